@@ -83,8 +83,14 @@ public:
     constexpr Font& Italic(bool b = true) { return SetFlag(ITALIC, b); }
     constexpr Font& Underline(bool b = true) { return SetFlag(UNDERLINE, b); }
     constexpr Font& Strikeout(bool b = true) { return SetFlag(STRIKEOUT, b); }
-    constexpr Font& Height(int h) { height = int16_t(h); return *this; }
-    constexpr Font& Face(int f) { face = uint16_t(f); return *this; }
+    constexpr Font& Height(int h) {
+        height = int16_t(h);
+        return *this;
+    }
+    constexpr Font& Face(int f) {
+        face = uint16_t(f);
+        return *this;
+    }
 
     friend constexpr bool operator==(const Font&, const Font&) = default;
 
@@ -228,7 +234,9 @@ public:
     // Fills the rectangle; the invert colour inverts what lies below, the null colour does
     // nothing.
     virtual void DrawRect(int x, int y, int cx, int cy, Color color) = 0;
-    void DrawRect(const Rect& r, Color color) { DrawRect(r.left, r.top, r.Width(), r.Height(), color); }
+    void DrawRect(const Rect& r, Color color) {
+        DrawRect(r.left, r.top, r.Width(), r.Height(), color);
+    }
     // Fills the ellipse inscribed in the rectangle, without outline.
     virtual void DrawEllipse(int x, int y, int cx, int cy, Color color) = 0;
     // Draws n units of text with the top of the text cell at y. `dx`, when not null, gives the
@@ -259,7 +267,9 @@ public:
     // Would anything drawn into this rectangle reach the surface (inside the clip and, on a
     // window, the region being repainted)?
     virtual bool IsPainting(int x, int y, int cx, int cy) const = 0;
-    bool IsPainting(const Rect& r) const { return IsPainting(r.left, r.top, r.Width(), r.Height()); }
+    bool IsPainting(const Rect& r) const {
+        return IsPainting(r.left, r.top, r.Width(), r.Height());
+    }
 
     // Units per inch of the surface: 96 for screens and images, 600 for printers in dots.
     virtual int GetPixelsPerInch() const { return 96; }

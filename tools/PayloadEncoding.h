@@ -60,7 +60,8 @@ inline std::string ImagePayload(const uint8_t* rgba, int width, int height, int 
     int bpp = all_opaque ? 3 : 4;
     std::string pixels;
     pixels.reserve(count * bpp);
-    for (size_t i = 0; i < count; i++) pixels.append(reinterpret_cast<const char*>(rgba + 4 * i), bpp);
+    for (size_t i = 0; i < count; i++)
+        pixels.append(reinterpret_cast<const char*>(rgba + 4 * i), bpp);
     std::string out;
     out += char(bpp);
     for (int v : {width, height, hot_x, hot_y, dots_x, dots_y}) {

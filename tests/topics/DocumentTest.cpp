@@ -1,6 +1,6 @@
 // The compiled-in document: its registration, its blocks and the encodings the topic compiler uses.
-#include "topics/TopicStore.h"
 #include "tools/PayloadEncoding.h"
+#include "topics/TopicStore.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

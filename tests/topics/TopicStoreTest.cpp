@@ -16,11 +16,14 @@ struct AddressCase {
 };
 
 const AddressCase kAddressCases[] = {
-    {"topic://vellumora/app/main$en-us", {"vellumora", "app", "main$en-us", ""},
+    {"topic://vellumora/app/main$en-us",
+     {"vellumora", "app", "main$en-us", ""},
      "topic://vellumora/app/main$en-us"},
-    {"vellumora/app/main$en-us", {"vellumora", "app", "main$en-us", ""},
+    {"vellumora/app/main$en-us",
+     {"vellumora", "app", "main$en-us", ""},
      "topic://vellumora/app/main$en-us"},
-    {"topic://vellumora/app/help$en-us#intro", {"vellumora", "app", "help$en-us", "intro"},
+    {"topic://vellumora/app/help$en-us#intro",
+     {"vellumora", "app", "help$en-us", "intro"},
      "topic://vellumora/app/help$en-us#intro"},
     {"a/b/c/d", {"a/b", "c", "d", ""}, "topic://a/b/c/d"},
     {"main$en-us", {"", "", "main$en-us", ""}, "topic:///main$en-us"},

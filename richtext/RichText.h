@@ -1,0 +1,70 @@
+// The rich text model: a whole document (parts, styles) and everything it is made of.
+//
+// Chief header of the model: formats (RichFormat.h), paragraphs and their packed form
+// (RichParagraph.h), embedded objects (RichObject.h, RichObjectTypes.h), the part list
+// (RichTxt.h) and tables (RichTable.h). Nothing here fails: missing styles fall back to the
+// default style, out-of-range positions clamp.
+#pragma once
+
+#include "richtext/RichTable.h"
+#include "richtext/RichTxt.h"
+
+#include <string>
+
+class RichText : public RichTxt {
+public:
+    RichStyles styles;
+    std::string footer;
+    bool plain_links = false;
+
+    RichText(); // no parts, one style: the null id named "Default"
+
+    const RichStyles& GetStyles() const { return styles; }
+    const RichStyle& GetStyle(const StyleId& id) const { return styles.Get(id); }
+    void SetStyle(const StyleId& id, const RichStyle& style);
+    StyleId FindStyleByName(const std::string& name) const;
+    void SetStyles(const RichStyles& table);
+
+    bool IsEmpty() const;
+    RichText Copy(int pos, int count) const;
+    int GetWidth() const;
+    void ApplyZoom(int m, int d);
+
+    // Convenience forms of the part-list operations, against this document's styles.
+    void SetPara(int i, const RichParagraph& para) { RichTxt::SetPara(i, para, styles); }
+    RichParagraph GetPara(int i) const { return RichTxt::GetPara(i, styles); }
+    using RichTxt::GetPara;
+    using RichTxt::SetPara;
+
+    // Page flow of the whole document (defined with the page flow, richtext/PageFlow.h).
+    PagePos GetHeight(const Rect& page) const;
+    int GetHeight(int zoom_m, int zoom_d, int width) const;
+    void Paint(PageDraw& pw, const Rect& page, const RichPaintContext& pc) const;
+    void Paint(Draw& w, int x, int y, int width, const RichPaintContext& pc) const;
+    void Paint(int zoom_m, int zoom_d, Draw& w, int x, int y, int width) const;
+    RichCaret GetCaret(int pos, const Rect& page) const;
+    int GetPosition(int x, PagePos y, const Rect& page) const;
+    std::vector<RichValuePos> GatherValuePositions(const Rect& page, int kind) const;
+    using RichTxt::GatherValuePositions;
+    using RichTxt::GetCaret;
+    using RichTxt::GetPosition;
+    using RichTxt::Paint;
+
+    class StyleChangeOp : public ParaOp {
+    public:
+        StyleChangeOp(const StyleId& old_id, const StyleId& new_id) : old_(old_id), new_(new_id) {}
+        bool operator()(Para& para) override;
+
+    private:
+        StyleId old_, new_;
+    };
+
+    class SetStylesOp : public ParaOp {
+    public:
+        explicit SetStylesOp(const RichStyles& styles) : styles_(styles) {}
+        bool operator()(Para& para) override;
+
+    private:
+        const RichStyles& styles_;
+    };
+};

@@ -1,0 +1,133 @@
+// Styles and the part list: stored (packed) paragraphs and tables in document order.
+#pragma once
+
+#include "richtext/RichParagraph.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// Page-flow types, defined in richtext/PageFlow.h.
+struct PagePos;
+struct RichPageContext;
+struct RichPaintContext;
+struct RichCaret;
+struct RichPositionInfo;
+struct RichValuePos;
+class PageDraw;
+
+class RichTable;
+
+struct RichStyle {
+    RichParaFormat format;
+    std::string name;
+    StyleId next;
+    friend bool operator==(const RichStyle&, const RichStyle&) = default;
+};
+
+// The style table: insertion order kept, hashed lookup by id. Looking up an id that is not in
+// the table yields one built-in default style and adds nothing.
+class RichStyles {
+public:
+    int GetCount() const { return int(items_.size()); }
+    const StyleId& GetId(int i) const { return items_[size_t(i)].first; }
+    const RichStyle& operator[](int i) const { return items_[size_t(i)].second; }
+    const RichStyle* Find(const StyleId& id) const;
+    const RichStyle& Get(const StyleId& id) const; // the built-in default when absent
+    bool Contains(const StyleId& id) const { return index_.count(id) != 0; }
+    // Finds or appends the entry for id.
+    RichStyle& GetAdd(const StyleId& id);
+    static const RichStyle& DefaultStyle();
+
+private:
+    std::vector<std::pair<StyleId, RichStyle>> items_;
+    std::unordered_map<StyleId, size_t> index_;
+};
+
+// The part list of a document or of a table cell.
+class RichTxt {
+public:
+    // One stored paragraph: packed content against its style, with layout caches of its own.
+    struct Para {
+        StyleId style_id;
+        int length = 0;
+        std::string content;
+        std::vector<RichObject> objects;
+        // Layout cache (cached_width -1: nothing cached).
+        int cached_width = -1;
+        int cached_height = 0;
+        int cached_before = 0;
+        std::vector<int> line_heights;
+        int cached_after = 0;
+        bool cached_page_break = false;
+        bool cached_keep = false;
+        bool cached_keep_next = false;
+        bool cached_allow_orphans = false;
+        int numbering_level = -1;
+        std::vector<bool> error_marks;
+        bool marks_valid = false;
+        bool has_label_or_index = false;
+        std::optional<RichNumbering> numbering;
+    };
+
+    // A visitor over stored paragraphs; answers whether it changed the paragraph.
+    class ParaOp {
+    public:
+        virtual ~ParaOp();
+        virtual bool operator()(Para& para) = 0;
+    };
+
+    RichTxt();
+    RichTxt(const RichTxt& other);
+    RichTxt(RichTxt&& other) noexcept;
+    RichTxt& operator=(const RichTxt& other);
+    RichTxt& operator=(RichTxt&& other) noexcept;
+    ~RichTxt();
+
+    int GetPartCount() const { return int(parts_.size()); }
+    bool IsTable(int i) const { return parts_[size_t(i)].table != nullptr; }
+    bool IsPara(int i) const { return parts_[size_t(i)].table == nullptr; }
+    const RichTable& GetTable(int i) const { return *parts_[size_t(i)].table; }
+    RichTable& GetTable(int i) { return *parts_[size_t(i)].table; }
+    // The stored form of paragraph part i.
+    const Para& GetStoredPara(int i) const { return parts_[size_t(i)].para; }
+    Para& GetStoredPara(int i) { return parts_[size_t(i)].para; }
+
+    int GetPartLength(int i) const;
+    int GetLength() const;
+    int GetTableCount() const;
+    // Part index holding pos; pos becomes relative to it. Past the end: the part count, 0.
+    int FindPart(int& pos) const;
+
+    void SetPara(int i, const RichParagraph& para, const RichStyles& styles);
+    void SetTable(int i, RichTable&& table);
+    RichParagraph GetPara(int i, const RichStyles& styles) const;
+    std::u16string GetPlainText() const;
+    bool ForEachPara(ParaOp& op);
+    void Invalidate();
+
+    // Page flow (defined with the page flow, richtext/PageFlow.h).
+    void EnsureLayout(int i, const RichPageContext& ctx) const;
+    PagePos GetNextPagePos(int i, const RichPageContext& ctx) const;
+    PagePos GetEndPos(const RichPageContext& ctx) const;
+    PagePos GetTopPos(const RichPageContext& ctx) const;
+    void Paint(PageDraw& pw, const RichPageContext& ctx, const RichPaintContext& pc) const;
+    RichCaret GetCaret(int pos, const RichPageContext& ctx) const;
+    int GetPosition(int x, PagePos y, const RichPageContext& ctx) const;
+    void GatherValuePositions(std::vector<RichValuePos>& out, const RichPageContext& ctx,
+                              int first_position, int kind) const;
+    RichPositionInfo GetPositionInfo(int pos, const RichStyles& styles) const;
+
+protected:
+    struct Part {
+        Para para;                        // when table is null
+        std::unique_ptr<RichTable> table; // a table part
+    };
+    void Grow(int i);
+
+    std::vector<Part> parts_;
+    mutable int cached_length = 0;
+    mutable int cached_table_count = 0;
+};
