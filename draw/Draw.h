@@ -164,6 +164,9 @@ const FontMetrics& GetFontMetrics(Font font);
 // Installs a metrics source (nullptr restores the FreeType source) and drops the cache.
 void SetFontMetricsSource(std::shared_ptr<FontMetricsSource> source);
 
+// Width of the text as the sum of its advances, and the font's height (ascent + descent).
+Size GetTextSize(std::u16string_view text, Font font);
+
 // Character tables of upper- and lower-case letters.
 bool IsLetter(char16_t ch);
 bool IsUpper(char16_t ch);
@@ -389,5 +392,10 @@ public:
     virtual Image Make() const = 0;
 };
 
+// The cached rendering of the maker, made now when it is not cached. The cache is trimmed after
+// every lookup; the image returned stays valid whatever happens to the cache later.
 Image MakeImage(const ImageMaker& maker);
 void ClearImageCache();
+// Entries held and their total cost (for tests and measurements).
+size_t GetImageCacheCount();
+int64_t GetImageCacheCost();

@@ -1,0 +1,2 @@
+#include "draw/Draw.h"
+void PlayDrawing(Draw&, const Rect&, const Drawing&) {}

@@ -1,0 +1,460 @@
+// Fonts: the face table, font files through fontconfig, metrics through FreeType, fallback faces.
+//
+// Model: a face index names a family; fontconfig turns (family, bold, italic) into a font file,
+// which FreeType opens once and keeps for the process. Metrics are the file's design units
+// scaled to the requested em height and rounded: no hinting, no device, so screen, images and
+// paper measure alike. Vertical metrics are the ones Windows reports for the same files
+// (OS/2 usWinAscent / usWinDescent, external leading from the hhea line gap), which is what the
+// documents were laid out against. A unit the file lacks is measured with the first face of
+// fontconfig's sorted fallback list for the style that has it; painting asks the same question
+// (FamilyForUnit), so it draws with the face that measured.
+// Rejected: measuring through Qt (QFontMetrics hints and depends on the screen's resolution).
+
+#include "draw/FontInternal.h"
+
+#include <QChar>
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_ADVANCES_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <unordered_map>
+
+namespace {
+
+// Advances are kept in 16 bits; a glyph this wide is already far beyond any page.
+constexpr int kMaxAdvance = 32767;
+
+// Floor of num / den + 1/2: rounding half up, also for negative values.
+int64_t RoundDiv(int64_t num, int64_t den) {
+    int64_t n = 2 * num + den, d = 2 * den;
+    int64_t q = n / d;
+    if ((n % d != 0) && ((n < 0) != (d < 0))) --q;
+    return q;
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return s;
+}
+
+FT_Library Library() {
+    static FT_Library lib = [] {
+        FT_Library l = nullptr;
+        FT_Init_FreeType(&l);
+        return l;
+    }();
+    return lib;
+}
+
+FcConfig* Config() {
+    static FcConfig* config = [] {
+        FcInit();
+        return FcConfigGetCurrent();
+    }();
+    return config;
+}
+
+// One opened font file, in design units.
+struct FontFile {
+    FT_Face face = nullptr;
+    std::string family;
+    int units_per_em = 2048;
+    int ascent = 0;
+    int descent = 0;
+    int external_leading = 0;
+    draw_internal::TextDecoration decoration; // in design units
+
+    bool Has(char16_t ch) const { return face && FT_Get_Char_Index(face, ch) != 0; }
+    int DesignAdvance(char16_t ch) const {
+        FT_UInt glyph = FT_Get_Char_Index(face, ch);
+        FT_Fixed advance = 0;
+        if (FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, &advance) != 0) return 0;
+        return int(advance);
+    }
+};
+
+FontFile* OpenFontFile(const std::string& path, int index, const std::string& family) {
+    static std::map<std::pair<std::string, int>, std::unique_ptr<FontFile>> files;
+    auto& slot = files[{path, index}];
+    if (slot) return slot.get();
+    FT_Face face = nullptr;
+    if (FT_New_Face(Library(), path.c_str(), index, &face) != 0 || !face->units_per_EM) {
+        if (face) FT_Done_Face(face);
+        return nullptr;
+    }
+    auto file = std::make_unique<FontFile>();
+    file->face = face;
+    file->family = family.empty() && face->family_name ? face->family_name : family;
+    file->units_per_em = face->units_per_EM;
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    const auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
+    if (os2 && os2->version != 0xFFFF && (os2->usWinAscent || os2->usWinDescent)) {
+        file->ascent = os2->usWinAscent;
+        file->descent = os2->usWinDescent;
+    } else {
+        file->ascent = face->ascender;
+        file->descent = -face->descender;
+    }
+    if (hhea) {
+        int gap =
+            hhea->Line_Gap - ((file->ascent + file->descent) - (hhea->Ascender - hhea->Descender));
+        file->external_leading = std::max(0, gap);
+    }
+    auto& d = file->decoration;
+    int uthick = std::max<int>(1, face->underline_thickness);
+    d.underline_thickness = uthick;
+    d.underline_offset =
+        face->underline_position ? -face->underline_position - uthick / 2 : file->units_per_em / 10;
+    if (os2 && os2->version != 0xFFFF && os2->yStrikeoutSize > 0) {
+        d.strikeout_thickness = os2->yStrikeoutSize;
+        d.strikeout_offset = -os2->yStrikeoutPosition;
+    } else {
+        d.strikeout_thickness = uthick;
+        d.strikeout_offset = -file->units_per_em * 3 / 10;
+    }
+    slot = std::move(file);
+    return slot.get();
+}
+
+std::string PatternString(FcPattern* p, const char* object) {
+    FcChar8* s = nullptr;
+    return FcPatternGetString(p, object, 0, &s) == FcResultMatch && s
+               ? std::string(reinterpret_cast<const char*>(s))
+               : std::string();
+}
+
+FcPattern* StylePattern(const std::string& family, bool bold, bool italic) {
+    FcPattern* p = FcPatternCreate();
+    FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddInteger(p, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(p, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(p, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(Config(), p, FcMatchPattern);
+    FcDefaultSubstitute(p);
+    return p;
+}
+
+FontFile* OpenMatch(FcPattern* match) {
+    std::string path = PatternString(match, FC_FILE);
+    int index = 0;
+    FcPatternGetInteger(match, FC_INDEX, 0, &index);
+    return path.empty() ? nullptr : OpenFontFile(path, index, PatternString(match, FC_FAMILY));
+}
+
+// The file fontconfig picks for the family and style; bold and italic come from the family's
+// own files when it has them.
+FontFile* MatchFile(const std::string& family, bool bold, bool italic) {
+    static std::map<std::string, FontFile*> matches;
+    std::string key = Lower(family) + (bold ? "|b" : "|") + (italic ? "i" : "");
+    auto it = matches.find(key);
+    if (it != matches.end()) return it->second;
+    FcPattern* p = StylePattern(family, bold, italic);
+    FcResult result;
+    FcPattern* match = FcFontMatch(Config(), p, &result);
+    FontFile* file = match ? OpenMatch(match) : nullptr;
+    if (match) FcPatternDestroy(match);
+    FcPatternDestroy(p);
+    matches[key] = file;
+    return file;
+}
+
+// Fallback list per style: fontconfig's sorted, coverage-trimmed list for sans serif.
+struct Fallbacks {
+    FcFontSet* set = nullptr;
+    std::unordered_map<char16_t, FontFile*> by_unit;
+};
+
+FontFile* FallbackFile(char16_t ch, bool bold, bool italic) {
+    static Fallbacks styles[4];
+    Fallbacks& f = styles[(bold ? 2 : 0) + (italic ? 1 : 0)];
+    auto it = f.by_unit.find(ch);
+    if (it != f.by_unit.end()) return it->second;
+    if (!f.set) {
+        FcPattern* p = StylePattern("sans-serif", bold, italic);
+        FcResult result;
+        f.set = FcFontSort(Config(), p, FcTrue, nullptr, &result);
+        FcPatternDestroy(p);
+    }
+    FontFile* found = nullptr;
+    for (int i = 0; f.set && i < f.set->nfont && !found; ++i) {
+        FcCharSet* cs = nullptr;
+        if (FcPatternGetCharSet(f.set->fonts[i], FC_CHARSET, 0, &cs) != FcResultMatch ||
+            !FcCharSetHasChar(cs, ch))
+            continue;
+        FontFile* file = OpenMatch(f.set->fonts[i]);
+        if (file && file->Has(ch)) found = file;
+    }
+    f.by_unit[ch] = found;
+    return found;
+}
+
+// Units that never have a visible advance of their own: C0 and C1 controls and surrogate
+// halves (a lone half of a pair cannot be measured).
+bool IsVoidUnit(char16_t ch) {
+    return ch < 32 || (ch >= 0x7F && ch < 0xA0) || (ch >= 0xD800 && ch < 0xE000);
+}
+
+// ---- face table ------------------------------------------------------------------------------
+
+struct FaceTable {
+    std::deque<std::string> names; // deque: references stay valid as faces are added
+    std::string std_family = "sans-serif";
+    int std_height = 13;
+};
+
+std::string CanonicalFamily(const std::string& name) {
+    FcPattern* p = StylePattern(name, false, false);
+    FcResult result;
+    FcPattern* match = FcFontMatch(Config(), p, &result);
+    std::string family = match ? PatternString(match, FC_FAMILY) : std::string();
+    if (match) FcPatternDestroy(match);
+    FcPatternDestroy(p);
+    return family.empty() ? name : family;
+}
+
+// A family name fontconfig really has (not a substitute), with its own spelling; empty if none.
+std::string InstalledFamily(const std::string& name) {
+    FcPattern* p = FcPatternCreate();
+    FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* set = FcFontList(Config(), p, os);
+    std::string found;
+    for (int i = 0; set && i < set->nfont && found.empty(); ++i) {
+        FcChar8* s = nullptr;
+        for (int k = 0; FcPatternGetString(set->fonts[i], FC_FAMILY, k, &s) == FcResultMatch; ++k)
+            if (Lower(reinterpret_cast<const char*>(s)) == Lower(name)) {
+                found = reinterpret_cast<const char*>(s);
+                break;
+            }
+    }
+    if (set) FcFontSetDestroy(set);
+    FcObjectSetDestroy(os);
+    FcPatternDestroy(p);
+    return found;
+}
+
+FaceTable& Faces() {
+    static FaceTable table = [] {
+        FaceTable t;
+        std::string symbol;
+        for (const char* name : {"Symbol", "OpenSymbol", "Standard Symbols PS", "DejaVu Sans"})
+            if (symbol.empty()) symbol = InstalledFamily(name);
+        if (symbol.empty()) symbol = CanonicalFamily("sans-serif");
+        // 1 to 3 are the screen variants of serif, sans serif and monospace: the same families.
+        t.names = {CanonicalFamily(t.std_family),
+                   "Liberation Serif",
+                   "Liberation Sans",
+                   "Liberation Mono",
+                   "Liberation Serif",
+                   "Liberation Sans",
+                   "Liberation Mono",
+                   symbol};
+        return t;
+    }();
+    return table;
+}
+
+// ---- metrics ---------------------------------------------------------------------------------
+
+class FreeTypeMetrics : public FontMetrics {
+public:
+    FreeTypeMetrics(Font font) : font_(font) {
+        file_ = MatchFile(GetFaceName(font.face), font.IsBold(), font.IsItalic());
+        if (!file_) return;
+        ascent_ = Scale(file_->ascent, font.height, file_->units_per_em);
+        descent_ = Scale(file_->descent, font.height, file_->units_per_em);
+        external_leading_ = Scale(file_->external_leading, font.height, file_->units_per_em);
+    }
+
+    static int Scale(int units, int height, int upem) {
+        return int(RoundDiv(int64_t(units) * height, upem));
+    }
+
+protected:
+    void MeasurePage(int page, int16_t* advances) const override {
+        int em_x = font_.width > 0 ? font_.width : font_.height;
+        for (int i = 0; i < 256; ++i) {
+            char16_t ch = char16_t(page * 256 + i);
+            advances[i] = 0;
+            if (IsVoidUnit(ch)) continue;
+            const FontFile* file = file_;
+            if (!file || !file->Has(ch)) {
+                const FontFile* fallback = FallbackFile(ch, font_.IsBold(), font_.IsItalic());
+                if (fallback) file = fallback;
+            }
+            if (!file) continue;
+            int a = Scale(file->DesignAdvance(ch), em_x, file->units_per_em);
+            advances[i] = int16_t(std::clamp(a, 0, kMaxAdvance));
+        }
+    }
+
+private:
+    Font font_;
+    const FontFile* file_ = nullptr;
+};
+
+class FreeTypeSource : public FontMetricsSource {
+public:
+    std::unique_ptr<FontMetrics> Create(Font font) override {
+        return std::make_unique<FreeTypeMetrics>(font);
+    }
+};
+
+struct MetricsCache {
+    std::shared_ptr<FontMetricsSource> source = std::make_shared<FreeTypeSource>();
+    std::unordered_map<uint64_t, std::unique_ptr<FontMetrics>> fonts;
+};
+
+MetricsCache& Metrics() {
+    static MetricsCache cache;
+    return cache;
+}
+
+} // namespace
+
+// ---- public ----------------------------------------------------------------------------------
+
+FontMetrics::~FontMetrics() = default;
+FontMetricsSource::~FontMetricsSource() = default;
+
+const int16_t* FontMetrics::FillPage(int page) const {
+    auto advances = std::make_unique<int16_t[]>(256);
+    MeasurePage(page, advances.get());
+    pages_[page] = advances.get();
+    storage_.push_back(std::move(advances));
+    return pages_[page];
+}
+
+int GetFaceCount() {
+    return int(Faces().names.size());
+}
+
+std::string GetFaceName(int face) {
+    const auto& names = Faces().names;
+    if (face < 0 || face >= int(names.size())) return names[Font::SANSSERIF];
+    return names[face];
+}
+
+int FindFaceByName(const std::string& name) {
+    auto& names = Faces().names;
+    std::string lower = Lower(name);
+    for (size_t i = 0; i < names.size(); ++i)
+        if (Lower(names[i]) == lower) return int(i);
+    if (name.empty()) return -1;
+    std::string family = InstalledFamily(name);
+    if (family.empty()) return -1;
+    names.push_back(family);
+    return int(names.size() - 1);
+}
+
+void SetStdFont(const std::string& family, int height) {
+    FaceTable& t = Faces();
+    t.std_family = family;
+    t.names[0] = CanonicalFamily(family);
+    t.std_height = height > 0 ? height : 13;
+    Metrics().fonts.clear();
+}
+
+Font StdFont() {
+    return Font(Font::STDFONT, Faces().std_height);
+}
+int StdFontHeight() {
+    return Faces().std_height;
+}
+
+const FontMetrics& GetFontMetrics(Font font) {
+    font = draw_internal::ResolveFont(font);
+    uint64_t key = uint64_t(font.face) | uint64_t(font.flags & (Font::BOLD | Font::ITALIC)) << 16 |
+                   uint64_t(uint16_t(font.height)) << 32 | uint64_t(uint16_t(font.width)) << 48;
+    auto& slot = Metrics().fonts[key];
+    if (!slot) {
+        Font f = font;
+        f.flags &= Font::BOLD | Font::ITALIC;
+        slot = Metrics().source->Create(f);
+    }
+    return *slot;
+}
+
+void SetFontMetricsSource(std::shared_ptr<FontMetricsSource> source) {
+    MetricsCache& m = Metrics();
+    m.fonts.clear();
+    m.source = source ? std::move(source) : std::make_shared<FreeTypeSource>();
+}
+
+Size GetTextSize(std::u16string_view text, Font font) {
+    const FontMetrics& m = GetFontMetrics(font);
+    int cx = 0;
+    for (char16_t ch : text) cx += m.Advance(ch);
+    return {cx, m.Height()};
+}
+
+bool IsLetter(char16_t ch) {
+    return QChar::isLetter(ch);
+}
+bool IsUpper(char16_t ch) {
+    return QChar::isUpper(ch);
+}
+bool IsLower(char16_t ch) {
+    return QChar::isLower(ch);
+}
+char16_t ToUpper(char16_t ch) {
+    return char16_t(QChar::toUpper(ch));
+}
+char16_t ToLower(char16_t ch) {
+    return char16_t(QChar::toLower(ch));
+}
+
+// ---- internal --------------------------------------------------------------------------------
+
+namespace draw_internal {
+
+Font ResolveFont(Font font) {
+    if (font.height == 0) font.height = int16_t(StdFontHeight());
+    if (font.height < 0) font.height = font.height == INT16_MIN ? INT16_MAX : int16_t(-font.height);
+    if (font.width < 0) font.width = 0;
+    if (font.face >= GetFaceCount()) font.face = Font::SANSSERIF;
+    return font;
+}
+
+const std::string& PrimaryFamily(Font font) {
+    font = ResolveFont(font);
+    FontFile* file = MatchFile(GetFaceName(font.face), font.IsBold(), font.IsItalic());
+    static const std::string none;
+    return file ? file->family : none;
+}
+
+const std::string* FamilyForUnit(Font font, char16_t ch) {
+    font = ResolveFont(font);
+    if (IsVoidUnit(ch)) return nullptr;
+    FontFile* file = MatchFile(GetFaceName(font.face), font.IsBold(), font.IsItalic());
+    if (file && file->Has(ch)) return &file->family;
+    FontFile* fallback = FallbackFile(ch, font.IsBold(), font.IsItalic());
+    return fallback ? &fallback->family : file ? &file->family : nullptr;
+}
+
+TextDecoration GetTextDecoration(Font font) {
+    font = ResolveFont(font);
+    TextDecoration d;
+    FontFile* file = MatchFile(GetFaceName(font.face), font.IsBold(), font.IsItalic());
+    if (!file) {
+        d.underline_offset = font.height / 10;
+        d.strikeout_offset = -font.height * 3 / 10;
+        return d;
+    }
+    auto scale = [&](int u) { return FreeTypeMetrics::Scale(u, font.height, file->units_per_em); };
+    d.underline_offset = scale(file->decoration.underline_offset);
+    d.underline_thickness = std::max(1, scale(file->decoration.underline_thickness));
+    d.strikeout_offset = scale(file->decoration.strikeout_offset);
+    d.strikeout_thickness = std::max(1, scale(file->decoration.strikeout_thickness));
+    return d;
+}
+
+} // namespace draw_internal

@@ -1,0 +1,38 @@
+// Internal to draw/: how the surfaces find the face that draws a unit and the decoration
+// metrics of a font. Layout never needs these; painting uses them so that it draws every unit
+// with the face that measured it.
+#pragma once
+
+#include "draw/Draw.h"
+
+#include <string>
+
+namespace draw_internal {
+
+// A font with face 0 / height 0 replaced by the standard font and a negative height made
+// positive; the face index is clamped to the table.
+Font ResolveFont(Font font);
+
+// The family that draws `ch` in `font`: the font's own family when its file has the unit,
+// otherwise the fallback family fontconfig offers for it (the same one that measured it), or
+// nullptr when no installed face has it. The returned string lives for the process.
+const std::string* FamilyForUnit(Font font, char16_t ch);
+
+// The family name of the font's own file (as fontconfig names it).
+const std::string& PrimaryFamily(Font font);
+
+// Underline and strikeout, in the font's units: offsets of the top of each bar from the
+// baseline (positive downwards) and their thickness (at least 1).
+struct TextDecoration {
+    int underline_offset = 0;
+    int underline_thickness = 1;
+    int strikeout_offset = 0;
+    int strikeout_thickness = 1;
+};
+TextDecoration GetTextDecoration(Font font);
+
+// Creates the Qt application object on first use when the process has none, so that text and
+// images can be painted without a window (see GuiBootstrap.cpp). Safe to call often.
+void EnsureGuiApplication();
+
+} // namespace draw_internal

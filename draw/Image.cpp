@@ -1,0 +1,64 @@
+// Image values and rescaling.
+
+#include "draw/QtImage.h"
+
+#include <cstring>
+
+namespace {
+
+// Rescaling refuses targets beyond this many pixels, as the decoders do.
+constexpr int64_t kMaxPixels = int64_t(1) << 26;
+
+} // namespace
+
+Image::Image(Size size, std::vector<RGBA> pixels, Point hot_spot, Size dots) {
+    if (size.cx <= 0 || size.cy <= 0 || pixels.size() != size_t(size.cx) * size_t(size.cy)) return;
+    auto data = std::make_shared<Data>();
+    data->size = size;
+    data->hot_spot = hot_spot;
+    data->dots = dots;
+    data->pixels = std::move(pixels);
+    data_ = std::move(data);
+}
+
+Image Rescale(const Image& image, Size size) {
+    if (image.IsEmpty() || size.cx <= 0 || size.cy <= 0 || int64_t(size.cx) * size.cy > kMaxPixels)
+        return {};
+    if (image.GetSize() == size) return image;
+    // Smooth scaling mixes neighbours, which is only right on premultiplied colours.
+    QImage scaled = draw_internal::WrapImage(image)
+                        .convertToFormat(QImage::Format_RGBA8888_Premultiplied)
+                        .scaled(size.cx, size.cy, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return draw_internal::FromQImage(scaled);
+}
+
+namespace draw_internal {
+
+QImage WrapImage(const Image& image) {
+    if (image.IsEmpty()) return {};
+    return QImage(reinterpret_cast<const uchar*>(image.Pixels()), image.GetWidth(),
+                  image.GetHeight(), image.GetWidth() * 4, QImage::Format_RGBA8888);
+}
+
+QImage TintedImage(const Image& image, Color tint) {
+    QImage out(image.GetWidth(), image.GetHeight(), QImage::Format_RGBA8888);
+    const RGBA* src = image.Pixels();
+    for (int y = 0; y < image.GetHeight(); ++y) {
+        auto* dst = reinterpret_cast<RGBA*>(out.scanLine(y));
+        for (int x = 0; x < image.GetWidth(); ++x, ++src)
+            dst[x] = {uint8_t(tint.GetR()), uint8_t(tint.GetG()), uint8_t(tint.GetB()), src->a};
+    }
+    return out;
+}
+
+Image FromQImage(const QImage& image) {
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0) return {};
+    QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    int w = rgba.width(), h = rgba.height();
+    std::vector<RGBA> pixels(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        std::memcpy(pixels.data() + size_t(y) * w, rgba.constScanLine(y), size_t(w) * 4);
+    return Image({w, h}, std::move(pixels));
+}
+
+} // namespace draw_internal

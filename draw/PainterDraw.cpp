@@ -1,0 +1,280 @@
+// The QPainter surface. Every operation works in the surface's units through the painter's
+// transform; the surface keeps its own origin and clip (in its initial units) to answer
+// IsPainting and to cut rectangles down before they reach Qt's fixed-point rasteriser.
+
+#include "draw/PainterDraw.h"
+
+#include "draw/FontInternal.h"
+#include "draw/QtImage.h"
+
+#include <QGlyphRun>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QRawFont>
+
+#include <climits>
+#include <map>
+#include <tuple>
+
+namespace {
+
+// Qt's raster engine works in 26.6 fixed point; everything we hand it stays well inside.
+constexpr int kMaxCoordinate = 1 << 22;
+// Raw fonts kept for painting; they are cheap to keep and slow to make.
+constexpr size_t kMaxRawFonts = 64;
+
+QColor ToQColor(Color c) {
+    return QColor(c.GetR(), c.GetG(), c.GetB());
+}
+
+Rect BigRect() {
+    return {-kMaxCoordinate, -kMaxCoordinate, kMaxCoordinate, kMaxCoordinate};
+}
+
+int ClampCoord(int64_t v) {
+    return int(std::clamp<int64_t>(v, INT_MIN / 2, INT_MAX / 2));
+}
+
+Rect Absolute(Point offset, int x, int y, int cx, int cy) {
+    int left = ClampCoord(int64_t(offset.x) + x), top = ClampCoord(int64_t(offset.y) + y);
+    return {left, top, ClampCoord(int64_t(left) + cx), ClampCoord(int64_t(top) + cy)};
+}
+
+QRawFont RawFontFor(const std::string& family, Font font) {
+    using Key = std::tuple<std::string, uint16_t, int16_t>;
+    static std::map<Key, QRawFont> fonts;
+    uint16_t style = font.flags & (Font::BOLD | Font::ITALIC | Font::NONANTIALIASED);
+    Key key{family, style, font.height};
+    auto it = fonts.find(key);
+    if (it != fonts.end()) return it->second;
+    if (fonts.size() >= kMaxRawFonts) fonts.clear();
+    QFont qf(QString::fromStdString(family));
+    qf.setPixelSize(std::max<int>(1, font.height));
+    qf.setBold(font.IsBold());
+    qf.setItalic(font.IsItalic());
+    qf.setHintingPreference(QFont::PreferNoHinting);
+    qf.setKerning(false);
+    if (font.flags & Font::NONANTIALIASED) qf.setStyleStrategy(QFont::NoAntialias);
+    QRawFont raw = QRawFont::fromFont(qf);
+    fonts.emplace(key, raw);
+    return raw;
+}
+
+} // namespace
+
+PainterDraw::PainterDraw(QPainter& painter, int units_per_inch)
+    : painter_(painter), units_per_inch_(units_per_inch) {
+    Rect clip = BigRect();
+    if (painter_.hasClipping()) {
+        QRect r = painter_.clipBoundingRect().toAlignedRect();
+        clip = clip.Intersect({r.left(), r.top(), r.left() + r.width(), r.top() + r.height()});
+    } else if (QPaintDevice* device = painter_.device()) {
+        bool invertible = false;
+        QTransform inverse = painter_.worldTransform().inverted(&invertible);
+        if (invertible) {
+            QRect r = inverse.mapRect(QRect(0, 0, device->width(), device->height()));
+            clip = clip.Intersect({r.left(), r.top(), r.left() + r.width(), r.top() + r.height()});
+        }
+    }
+    states_.push_back({{0, 0}, clip});
+}
+
+PainterDraw::~PainterDraw() {
+    while (states_.size() > 1) End();
+}
+
+void PainterDraw::SetPaintRegion(const QRegion& region) {
+    paint_region_ = region;
+    has_paint_region_ = true;
+}
+
+void PainterDraw::ClearPaintRegion() {
+    paint_region_ = QRegion();
+    has_paint_region_ = false;
+}
+
+Rect PainterDraw::ClipLocal(int x, int y, int cx, int cy) const {
+    const State& s = states_.back();
+    Rect r = Absolute(s.offset, x, y, cx, cy).Intersect(s.clip);
+    return {r.left - s.offset.x, r.top - s.offset.y, r.right - s.offset.x, r.bottom - s.offset.y};
+}
+
+bool PainterDraw::BeginFill(Color color) {
+    if (color.IsNull() || states_.back().clip.IsEmpty()) return false;
+    if (color.IsInvert()) {
+        // White in difference mode turns every channel c into 255 - c. Paper has no such
+        // mode; there inverting draws nothing.
+        QPaintEngine* engine = painter_.paintEngine();
+        if (!engine || !engine->hasFeature(QPaintEngine::BlendModes)) return false;
+        painter_.setCompositionMode(QPainter::CompositionMode_Difference);
+    }
+    return true;
+}
+
+void PainterDraw::EndFill(Color color) {
+    if (color.IsInvert()) painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+static QColor FillColor(Color color) {
+    return color.IsInvert() ? QColor(255, 255, 255) : ToQColor(color);
+}
+
+void PainterDraw::DrawRect(int x, int y, int cx, int cy, Color color) {
+    Rect r = ClipLocal(x, y, cx, cy);
+    if (r.IsEmpty() || !BeginFill(color)) return;
+    painter_.fillRect(QRect(r.left, r.top, r.Width(), r.Height()), FillColor(color));
+    EndFill(color);
+}
+
+void PainterDraw::DrawEllipse(int x, int y, int cx, int cy, Color color) {
+    if (cx <= 0 || cy <= 0 || ClipLocal(x, y, cx, cy).IsEmpty()) return;
+    if (std::abs(int64_t(x)) + cx > kMaxCoordinate || std::abs(int64_t(y)) + cy > kMaxCoordinate)
+        return;
+    if (!BeginFill(color)) return;
+    painter_.save();
+    painter_.setRenderHint(QPainter::Antialiasing, true);
+    painter_.setPen(Qt::NoPen);
+    painter_.setBrush(FillColor(color));
+    painter_.drawEllipse(QRectF(x, y, cx, cy));
+    painter_.restore();
+    EndFill(color);
+}
+
+void PainterDraw::DrawText(int x, int y, const char16_t* text, int n, Font font, Color ink,
+                           const int* dx) {
+    if (!text || n <= 0) return;
+    font = draw_internal::ResolveFont(font);
+    const FontMetrics& metrics = GetFontMetrics(font);
+    // Pen positions of every unit and of the end, in 64 bits until clamped.
+    std::vector<int> xs(size_t(n) + 1);
+    int64_t pen = x;
+    for (int i = 0; i < n; ++i) {
+        xs[i] = ClampCoord(pen);
+        pen += dx ? dx[i] : metrics.Advance(text[i]);
+    }
+    xs[n] = ClampCoord(pen);
+    int baseline = ClampCoord(int64_t(y) + metrics.Ascent());
+    Rect cell = Absolute(states_.back().offset, std::min(xs[0], xs[n]), y,
+                         std::abs(xs[n] - xs[0]) + font.height * 2, metrics.Height() + 2);
+    cell.left -= font.height; // italic overhangs and negative bearings
+    if (!cell.Intersects(states_.back().clip) || !BeginFill(ink)) return;
+    draw_internal::EnsureGuiApplication();
+
+    painter_.save();
+    painter_.setPen(FillColor(ink));
+    // Units grouped by the family that draws them, in order of first appearance.
+    struct Run {
+        const std::string* family;
+        std::vector<QChar> chars;
+        std::vector<QPointF> positions;
+    };
+    std::vector<Run> runs;
+    for (int i = 0; i < n; ++i) {
+        char16_t ch = text[i];
+        if (ch == ' ' || ch == 0xA0) continue;
+        const std::string* family = draw_internal::FamilyForUnit(font, ch);
+        if (!family) continue;
+        auto run = std::find_if(runs.begin(), runs.end(),
+                                [&](const Run& r) { return r.family == family; });
+        if (run == runs.end()) run = runs.insert(runs.end(), Run{family, {}, {}});
+        run->chars.push_back(QChar(ch));
+        run->positions.push_back(QPointF(xs[i], baseline));
+    }
+    for (const Run& run : runs) {
+        QRawFont raw = RawFontFor(*run.family, font);
+        if (!raw.isValid()) continue;
+        int count = int(run.chars.size());
+        QList<quint32> glyphs(count);
+        int filled = count;
+        if (!raw.glyphIndexesForChars(run.chars.data(), count, glyphs.data(), &filled)) continue;
+        QList<QPointF> positions;
+        QList<quint32> used;
+        // Glyph 0 is the face's "missing" box: a unit no installed face has is measured with
+        // its advance, so it is drawn too.
+        for (int i = 0; i < filled; ++i) {
+            used.push_back(glyphs[i]);
+            positions.push_back(run.positions[i]);
+        }
+        if (used.isEmpty()) continue;
+        QGlyphRun glyph_run;
+        glyph_run.setRawFont(raw);
+        glyph_run.setGlyphIndexes(used);
+        glyph_run.setPositions(positions);
+        painter_.drawGlyphRun(QPointF(0, 0), glyph_run);
+    }
+    painter_.restore();
+
+    if (font.IsUnderline() || font.IsStrikeout()) {
+        draw_internal::TextDecoration d = draw_internal::GetTextDecoration(font);
+        int left = std::min(xs[0], xs[n]), width = std::abs(xs[n] - xs[0]);
+        QColor color = FillColor(ink);
+        if (font.IsUnderline()) {
+            Rect r = ClipLocal(left, baseline + d.underline_offset, width, d.underline_thickness);
+            if (!r.IsEmpty()) painter_.fillRect(QRect(r.left, r.top, r.Width(), r.Height()), color);
+        }
+        if (font.IsStrikeout()) {
+            Rect r = ClipLocal(left, baseline + d.strikeout_offset, width, d.strikeout_thickness);
+            if (!r.IsEmpty()) painter_.fillRect(QRect(r.left, r.top, r.Width(), r.Height()), color);
+        }
+    }
+    EndFill(ink);
+}
+
+void PainterDraw::DrawImage(int x, int y, const Image& image, Color tint) {
+    if (image.IsEmpty() || ClipLocal(x, y, image.GetWidth(), image.GetHeight()).IsEmpty()) return;
+    if (std::abs(int64_t(x)) > kMaxCoordinate || std::abs(int64_t(y)) > kMaxCoordinate) return;
+    QImage q =
+        tint.IsNull() ? draw_internal::WrapImage(image) : draw_internal::TintedImage(image, tint);
+    painter_.drawImage(QPoint(x, y), q);
+}
+
+void PainterDraw::DrawImage(int x, int y, int cx, int cy, const Image& image) {
+    if (image.IsEmpty() || cx <= 0 || cy <= 0 || ClipLocal(x, y, cx, cy).IsEmpty()) return;
+    if (std::abs(int64_t(x)) + cx > kMaxCoordinate || std::abs(int64_t(y)) + cy > kMaxCoordinate)
+        return;
+    painter_.save();
+    painter_.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter_.drawImage(QRect(x, y, cx, cy), draw_internal::WrapImage(image));
+    painter_.restore();
+}
+
+void PainterDraw::DrawDrawing(int x, int y, int cx, int cy, const Drawing& drawing) {
+    PlayDrawing(*this, Rect::FromSize(x, y, cx, cy), drawing);
+}
+
+void PainterDraw::Clipoff(int x, int y, int cx, int cy) {
+    State s = states_.back();
+    Rect r = Absolute(s.offset, x, y, std::max(cx, 0), std::max(cy, 0));
+    s.clip = s.clip.Intersect(r);
+    if (s.clip.IsEmpty()) s.clip = {};
+    s.offset = {r.left, r.top};
+    painter_.save();
+    painter_.translate(r.left - states_.back().offset.x, r.top - states_.back().offset.y);
+    painter_.setClipRect(
+        QRect(s.clip.left - s.offset.x, s.clip.top - s.offset.y, s.clip.Width(), s.clip.Height()),
+        Qt::IntersectClip);
+    states_.push_back(s);
+}
+
+void PainterDraw::Offset(int x, int y) {
+    State s = states_.back();
+    Rect r = Absolute(s.offset, x, y, 0, 0);
+    s.offset = {r.left, r.top};
+    painter_.save();
+    painter_.translate(r.left - states_.back().offset.x, r.top - states_.back().offset.y);
+    states_.push_back(s);
+}
+
+void PainterDraw::End() {
+    if (states_.size() <= 1) return; // an End without its Clipoff or Offset
+    painter_.restore();
+    states_.pop_back();
+}
+
+bool PainterDraw::IsPainting(int x, int y, int cx, int cy) const {
+    const State& s = states_.back();
+    Rect r = Absolute(s.offset, x, y, cx, cy).Intersect(s.clip);
+    if (r.IsEmpty()) return false;
+    return !has_paint_region_ ||
+           paint_region_.intersects(QRect(r.left, r.top, r.Width(), r.Height()));
+}
