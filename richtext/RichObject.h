@@ -80,6 +80,13 @@ public:
     }
 };
 
+// Whether decoded data is empty: nothing, an empty string or an empty image.
+bool IsVoidData(const RichObjectData& data);
+
+// The grey box of an object nothing can paint: the system face colour, a one-pixel frame in the
+// system text colour along its inside, and `text` (UTF-8) at (2, 2) in the standard font.
+void PaintObjectPlaceholder(Draw& draw, Size size, const std::string& text);
+
 // The registry: names compare exactly; registering a name again keeps the first entry.
 void RegisterObjectType(const std::string& name, const RichObjectType& type);
 const RichObjectType* FindObjectType(const std::string& name);

@@ -11,6 +11,11 @@
 
 #include <string>
 
+// The width of the paragraph on one line of unlimited width: the sum of the advances of its
+// characters (fonts from the metrics, superscript and subscript at 3/5 of the height, small
+// capitals at 4/5) and the display widths of its objects.
+int SingleLineWidth(const RichParagraph& para);
+
 class RichText : public RichTxt {
 public:
     RichStyles styles;

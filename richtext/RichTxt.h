@@ -107,6 +107,9 @@ public:
     std::u16string GetPlainText() const;
     bool ForEachPara(ParaOp& op);
     void Invalidate();
+    // Scales every part by m/d: paragraphs are unpacked against `old_styles`, zoomed and stored
+    // again against `new_styles`; tables scale themselves (ZoomTable).
+    void ZoomParts(int m, int d, const RichStyles& old_styles, const RichStyles& new_styles);
 
     // Page flow (defined with the page flow, richtext/PageFlow.h).
     void EnsureLayout(int i, const RichPageContext& ctx) const;

@@ -1,0 +1,166 @@
+// Byte streams of the model's stored forms (packed paragraphs, object payloads): little-endian
+// integers, byte strings with a one-byte or 255 + 32-bit length, wide strings likewise with a
+// one-byte count up to 254. Internal to the rich text model.
+//
+// ByteReader never reads outside its input: a read past the end answers false and leaves the
+// reader at the end; a length pointing past the end gives what is there.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class ByteWriter {
+public:
+    std::string out;
+
+    void Byte(int v) { out += char(uint8_t(v)); }
+    void U16(uint32_t v) {
+        Byte(int(v & 255));
+        Byte(int(v >> 8 & 255));
+    }
+    void U32(uint32_t v) {
+        U16(v & 0xFFFF);
+        U16(v >> 16);
+    }
+    void Bytes(std::string_view s) {
+        if (s.size() <= 126) {
+            Byte(int(s.size()));
+        } else {
+            Byte(255);
+            U32(uint32_t(s.size()));
+        }
+        out += s;
+    }
+    void Wide(std::u16string_view s) {
+        if (s.size() <= 254) {
+            Byte(int(s.size()));
+        } else {
+            Byte(255);
+            U32(uint32_t(s.size()));
+        }
+        for (char16_t c : s) U16(c);
+    }
+    void Utf8(std::u16string_view text) {
+        for (char16_t c : text) {
+            if (c < 0x80) {
+                Byte(c);
+            } else if (c < 0x800) {
+                Byte(0xC0 | c >> 6);
+                Byte(0x80 | (c & 0x3F));
+            } else {
+                // Every unit from 0x800 up, the 0xEExx block included, takes three bytes, so
+                // that every unit a paragraph may hold comes back unchanged.
+                Byte(0xE0 | c >> 12);
+                Byte(0x80 | (c >> 6 & 0x3F));
+                Byte(0x80 | (c & 0x3F));
+            }
+        }
+    }
+};
+
+class ByteReader {
+public:
+    explicit ByteReader(std::string_view s) : s_(s) {}
+
+    bool AtEnd() const { return pos_ >= s_.size(); }
+    size_t Left() const { return s_.size() - pos_; }
+    int Peek() const { return uint8_t(s_[pos_]); }
+    // Each read answers false (and reads nothing useful) past the end.
+    bool Byte(int& v) {
+        if (AtEnd()) return false;
+        v = uint8_t(s_[pos_++]);
+        return true;
+    }
+    bool U16(uint32_t& v) {
+        if (Left() < 2) return Fail();
+        v = uint32_t(uint8_t(s_[pos_])) | uint32_t(uint8_t(s_[pos_ + 1])) << 8;
+        pos_ += 2;
+        return true;
+    }
+    bool S16(int& v) {
+        uint32_t u;
+        if (!U16(u)) return false;
+        v = int16_t(uint16_t(u));
+        return true;
+    }
+    bool U32(uint32_t& v) {
+        uint32_t lo, hi;
+        if (Left() < 4) return Fail();
+        U16(lo);
+        U16(hi);
+        v = lo | hi << 16;
+        return true;
+    }
+    void Skip(size_t n) { pos_ += std::min(n, Left()); }
+    // A byte string; a length pointing past the end gives what is there and ends the input.
+    bool Bytes(std::string& v) {
+        int b;
+        if (!Byte(b)) return false;
+        size_t len;
+        if (b == 255) {
+            uint32_t l;
+            if (!U32(l)) return false;
+            if (l & 0x80000000u) {
+                l &= 0x7FFFFFFFu;
+                Skip(1);
+            }
+            len = l;
+        } else if (b & 0x80) {
+            len = size_t(b & 0x7F);
+            Skip(1);
+        } else {
+            len = size_t(b);
+        }
+        size_t n = std::min(len, Left());
+        v.assign(s_.substr(pos_, n));
+        pos_ += n;
+        return n == len;
+    }
+    bool Wide(std::u16string& v) {
+        int b;
+        if (!Byte(b)) return false;
+        size_t count = size_t(b);
+        if (b == 255) {
+            uint32_t l;
+            if (!U32(l)) return false;
+            count = l;
+        }
+        size_t n = std::min(count, Left() / 2);
+        v.resize(n);
+        for (size_t i = 0; i < n; i++) {
+            uint32_t u;
+            U16(u);
+            v[i] = char16_t(u);
+        }
+        if (n < count) pos_ = s_.size();
+        return n == count;
+    }
+    // One character of the run stream.
+    char16_t Utf8() {
+        int lead;
+        Byte(lead);
+        if (lead < 0x80) return char16_t(lead);
+        if (lead >= 0xF0) {
+            Skip(lead <= 0xF7 ? 3 : lead <= 0xFB ? 4 : 5);
+            return u' ';
+        }
+        int extra = lead < 0xE0 ? 1 : 2;
+        uint32_t code = uint32_t(lead) & (extra == 1 ? 0x1F : 0x0F);
+        for (int i = 0; i < extra; i++) {
+            int c;
+            if (!Byte(c)) break; // truncated: the unit as far as it came
+            code = code << 6 | (uint32_t(c) & 0x3F);
+        }
+        return char16_t(code);
+    }
+
+private:
+    bool Fail() {
+        pos_ = s_.size();
+        return false;
+    }
+    std::string_view s_;
+    size_t pos_ = 0;
+};
