@@ -75,8 +75,7 @@ public:
     }
     bool U16(uint32_t& v) {
         if (Left() < 2) return Fail();
-        v = uint32_t(uint8_t(s_[pos_])) | uint32_t(uint8_t(s_[pos_ + 1])) << 8;
-        pos_ += 2;
+        v = Get16();
         return true;
     }
     bool S16(int& v) {
@@ -86,11 +85,9 @@ public:
         return true;
     }
     bool U32(uint32_t& v) {
-        uint32_t lo, hi;
         if (Left() < 4) return Fail();
-        U16(lo);
-        U16(hi);
-        v = lo | hi << 16;
+        uint32_t lo = Get16();
+        v = lo | Get16() << 16;
         return true;
     }
     void Skip(size_t n) { pos_ += std::min(n, Left()); }
@@ -129,11 +126,7 @@ public:
         }
         size_t n = std::min(count, Left() / 2);
         v.resize(n);
-        for (size_t i = 0; i < n; i++) {
-            uint32_t u;
-            U16(u);
-            v[i] = char16_t(u);
-        }
+        for (size_t i = 0; i < n; i++) v[i] = char16_t(Get16());
         if (n < count) pos_ = s_.size();
         return n == count;
     }
@@ -157,6 +150,12 @@ public:
     }
 
 private:
+    // Two bytes known to be there.
+    uint32_t Get16() {
+        uint32_t v = uint32_t(uint8_t(s_[pos_])) | uint32_t(uint8_t(s_[pos_ + 1])) << 8;
+        pos_ += 2;
+        return v;
+    }
     bool Fail() {
         pos_ = s_.size();
         return false;
