@@ -111,14 +111,16 @@ uint32_t Magnitude(int32_t v) {
     return v < 0 ? 0u - uint32_t(v) : uint32_t(v);
 }
 
+// The value minus 1 in base 26 with the digits a..z: 1 is a, 26 is z, 27 is ba.
 std::string Letters(int32_t value, char a) {
-    std::string digits;
     uint32_t v = Magnitude(value);
-    while (v > 0) {
-        v--;
+    if (v == 0) return {};
+    v--;
+    std::string digits;
+    do {
         digits.insert(digits.begin(), char(a + v % 26));
         v /= 26;
-    }
+    } while (v > 0);
     return value < 0 ? "-" + digits : digits;
 }
 
