@@ -1,0 +1,4 @@
+# Paragraph layout, painting and positions.
+vellumora_test(richtext_layout_test
+    ${CMAKE_CURRENT_LIST_DIR}/LayoutTest.cpp)
+target_link_libraries(richtext_layout_test PRIVATE vellumora_richtext)
