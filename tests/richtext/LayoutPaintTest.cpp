@@ -1,0 +1,379 @@
+// Paragraph painting, checked through the calls it makes on a recording Draw. Test face: at
+// height h letters are h wide, spaces h / 5, the fill characters 6; ascent 80 %, descent 20 %.
+#include "draw/TestFace.h"
+#include "richtext/RichLayout.h"
+#include "tests/richtext/RecordingDraw.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+TestFaceSpec Face() {
+    TestFaceSpec spec;
+    spec.advance = [](Font f, char16_t ch) {
+        if (ch < 32) return 0;
+        if (ch == 32 || ch == 160) return f.height / 5;
+        if (ch == u'.' || ch == u'-' || ch == u'_') return 6;
+        return int(f.height);
+    };
+    return spec;
+}
+
+RichParagraph Para(std::u16string_view text, RichParaFormat format = {}) {
+    RichParagraph p;
+    p.format = format;
+    if (!text.empty()) p.AppendText(text, format.run_format);
+    return p;
+}
+
+const Rect kPage{0, 0, 1000, 1000};
+
+class PaintTest : public ::testing::Test {
+protected:
+    RecordingDraw Paint(const RichParagraph& p, const RichPaintContext& pc = {},
+                        const Rect& page = kPage, PagePos pos = {},
+                        const RichNumberCounters& counters = {},
+                        const std::vector<bool>& marks = {}) {
+        RecordingDraw w;
+        SimplePageDraw pw(w);
+        PaintParagraph(p, pw, page, pos, pc, counters, marks);
+        return w;
+    }
+
+    ScopedTestFace face{Face()};
+};
+
+TEST_F(PaintTest, ZoomedAdvancesDoNotDrift) {
+    RichParaFormat f;
+    f.run_format.font.height = 103;
+    f.left_margin = 7;
+    RichParagraph p = Para(u"abc def ghi", f);
+    RichPaintContext pc;
+    pc.zoom_m = 1;
+    pc.zoom_d = 4;
+    RecordingDraw w = Paint(p, pc, Rect{3, 0, 2000, 1000});
+    std::vector<DrawCall> texts = w.Of(DrawCall::TEXT);
+    ASSERT_EQ(texts.size(), 1u);
+    const DrawCall& t = texts[0];
+    EXPECT_EQ(t.text, u"abc def ghi");
+    // Each advance is z(x + w) - z(x): the sum is the zoomed extent of the line.
+    const int start = 3 + 7, end = start + 9 * 103 + 2 * 20;
+    EXPECT_EQ(t.x, start / 4);
+    EXPECT_EQ(std::accumulate(t.dx.begin(), t.dx.end(), 0), end / 4 - start / 4);
+    int x = start;
+    for (size_t k = 0; k < t.dx.size(); ++k) {
+        const int w = t.text[k] == u' ' ? 20 : 103;
+        EXPECT_EQ(t.dx[k], (x + w) / 4 - x / 4) << k;
+        x += w;
+    }
+    EXPECT_EQ(t.font.height, 25);
+}
+
+TEST_F(PaintTest, ScriptsKeepTheTopOrBottomOfTheFullFont) {
+    RichParagraph p;
+    RichRunFormat big, sup, sub;
+    big.font.height = 200;
+    sup.script = 1;
+    sub.script = 2;
+    p.AppendText(u"A", big);
+    p.AppendText(u"b", sup);
+    p.AppendText(u"c", sub);
+    std::vector<DrawCall> t = Paint(p).Of(DrawCall::TEXT);
+    ASSERT_EQ(t.size(), 3u);
+    // The baseline is at 160 (the 200-high font's ascent).
+    EXPECT_EQ(t[0].y, 0);
+    EXPECT_EQ(t[1].font.height, 60);
+    EXPECT_EQ(t[1].y, 160 - 80); // top of the 100-high font
+    EXPECT_EQ(t[1].x, 200);
+    EXPECT_EQ(t[1].dx, std::vector<int>{60});
+    EXPECT_EQ(t[2].font.height, 60);
+    EXPECT_EQ(t[2].y, 160 + 20 - 60); // bottom of the 100-high font
+}
+
+TEST_F(PaintTest, TabFillsAtMultiplesOfTheFillWidth) {
+    RichParaFormat f;
+    f.first_indent = 100;
+    f.tab_stops = {{220, 1, 1}};
+    RecordingDraw w = Paint(Para(u"\ta", f));
+    std::vector<int> dots;
+    std::u16string rest;
+    for (const DrawCall& c : w.Of(DrawCall::TEXT)) {
+        if (c.text == u".") {
+            dots.push_back(c.x);
+            EXPECT_EQ(c.color, Color(0, 0, 0));
+            EXPECT_EQ(c.y, 0);
+        } else {
+            rest += c.text;
+        }
+    }
+    std::vector<int> expected;
+    for (int x = 102; x <= 210; x += 6) expected.push_back(x);
+    EXPECT_EQ(dots, expected);
+    EXPECT_EQ(rest, u" a"); // the tab itself is drawn as a space
+}
+
+TEST_F(PaintTest, SelectionInvertsBetweenPositions) {
+    RichParaFormat f;
+    f.space_before = 50;
+    const RichParagraph p = Para(u"abcdefghij", f);
+    struct Case {
+        const char* name;
+        int start, end;
+        std::vector<Rect> inverted;
+    };
+    const Case cases[] = {
+        {"inside the line", 3, 7, {{300, 50, 700, 150}}},
+        {"to the paragraph's end", 3, 10, {{300, 50, 1000, 150}}},
+        {"into the next paragraph", 3, 20, {{300, 50, 2000, 150}}},
+        {"from an earlier paragraph, with the space above",
+         -4,
+         7,
+         {{0, 0, 2000, 50}, {0, 50, 700, 150}}},
+        {"the whole paragraph from before to after",
+         -4,
+         20,
+         {{0, 0, 2000, 50}, {0, 50, 2000, 150}}},
+        {"ending at the paragraph's start", -4, 0, {}},
+        {"nothing selected", 5, 5, {}},
+        {"starting after the paragraph", 11, 20, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RichPaintContext pc;
+        pc.selection_start = c.start;
+        pc.selection_end = c.end;
+        std::vector<Rect> inverted;
+        for (const DrawCall& r : Paint(p, pc, Rect{0, 0, 2000, 1000}).Rects(Color::Invert()))
+            inverted.push_back({r.x, r.y, r.Right(), r.Bottom()});
+        EXPECT_EQ(inverted, c.inverted);
+    }
+}
+
+TEST_F(PaintTest, SelectionIncludesJustifiedSpaces) {
+    RichParaFormat f;
+    f.align = 4;
+    RichPaintContext pc;
+    pc.selection_start = 2;
+    pc.selection_end = 4;
+    // "a a a a a " is justified to 590: its spaces become 22, 23, 22, 23.
+    std::vector<DrawCall> r =
+        Paint(Para(u"a a a a a aaaa", f), pc, Rect{0, 0, 590, 1000}).Rects(Color::Invert());
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].x, 122);
+    EXPECT_EQ(r[0].cx, 123);
+}
+
+TEST_F(PaintTest, SelectionAcrossAPageBreak) {
+    // Two lines at the foot of page 0 move together to page 1; a selection that runs through
+    // the paragraph inverts the rest of page 0 below the paragraph's start.
+    RichPaintContext pc;
+    pc.selection_start = -1;
+    pc.selection_end = 20;
+    RecordingDraw w = Paint(Para(u"ab cd"), pc, Rect{0, 0, 250, 1000}, {0, 850});
+    std::vector<Rect> inverted;
+    for (const DrawCall& r : w.Rects(Color::Invert()))
+        inverted.push_back({r.x, r.y, r.Right(), r.Bottom()});
+    EXPECT_EQ(inverted,
+              (std::vector<Rect>{{0, 850, 250, 1000}, {0, 0, 250, 100}, {0, 100, 250, 200}}));
+}
+
+TEST_F(PaintTest, Links) {
+    RichParagraph p;
+    RichRunFormat link;
+    link.link_target = "topic://app/help";
+    link.text_color = Color(10, 20, 30);
+    p.AppendText(u"go", link);
+    RichPaintContext pc;
+    std::vector<DrawCall> t = Paint(p, pc).Of(DrawCall::TEXT);
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_EQ(t[0].color, Color(0, 0, 255));
+    EXPECT_TRUE(t[0].font.IsUnderline());
+    pc.link_color = Color::Null();
+    t = Paint(p, pc).Of(DrawCall::TEXT);
+    EXPECT_EQ(t[0].color, Color(10, 20, 30));
+    EXPECT_FALSE(t[0].font.IsUnderline());
+    pc = {};
+    pc.system_colors = true;
+    t = Paint(p, pc).Of(DrawCall::TEXT);
+    EXPECT_EQ(t[0].color, SColorText());
+    EXPECT_TRUE(t[0].font.IsUnderline());
+}
+
+TEST_F(PaintTest, SpansBackgroundsAndDashes) {
+    RichParagraph p;
+    RichRunFormat bg, dashed, entry;
+    bg.background = Color(1, 2, 3);
+    dashed.dashed = true;
+    entry.index_entry = u"entry";
+    p.AppendText(u"ab", bg);
+    p.AppendText(u"c", dashed);
+    p.AppendText(u"d", entry);
+    RecordingDraw w = Paint(p);
+    EXPECT_EQ(w.Of(DrawCall::TEXT).size(), 3u);
+    std::vector<DrawCall> r = w.Rects(Color(1, 2, 3));
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ((Rect{r[0].x, r[0].y, r[0].Right(), r[0].Bottom()}), (Rect{0, 0, 200, 100}));
+    // Dashes: period 80 / 5 = 16, 8 long, 20 / 3 = 6 thick, half the descent below the baseline.
+    std::vector<DrawCall> dashes = w.Rects(Color(0, 0, 0));
+    ASSERT_EQ(dashes.size(), 7u);
+    EXPECT_EQ((Rect{dashes[0].x, dashes[0].y, dashes[0].Right(), dashes[0].Bottom()}),
+              (Rect{200, 90, 208, 96}));
+    EXPECT_EQ(dashes[6].x, 200 + 6 * 16);
+    std::vector<DrawCall> bar = w.Rects(Color(0, 255, 0));
+    ASSERT_EQ(bar.size(), 1u);
+    EXPECT_EQ((Rect{bar[0].x, bar[0].y, bar[0].Right(), bar[0].Bottom()}),
+              (Rect{300, 80, 400, 82}));
+    // A highlighted paragraph shows its band instead of run backgrounds.
+    RichPaintContext pc;
+    pc.highlight_pos = 0;
+    w = Paint(p, pc);
+    EXPECT_TRUE(w.Rects(Color(1, 2, 3)).empty());
+    ASSERT_EQ(w.Rects(Color(255, 255, 0)).size(), 1u);
+    EXPECT_EQ(w.Rects(Color(255, 255, 0))[0].cx, 1000);
+}
+
+TEST_F(PaintTest, Objects) {
+    RichObject o;
+    o.SetPayload("layout-test-object", "payload", 200, 300);
+    o.ydelta = 50;
+    RichParagraph p;
+    RichRunFormat bg;
+    bg.background = Color(9, 9, 9);
+    p.AppendText(u"a", {});
+    p.AppendObject(o, bg);
+    p.AppendText(u"b", {});
+    RichPaintContext pc;
+    pc.zoom_m = 1;
+    pc.zoom_d = 2;
+    pc.objects_as_boxes = true;
+    RecordingDraw w = Paint(p, pc);
+    // The line: ascent 250, descent 50. The object's top is 300 - 50 above the baseline.
+    auto clip = std::find_if(w.calls.begin(), w.calls.end(),
+                             [](const DrawCall& c) { return c.kind == DrawCall::CLIPOFF; });
+    ASSERT_NE(clip, w.calls.end());
+    EXPECT_EQ((Rect{clip->x, clip->y, clip->Right(), clip->Bottom()}), (Rect{50, 0, 150, 150}));
+    EXPECT_EQ((clip + 1)->kind, DrawCall::RECT);
+    EXPECT_EQ((clip + 1)->color, SColorFace());
+    EXPECT_EQ((Rect{(clip + 1)->x, (clip + 1)->y, (clip + 1)->Right(), (clip + 1)->Bottom()}),
+              (Rect{0, 0, 100, 150}));
+    EXPECT_EQ((clip + 2)->kind, DrawCall::END);
+    std::vector<DrawCall> back = w.Rects(Color(9, 9, 9));
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ((Rect{back[0].x, back[0].y, back[0].Right(), back[0].Bottom()}),
+              (Rect{50, 0, 150, 150}));
+    std::vector<DrawCall> t = w.Of(DrawCall::TEXT);
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(t[1].x, 150);
+
+    // Through the image cache: the object's rendering at its device size.
+    pc.objects_as_boxes = false;
+    pc.use_object_cache = true;
+    std::vector<DrawCall> images = Paint(p, pc).Of(DrawCall::IMAGE);
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].image.GetSize(), (Size{100, 150}));
+}
+
+TEST_F(PaintTest, Bullets) {
+    RichParaFormat f;
+    f.left_margin = 40;
+    f.first_indent = 200;
+    for (int bullet : {1, 2, 3, 4}) {
+        SCOPED_TRACE(bullet);
+        f.bullet = bullet;
+        RecordingDraw w = Paint(Para(u"a", f));
+        // Ascent 80: a box 40 wide whose top is (80 - 40) * 4 / 5 below the line's top; the
+        // ring is 40 / 4 thick.
+        const Rect outer{40, 32, 80, 72}, inner{50, 42, 70, 62};
+        std::vector<Rect> shapes, white;
+        for (const DrawCall& c : w.calls) {
+            if (c.kind != DrawCall::ELLIPSE && !(c.kind == DrawCall::RECT)) continue;
+            (c.color == Color(255, 255, 255) ? white : shapes)
+                .push_back({c.x, c.y, c.Right(), c.Bottom()});
+            EXPECT_EQ(c.kind, bullet <= 2 ? DrawCall::ELLIPSE : DrawCall::RECT);
+        }
+        EXPECT_EQ(shapes, std::vector<Rect>{outer});
+        EXPECT_EQ(white, bullet % 2 == 0 ? std::vector<Rect>{inner} : std::vector<Rect>{});
+    }
+}
+
+TEST_F(PaintTest, NumberText) {
+    RichParaFormat f;
+    f.left_margin = 40;
+    f.first_indent = 300;
+    f.numbering.number_levels[0] = 1;
+    RichNumberCounters counters;
+    counters.n[0] = 3;
+    RichRunFormat big;
+    big.font.height = 200;
+    RichParagraph p = Para(u"", f);
+    p.AppendText(u"ab", big);
+    std::vector<DrawCall> t = Paint(p, {}, kPage, {}, counters).Of(DrawCall::TEXT);
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(t[1].text, u"3");
+    EXPECT_EQ(t[1].x, 40);
+    EXPECT_EQ(t[1].y, 0);
+    EXPECT_EQ(t[1].font.height, 200); // the first character's format
+    EXPECT_EQ(t[0].x, 340);
+    f.numbering.number_prefix = "(";
+    f.numbering.number_suffix = ")";
+    t = Paint(Para(u"ab", f), {}, kPage, {}, counters).Of(DrawCall::TEXT);
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(t[1].text, u"(3)");
+    EXPECT_EQ(t[1].y, 0);
+}
+
+TEST_F(PaintTest, TopAndBottomLimitWhatIsPainted) {
+    const RichParagraph p = Para(u"ab cd ef", {});
+    const Rect page{0, 0, 250, 1000};
+    RichPaintContext pc;
+    pc.top = {0, 150};
+    pc.bottom = {0, 250};
+    std::vector<DrawCall> t = Paint(p, pc, page).Of(DrawCall::TEXT);
+    // Lines at 0, 100 and 200: the first ends at 100, before the top; the third starts at
+    // 200, not after the bottom.
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(t[0].text, u"cd ");
+    EXPECT_EQ(t[1].text, u"ef");
+    pc.bottom = {0, 199};
+    EXPECT_EQ(Paint(p, pc, page).Of(DrawCall::TEXT).size(), 1u);
+    pc.top = {1, 0};
+    pc.bottom = {2, 0};
+    EXPECT_TRUE(Paint(p, pc, page).calls.empty());
+}
+
+TEST_F(PaintTest, ErrorAndCodeMarks) {
+    RichParaFormat f;
+    f.page_break_before = true;
+    RichParagraph p = Para(u"a b\tc", f);
+    RichPaintContext pc;
+    pc.mark_function = [](const RichParagraph&) { return std::vector<bool>{}; };
+    pc.code_color = Color(7, 7, 7);
+    std::vector<bool> marks{false, false, true};
+    RecordingDraw w = Paint(p, pc, kPage, {}, {}, marks);
+    // The paragraph starts page 1; its error mark is under "b" (x 120, 100 wide).
+    std::vector<DrawCall> dark = w.Rects(Color(128, 0, 0)), red = w.Rects(Color(255, 0, 0));
+    ASSERT_EQ(dark.size(), 1u);
+    ASSERT_EQ(red.size(), 1u);
+    EXPECT_EQ((Rect{red[0].x, red[0].y, red[0].Right(), red[0].Bottom()}),
+              (Rect{120, 98, 220, 99}));
+    EXPECT_EQ(dark[0].y, 97);
+    // Space, tab and paragraph marks, tinted; the page-break dashes every 50 units.
+    std::vector<DrawCall> images = w.Of(DrawCall::IMAGE);
+    ASSERT_EQ(images.size(), 3u);
+    EXPECT_EQ(images[0].image.GetId(), RichTextImg("SpaceChar").GetId());
+    EXPECT_EQ(images[1].image.GetId(), RichTextImg("TabChar").GetId());
+    EXPECT_EQ(images[2].image.GetId(), RichTextImg("EndParaChar").GetId());
+    for (const DrawCall& c : images) EXPECT_EQ(c.color, Color(7, 7, 7));
+    EXPECT_EQ(images[2].y + images[2].cy, 80);
+    std::vector<DrawCall> dashes = w.Rects(Color(7, 7, 7));
+    ASSERT_EQ(dashes.size(), 20u);
+    EXPECT_EQ(dashes[1].x, 50);
+    EXPECT_EQ(dashes[1].cx, 25);
+    EXPECT_EQ(dashes[1].cy, 6);
+    EXPECT_TRUE(RichTextImg("nothing").IsEmpty());
+}
+
+} // namespace
