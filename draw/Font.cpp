@@ -346,7 +346,10 @@ std::string GetFaceName(int face) {
 int FindFaceByName(const std::string& name) {
     auto& names = Faces().names;
     std::string lower = Lower(name);
-    for (size_t i = 0; i < names.size(); ++i)
+    // The fixed faces from 4 up come before 1 to 3, which repeat their families.
+    for (size_t i = Font::SERIF; i < names.size(); ++i)
+        if (Lower(names[i]) == lower) return int(i);
+    for (size_t i = 0; i < Font::SERIF; ++i)
         if (Lower(names[i]) == lower) return int(i);
     if (name.empty()) return -1;
     std::string family = InstalledFamily(name);

@@ -40,8 +40,8 @@ public:
     void DrawRect(int x, int y, int cx, int cy, Color color) override;
     void DrawEllipse(int x, int y, int cx, int cy, Color color) override;
     void DrawText(int x, int y, const char16_t* text, int n, Font font, Color ink,
-                  const int* dx) override;
-    void DrawImage(int x, int y, const Image& image, Color tint) override;
+                  const int* dx = nullptr) override;
+    void DrawImage(int x, int y, const Image& image, Color tint = Color::Null()) override;
     void DrawImage(int x, int y, int cx, int cy, const Image& image) override;
     void DrawDrawing(int x, int y, int cx, int cy, const Drawing& drawing) override;
     void Clipoff(int x, int y, int cx, int cy) override;
