@@ -311,6 +311,9 @@ public:
 struct MetricsCache {
     std::shared_ptr<FontMetricsSource> source = std::make_shared<FreeTypeSource>();
     std::unordered_map<uint64_t, std::unique_ptr<FontMetrics>> fonts;
+    // Metrics of a standard font that has since changed: out of the table, but kept alive
+    // because callers may still hold references to them.
+    std::vector<std::unique_ptr<FontMetrics>> retired;
 };
 
 MetricsCache& Metrics() {
@@ -360,10 +363,20 @@ int FindFaceByName(const std::string& name) {
 
 void SetStdFont(const std::string& family, int height) {
     FaceTable& t = Faces();
+    height = height > 0 ? height : 13;
+    if (t.std_family == family && t.std_height == height) return;
     t.std_family = family;
     t.names[0] = CanonicalFamily(family);
-    t.std_height = height > 0 ? height : 13;
-    Metrics().fonts.clear();
+    t.std_height = height;
+    // Face 0 now names another family, and height 0 another height: those metrics go.
+    MetricsCache& m = Metrics();
+    for (auto it = m.fonts.begin(); it != m.fonts.end();)
+        if ((it->first & 0xFFFF) == Font::STDFONT) {
+            m.retired.push_back(std::move(it->second));
+            it = m.fonts.erase(it);
+        } else {
+            ++it;
+        }
 }
 
 Font StdFont() {

@@ -162,6 +162,10 @@ void PainterDraw::DrawText(int x, int y, const char16_t* text, int n, Font font,
 
     painter_.save();
     painter_.setPen(FillColor(ink));
+    // A font with its own width is the font at its height stretched horizontally; the glyphs
+    // are stretched, their positions are not.
+    double stretch = font.width > 0 ? double(font.width) / font.height : 1.0;
+    if (stretch != 1.0) painter_.scale(stretch, 1.0);
     // Units grouped by the family that draws them, in order of first appearance.
     struct Run {
         const std::string* family;
@@ -178,7 +182,7 @@ void PainterDraw::DrawText(int x, int y, const char16_t* text, int n, Font font,
                                 [&](const Run& r) { return r.family == family; });
         if (run == runs.end()) run = runs.insert(runs.end(), Run{family, {}, {}});
         run->chars.push_back(QChar(ch));
-        run->positions.push_back(QPointF(xs[i], baseline));
+        run->positions.push_back(QPointF(xs[i] / stretch, baseline));
     }
     for (const Run& run : runs) {
         QRawFont raw = RawFontFor(*run.family, font);

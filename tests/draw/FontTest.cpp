@@ -126,6 +126,11 @@ TEST(FontMetrics, AreCachedPerFaceStyleAndHeightAndScaleWithTheHeight) {
     DesignFace design("Liberation Serif", false);
     ASSERT_TRUE(design.Ok());
     EXPECT_EQ(big.Advance('M'), design.Advance('M', 2048));
+    // A width of its own stretches the advances, not the vertical metrics.
+    Font narrow(Font::SERIF, 2048);
+    narrow.width = 1024;
+    EXPECT_EQ(GetFontMetrics(narrow).Advance('M'), design.Advance('M', 1024));
+    EXPECT_EQ(GetFontMetrics(narrow).Ascent(), big.Ascent());
     // Height 0 is the standard height.
     EXPECT_EQ(&GetFontMetrics(Font(Font::SERIF, 0)),
               &GetFontMetrics(Font(Font::SERIF, StdFontHeight())));
@@ -171,6 +176,18 @@ TEST(FaceTable, HasTheFixedFacesAndAddsInstalledFamiliesByName) {
     EXPECT_EQ(GetFaceName(dejavu), "DejaVu Serif");
     // Out-of-range faces measure as sans serif.
     EXPECT_EQ(&GetFontMetrics(Font(9999, 50)), &GetFontMetrics(Font(Font::SANSSERIF, 50)));
+}
+
+TEST(FaceTable, ChangingTheStandardFontKeepsOldMetricsAlive) {
+    const FontMetrics& before = GetFontMetrics(Font(Font::STDFONT, 40));
+    int advance = before.Advance('m');
+    SetStdFont("Liberation Mono", 17);
+    EXPECT_EQ(GetFaceName(Font::STDFONT), "Liberation Mono");
+    EXPECT_EQ(StdFontHeight(), 17);
+    EXPECT_EQ(GetFontMetrics(Font(Font::STDFONT, 0)).Advance('i'),
+              GetFontMetrics(Font(Font::MONOSPACE, 17)).Advance('i'));
+    EXPECT_EQ(before.Advance('m'), advance); // still valid
+    SetStdFont("sans-serif", 13);
 }
 
 TEST(TestFace, GivesKnownMetricsWhileInstalled) {

@@ -7,6 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -278,6 +283,32 @@ TEST(PainterDraw, WorksInTheUnitsOfThePaintersTransform) {
     EXPECT_EQ(target.pixelColor(47, 47), QColor(Qt::white));
     EXPECT_EQ(target.pixelColor(48, 48), QColor(Qt::black));
     EXPECT_EQ(target.pixelColor(95, 95), QColor(Qt::black));
+}
+
+TEST(PainterDraw, PdfOutputKeepsTheTextSearchable) {
+    if (std::system("command -v pdftotext > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "pdftotext is not installed";
+    ImageDraw bootstrap(1, 1); // the first image surface brings up Qt without a display
+    QTemporaryDir dir;
+    QString path = dir.filePath("text.pdf");
+    {
+        QPdfWriter writer(path);
+        writer.setResolution(600);
+        QPainter painter(&writer);
+        PainterDraw d(painter, 600);
+        d.DrawText(600, 600, u"Searchable words", Font(Font::SERIF, 100), Color(0, 0, 0));
+        const int dx[] = {80, 80, 80};
+        d.DrawText(600, 900, u"abc", Font(Font::SANSSERIF, 100).Bold(), Color(0, 0, 0), dx);
+    }
+    std::string command = "pdftotext '" + path.toStdString() + "' -";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_TRUE(pipe);
+    std::string text;
+    char buffer[256];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
+    pclose(pipe);
+    EXPECT_NE(text.find("Searchable words"), std::string::npos) << text;
+    EXPECT_NE(text.find("abc"), std::string::npos) << text;
 }
 
 TEST(Rescale, ScalesSmoothlyAndRefusesEmptyOrAbsurdSizes) {
