@@ -1,0 +1,270 @@
+// Tables: building, the canonical form, and the position arithmetic of cells.
+#include "richtext/RichText.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A part list of one paragraph of n letters.
+RichTxt TextOf(int n, char16_t letter = u'x') {
+    RichTxt txt;
+    RichParagraph p;
+    if (n) p.AppendText(std::u16string(size_t(n), letter), {});
+    txt.SetPara(0, p, RichStyles());
+    return txt;
+}
+
+struct CellSpec {
+    int row, column, extra_rows = 0, extra_columns = 0, length = 1;
+};
+
+RichTable Build(std::vector<int> widths, int header_rows, std::vector<CellSpec> cells) {
+    RichTable t;
+    RichTableFormat f;
+    f.header_rows = header_rows;
+    t.SetFormat(f);
+    for (int w : widths) t.AppendColumn(w);
+    for (const CellSpec& c : cells) {
+        t.SetCellText(c.row, c.column, TextOf(c.length, char16_t(u'a' + c.row * 8 + c.column)));
+        t.SetCellSpan(c.row, c.column, c.extra_rows, c.extra_columns);
+    }
+    t.Canonicalize();
+    return t;
+}
+
+// One row per table row: a live cell as its first letter and spans ("a" or "a+1r2c"), a covered
+// position as "." followed by its extra_columns.
+std::string Shape(const RichTable& t) {
+    std::string out;
+    for (int r = 0; r < t.GetRowCount(); r++) {
+        if (r) out += " | ";
+        for (int c = 0; c < t.GetColumnCount(); c++) {
+            if (c) out += ' ';
+            const RichCell& cell = t.GetCell(r, c);
+            if (!t.IsLive(r, c)) {
+                out += "." + std::to_string(cell.extra_columns);
+                continue;
+            }
+            std::u16string text = cell.text.GetPlainText();
+            out += text.empty() ? '_' : char(text[0]);
+            if (cell.extra_rows || cell.extra_columns)
+                out += "+" + std::to_string(cell.extra_rows) + "r" +
+                       std::to_string(cell.extra_columns) + "c";
+        }
+    }
+    return out;
+}
+
+std::vector<int> Widths(const RichTable& t) {
+    return t.format.column_widths;
+}
+
+} // namespace
+
+TEST(RichTable, CanonicalForm) {
+    struct Case {
+        const char* name;
+        std::vector<int> widths;
+        int header_rows;
+        std::vector<CellSpec> cells;
+        std::string shape;
+        std::vector<int> widths_after;
+        int header_after;
+    } cases[] = {
+        {"widths 1 2 1", {1, 2, 1}, 0, {{0, 2}}, "_ _ c", {2500, 5000, 2500}, 0},
+        {"widths 1 1 1", {1, 1, 1}, 0, {{0, 2}}, "_ _ c", {3333, 3333, 3334}, 0},
+        {"widths 0 0 0", {0, 0, 0}, 0, {{0, 2}}, "_ _ c", {3333, 3333, 3334}, 0},
+        {"negative widths", {-5, 2, 1}, 0, {{0, 2}}, "_ _ c", {3333, 3333, 3334}, 0},
+        {"one column", {77}, 0, {{0, 0}}, "a", {10000}, 0},
+        {"summing to 10000", {5000, 3000, 2000}, 0, {{0, 2}}, "_ _ c", {5000, 3000, 2000}, 0},
+        {"short rows are filled", {1, 1}, 0, {{0, 0}, {1, 1}}, "a _ | _ j", {5000, 5000}, 0},
+        {"row without an ending cell merges",
+         {1},
+         0,
+         {{0, 0, 1, 0}, {1, 0, 0, 0, 4}},
+         "a",
+         {10000},
+         0},
+        {"header cell stays in the header",
+         {1},
+         1,
+         {{0, 0, 2, 0}, {1, 0}, {2, 0}},
+         "a | i | q",
+         {10000},
+         1},
+        {"span clamped to the last column, covered text dropped",
+         {1, 1, 1},
+         0,
+         {{0, 0, 0, 5}, {0, 1}, {0, 2}, {1, 0}, {1, 1}, {1, 2}},
+         "a+0r2c .1 .0 | i j k",
+         {3333, 3333, 3334},
+         0},
+        {"span clamped to the last row",
+         {1, 1},
+         0,
+         {{0, 0, 9, 0}, {0, 1}, {1, 1}},
+         "a+1r0c b | .0 j",
+         {5000, 5000},
+         0},
+        {"one row spanning everything keeps one column",
+         {1, 1},
+         0,
+         {{0, 0, 0, 1}},
+         "a",
+         {10000},
+         0},
+        {"column covered in every row merges",
+         {1, 1},
+         0,
+         {{0, 0, 0, 1}, {1, 0, 0, 1}},
+         "a | i",
+         {10000},
+         0},
+        {"merged column's width goes to the column moving in",
+         {2000, 3000, 5000},
+         0,
+         {{0, 0, 0, 1}, {0, 2}, {1, 0, 0, 1}, {1, 2}},
+         "a c | i k",
+         {2000, 8000},
+         0},
+        {"rows of two spanning cells merge",
+         {1, 1},
+         0,
+         {{0, 0, 1, 0}, {0, 1, 1, 0}, {2, 0}, {2, 1}},
+         "a b | q r",
+         {5000, 5000},
+         0},
+        {"merged header row lowers the header count",
+         {1},
+         2,
+         {{0, 0, 1, 0}, {1, 0}, {2, 0}},
+         "a | q",
+         {10000},
+         1},
+        {"block of two rows and columns",
+         {1, 1, 1},
+         0,
+         {{0, 0, 1, 1}, {0, 2}, {1, 2}, {2, 0}},
+         "a+1r1c .0 c | .1 .0 k | q _ _",
+         {3333, 3333, 3334},
+         0},
+    };
+    for (const Case& c : cases) {
+        RichTable t = Build(c.widths, c.header_rows, c.cells);
+        EXPECT_EQ(Shape(t), c.shape) << c.name;
+        EXPECT_EQ(Widths(t), c.widths_after) << c.name;
+        EXPECT_EQ(t.format.header_rows, c.header_after) << c.name;
+        // A walk stepping by extra_columns + 1 never stops inside a block.
+        for (int r = 0; r < t.GetRowCount(); r++)
+            for (int col = 0; col < t.GetColumnCount();
+                 col += t.GetCell(r, col).extra_columns + 1) {
+                const CellSpanInfo& s = t.GetSpan(r, col);
+                EXPECT_TRUE(s.valid || s.origin_column == col) << c.name;
+            }
+    }
+}
+
+TEST(RichTable, EmptyTable) {
+    RichTable t;
+    t.AppendColumn(1);
+    t.AppendColumn(3);
+    t.Canonicalize();
+    EXPECT_EQ(t.GetRowCount(), 0);
+    EXPECT_EQ(t.GetTableLength(), 0);
+    EXPECT_EQ(t.GetNestedTableCount(), 0);
+    EXPECT_EQ(Widths(t), (std::vector<int>{2500, 7500}));
+    int pos = 0, column = -1, row = -1;
+    EXPECT_FALSE(t.FindCellOfPosition(pos, column, row));
+
+    RichTable no_columns;
+    no_columns.SetCellText(0, 0, TextOf(3)); // cells of a table without columns go away
+    no_columns.Canonicalize();
+    EXPECT_EQ(no_columns.GetRowCount(), 0);
+}
+
+TEST(RichTable, LengthAndPositions) {
+    RichTable t = Build({1, 1}, 0, {{0, 0, 0, 0, 3}, {0, 1, 0, 0, 0}, {1, 0, 0, 0, 5}, {1, 1}});
+    EXPECT_EQ(t.GetTableLength(), 12); // (4 + 1 + 6 + 2) - 1
+    struct Case {
+        int pos, column, row, offset;
+    } cases[] = {{0, 0, 0, 0},  {3, 0, 0, 3},  {4, 1, 0, 0}, {5, 0, 1, 0},
+                 {10, 0, 1, 5}, {11, 1, 1, 0}, {12, 1, 1, 1}};
+    for (const Case& c : cases) {
+        int pos = c.pos, column = -1, row = -1;
+        ASSERT_TRUE(t.FindCellOfPosition(pos, column, row)) << c.pos;
+        EXPECT_EQ(column, c.column) << c.pos;
+        EXPECT_EQ(row, c.row) << c.pos;
+        EXPECT_EQ(pos, c.offset) << c.pos;
+    }
+    int pos = 13, column, row;
+    EXPECT_FALSE(t.FindCellOfPosition(pos, column, row));
+
+    // Covered cells add nothing.
+    RichTable spanned = Build({1, 1}, 0, {{0, 0, 0, 1, 3}, {1, 0, 0, 0, 2}, {1, 1, 0, 0, 2}});
+    EXPECT_EQ(spanned.GetTableLength(), 4 + 3 + 3 - 1);
+}
+
+TEST(RichTable, NestedTablesAndTheirCounters) {
+    RichTable inner = Build({1}, 0, {{0, 0}});
+    RichTxt holding;
+    holding.SetPara(0, RichParagraph(), RichStyles());
+    holding.SetTable(1, RichTable(inner));
+    holding.SetTable(2, RichTable(inner));
+    EXPECT_EQ(holding.GetTableCount(), 2);
+
+    RichTable t = Build({1, 1}, 0, {{0, 0}, {0, 1}, {1, 0}, {1, 1}});
+    t.SetCellText(0, 1, holding);
+    t.SetCellText(1, 1, holding);
+    t.Canonicalize();
+    EXPECT_EQ(t.GetNestedTableCount(), 4);
+    EXPECT_EQ(t.CountTablesBeforeCell(0, 0), 0);
+    EXPECT_EQ(t.CountTablesBeforeCell(0, 1), 0);
+    EXPECT_EQ(t.CountTablesBeforeCell(1, 0), 2);
+    EXPECT_EQ(t.CountTablesBeforeCell(1, 1), 2);
+
+    // The counters are cached until a cell is invalidated.
+    int length = t.GetTableLength();
+    t.GetCell(0, 0).text = TextOf(10);
+    EXPECT_EQ(t.GetTableLength(), length);
+    t.InvalidateCell(0, 0);
+    EXPECT_EQ(t.GetTableLength(), length + 9);
+    t.GetCell(0, 0).text = holding;
+    t.InvalidateTableLayout();
+    EXPECT_EQ(t.GetNestedTableCount(), 6);
+}
+
+TEST(RichTable, CopiesAreDeepAndCanonical) {
+    RichTable t;
+    t.AppendColumn(1);
+    t.AppendColumn(1);
+    t.SetCellText(0, 0, TextOf(2, u'a'));
+    t.SetCellSpan(0, 0, 0, 4);
+    t.SetCellText(1, 1, TextOf(2, u'b'));
+    RichTable copy(t);
+    EXPECT_EQ(Shape(copy), "a+0r1c .0 | _ b");
+    EXPECT_EQ(Widths(copy), (std::vector<int>{5000, 5000}));
+    copy.GetCell(0, 0).text = TextOf(7);
+    EXPECT_EQ(t.GetCell(0, 0).text.GetLength(), 2);
+    RichTable assigned;
+    assigned = copy;
+    EXPECT_EQ(assigned.GetCell(0, 0).text.GetLength(), 7);
+}
+
+TEST(RichTable, DefaultCell) {
+    RichCell cell;
+    EXPECT_EQ(cell.text.GetPartCount(), 1);
+    EXPECT_EQ(cell.text.GetLength(), 0);
+    EXPECT_EQ(cell.format.valign, 3);
+    EXPECT_EQ(cell.format.margin, (Rect{25, 15, 25, 15}));
+    EXPECT_EQ(cell.format.background, Color(255, 255, 255));
+}
+
+// The table zoom belongs to the table layout; until it is linked in, the model's part of it
+// (the cells' texts) stands in, so that the document zoom can be tested here.
+[[gnu::weak]] void RichTable::ZoomTable(int m, int d, const RichStyles& old_styles,
+                                        const RichStyles& new_styles) {
+    for (int r = 0; r < GetRowCount(); r++)
+        for (int c = 0; c < GetColumnCount(); c++)
+            if (IsLive(r, c)) GetCell(r, c).text.ZoomParts(m, d, old_styles, new_styles);
+    InvalidateTableLayout();
+}
