@@ -5,7 +5,7 @@
 // dimensions are checked before any pixel memory is taken. Pixels an RLE stream skips or never
 // reaches stay transparent.
 
-#include "draw/Draw.h"
+#include "draw/ImageInternal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr int kMaxDimension = 1 << 16;           // wider or taller than any real picture
-constexpr int64_t kMaxPixels = int64_t(1) << 26; // 256 MB of RGBA
+using draw_internal::DotsFromPixelsPerMetre;
+constexpr int kMaxDimension = draw_internal::kMaxImageDimension;
 
 enum Compression : uint32_t { RGB = 0, RLE8 = 1, RLE4 = 2, BITFIELDS = 3, ALPHABITFIELDS = 6 };
 
@@ -53,12 +53,6 @@ struct Channel {
     }
 };
 
-int DotsFromPpm(int pixels, int32_t ppm) {
-    if (ppm <= 0) return 0;
-    double dots = std::floor(pixels * 600.0 / (ppm * 0.0254) + 0.5);
-    return dots > 1e9 ? 0 : int(dots);
-}
-
 struct Header {
     int width = 0;
     int height = 0; // positive
@@ -95,14 +89,16 @@ bool ReadHeader(const Bytes& in, Header& h) {
         if (size >= 20) h.compression = in.U32(30);
         if (size >= 32)
             h.dots = {
-                DotsFromPpm(int(std::min<int64_t>(width, kMaxDimension)), in.S32(38)),
-                DotsFromPpm(int(std::min<int64_t>(std::abs(height), kMaxDimension)), in.S32(42))};
+                DotsFromPixelsPerMetre(int(std::min<int64_t>(width, kMaxDimension)), in.S32(38)),
+                DotsFromPixelsPerMetre(int(std::min<int64_t>(std::abs(height), kMaxDimension)),
+                                       in.S32(42))};
         if (h.dots.cx == 0 || h.dots.cy == 0) h.dots = {};
     }
     if (planes != 1 || width <= 0 || height == 0 || height == INT32_MIN) return false;
     h.top_down = height < 0;
     height = std::abs(height);
-    if (width > kMaxDimension || height > kMaxDimension || width * height > kMaxPixels)
+    if (width > kMaxDimension || height > kMaxDimension ||
+        width * height > draw_internal::kMaxImagePixels)
         return false;
     h.width = int(width);
     h.height = int(height);

@@ -3,7 +3,7 @@
 // the stored values, as the platform decoder they were made for did). libpng reports errors by
 // longjmp; everything that must be freed lives outside the setjmp frame.
 
-#include "draw/Draw.h"
+#include "draw/ImageInternal.h"
 
 #include <png.h>
 
@@ -12,9 +12,9 @@
 
 namespace {
 
-constexpr uint32_t kMaxDimension = 1 << 16;      // wider or taller than any real picture
-constexpr int64_t kMaxPixels = int64_t(1) << 26; // 256 MB of RGBA
-constexpr png_alloc_size_t kMaxChunk = 8 << 20;  // ancillary chunks beyond this are dropped
+using draw_internal::kMaxImageDimension;
+using draw_internal::kMaxImagePixels;
+constexpr png_alloc_size_t kMaxChunk = 8 << 20; // ancillary chunks beyond this are dropped
 
 struct Input {
     std::string_view data;
@@ -33,13 +33,6 @@ void OnError(png_structp png, png_const_charp) {
 }
 void OnWarning(png_structp, png_const_charp) {}
 
-// Dots of `pixels` at `ppm` pixels per metre: pixels * 600 / (ppm * 0.0254), halves up.
-int DotsFromPpm(int pixels, uint32_t ppm) {
-    if (ppm == 0) return 0;
-    double dots = std::floor(pixels * 600.0 / (ppm * 0.0254) + 0.5);
-    return dots > 1e9 ? 0 : int(dots);
-}
-
 struct Decoded {
     uint32_t width = 0, height = 0;
     Size dots;
@@ -51,18 +44,19 @@ struct Decoded {
 // in the frame that longjmp leaves.
 bool Run(png_structp png, png_infop info, Decoded& out) {
     if (setjmp(png_jmpbuf(png))) return false;
-    png_set_user_limits(png, kMaxDimension, kMaxDimension);
+    png_set_user_limits(png, kMaxImageDimension, kMaxImageDimension);
     png_set_chunk_malloc_max(png, kMaxChunk);
     png_read_info(png, info);
     int bit_depth = 0, color_type = 0, interlace = 0;
     png_get_IHDR(png, info, &out.width, &out.height, &bit_depth, &color_type, &interlace, nullptr,
                  nullptr);
-    if (out.width == 0 || out.height == 0 || int64_t(out.width) * out.height > kMaxPixels)
+    if (out.width == 0 || out.height == 0 || int64_t(out.width) * out.height > kMaxImagePixels)
         return false;
     png_uint_32 xppm = 0, yppm = 0;
     int unit = 0;
     if (png_get_pHYs(png, info, &xppm, &yppm, &unit) && unit == PNG_RESOLUTION_METER)
-        out.dots = {DotsFromPpm(int(out.width), xppm), DotsFromPpm(int(out.height), yppm)};
+        out.dots = {draw_internal::DotsFromPixelsPerMetre(int(out.width), xppm),
+                    draw_internal::DotsFromPixelsPerMetre(int(out.height), yppm)};
     if (color_type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
     if (color_type == PNG_COLOR_TYPE_GRAY && bit_depth < 8) png_set_expand_gray_1_2_4_to_8(png);
     if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);

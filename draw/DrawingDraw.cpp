@@ -22,6 +22,7 @@
 // Rejected: recording through QPicture (its format is Qt's and unchecked on replay).
 
 #include "draw/FontInternal.h"
+#include "draw/ImageInternal.h"
 
 #include <zlib.h>
 
@@ -31,9 +32,8 @@
 namespace {
 
 constexpr uint8_t kVersion = 1;
-constexpr int kMaxDepth = 8;                          // nested drawings inside drawings
-constexpr int64_t kMaxCommands = 1 << 20;             // per replay, nested ones included
-constexpr int64_t kMaxImagePixels = int64_t(1) << 26; // as the image decoders
+constexpr int kMaxDepth = 8;              // nested drawings inside drawings
+constexpr int64_t kMaxCommands = 1 << 20; // per replay, nested ones included
 
 enum Op : uint8_t {
     RECT = 1,
@@ -127,7 +127,7 @@ public:
         std::string_view packed = Bytes();
         if (!ok) return {};
         if (w == 0 || h == 0) return {};
-        if (int64_t(w) * h > kMaxImagePixels) return Fail(), ::Image();
+        if (int64_t(w) * h > draw_internal::kMaxImagePixels) return Fail(), ::Image();
         std::vector<RGBA> pixels(size_t(w) * h);
         uLongf length = uLongf(pixels.size() * 4);
         if (uncompress(reinterpret_cast<Bytef*>(pixels.data()), &length,
@@ -147,14 +147,6 @@ private:
     std::string_view in_;
     size_t pos_ = 0;
 };
-
-Image Tinted(const Image& image, Color tint) {
-    if (tint.IsNull() || image.IsEmpty()) return image;
-    std::vector<RGBA> pixels(image.Pixels(), image.Pixels() + image.GetLength());
-    for (RGBA& p : pixels)
-        p = {uint8_t(tint.GetR()), uint8_t(tint.GetG()), uint8_t(tint.GetB()), p.a};
-    return Image(image.GetSize(), std::move(pixels), image.GetHotSpot(), image.GetDots());
-}
 
 int Clamp(int64_t v) {
     return int(std::clamp<int64_t>(v, INT_MIN / 2, INT_MAX / 2));
@@ -228,7 +220,8 @@ private:
             if (op == IMAGE && r.GetSize() == image.GetSize())
                 draw_.DrawImage(r.left, r.top, image, tint);
             else
-                draw_.DrawImage(r.left, r.top, r.Width(), r.Height(), Tinted(image, tint));
+                draw_.DrawImage(r.left, r.top, r.Width(), r.Height(),
+                                draw_internal::TintImage(image, tint));
             return true;
         }
         case DRAWING: {

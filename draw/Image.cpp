@@ -1,15 +1,9 @@
 // Image values and rescaling.
 
+#include "draw/ImageInternal.h"
 #include "draw/QtImage.h"
 
 #include <cstring>
-
-namespace {
-
-// Rescaling refuses targets beyond this many pixels, as the decoders do.
-constexpr int64_t kMaxPixels = int64_t(1) << 26;
-
-} // namespace
 
 Image::Image(Size size, std::vector<RGBA> pixels, Point hot_spot, Size dots) {
     if (size.cx <= 0 || size.cy <= 0 || pixels.size() != size_t(size.cx) * size_t(size.cy)) return;
@@ -22,7 +16,8 @@ Image::Image(Size size, std::vector<RGBA> pixels, Point hot_spot, Size dots) {
 }
 
 Image Rescale(const Image& image, Size size) {
-    if (image.IsEmpty() || size.cx <= 0 || size.cy <= 0 || int64_t(size.cx) * size.cy > kMaxPixels)
+    if (image.IsEmpty() || size.cx <= 0 || size.cy <= 0 ||
+        int64_t(size.cx) * size.cy > draw_internal::kMaxImagePixels)
         return {};
     if (image.GetSize() == size) return image;
     // Smooth scaling mixes neighbours, which is only right on premultiplied colours.
@@ -34,21 +29,18 @@ Image Rescale(const Image& image, Size size) {
 
 namespace draw_internal {
 
+Image TintImage(const Image& image, Color tint) {
+    if (tint.IsNull() || image.IsEmpty()) return image;
+    std::vector<RGBA> pixels(image.Pixels(), image.Pixels() + image.GetLength());
+    for (RGBA& p : pixels)
+        p = {uint8_t(tint.GetR()), uint8_t(tint.GetG()), uint8_t(tint.GetB()), p.a};
+    return Image(image.GetSize(), std::move(pixels), image.GetHotSpot(), image.GetDots());
+}
+
 QImage WrapImage(const Image& image) {
     if (image.IsEmpty()) return {};
     return QImage(reinterpret_cast<const uchar*>(image.Pixels()), image.GetWidth(),
                   image.GetHeight(), image.GetWidth() * 4, QImage::Format_RGBA8888);
-}
-
-QImage TintedImage(const Image& image, Color tint) {
-    QImage out(image.GetWidth(), image.GetHeight(), QImage::Format_RGBA8888);
-    const RGBA* src = image.Pixels();
-    for (int y = 0; y < image.GetHeight(); ++y) {
-        auto* dst = reinterpret_cast<RGBA*>(out.scanLine(y));
-        for (int x = 0; x < image.GetWidth(); ++x, ++src)
-            dst[x] = {uint8_t(tint.GetR()), uint8_t(tint.GetG()), uint8_t(tint.GetB()), src->a};
-    }
-    return out;
 }
 
 Image FromQImage(const QImage& image) {

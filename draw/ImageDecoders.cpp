@@ -1,6 +1,8 @@
 // The image decoders in registration order: BMP first, then PNG.
 
-#include "draw/Draw.h"
+#include "draw/ImageInternal.h"
+
+#include <cmath>
 
 const std::vector<ImageDecoder>& GetImageDecoders() {
     static const std::vector<ImageDecoder> decoders = {
@@ -9,6 +11,16 @@ const std::vector<ImageDecoder>& GetImageDecoders() {
     };
     return decoders;
 }
+
+namespace draw_internal {
+
+int DotsFromPixelsPerMetre(int pixels, int64_t ppm) {
+    if (ppm <= 0) return 0;
+    double dots = std::floor(pixels * 600.0 / (double(ppm) * 0.0254) + 0.5);
+    return dots > 1e9 ? 0 : int(dots);
+}
+
+} // namespace draw_internal
 
 Image DecodeImage(std::string_view data) {
     for (const ImageDecoder& decoder : GetImageDecoders())

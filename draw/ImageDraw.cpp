@@ -1,16 +1,11 @@
 // ImageDraw: a PainterDraw over a premultiplied QImage that starts fully transparent.
 
 #include "draw/FontInternal.h"
+#include "draw/ImageInternal.h"
 #include "draw/PainterDraw.h"
 #include "draw/QtImage.h"
 
-namespace {
-
-// A surface larger than this stays empty and draws nothing, like an undecodable image.
-constexpr int64_t kMaxPixels = int64_t(1) << 26;
-
-} // namespace
-
+// A surface beyond the image limits stays empty and draws nothing, like an undecodable image.
 struct ImageDraw::Impl {
     QImage image;
     std::unique_ptr<QPainter> painter;
@@ -20,7 +15,7 @@ struct ImageDraw::Impl {
 };
 
 ImageDraw::ImageDraw(int cx, int cy) : impl_(std::make_unique<Impl>()) {
-    if (cx <= 0 || cy <= 0 || int64_t(cx) * cy > kMaxPixels) return;
+    if (cx <= 0 || cy <= 0 || int64_t(cx) * cy > draw_internal::kMaxImagePixels) return;
     draw_internal::EnsureGuiApplication();
     impl_->image = QImage(cx, cy, QImage::Format_ARGB32_Premultiplied);
     if (impl_->image.isNull()) return;

@@ -5,6 +5,7 @@
 #include "draw/PainterDraw.h"
 
 #include "draw/FontInternal.h"
+#include "draw/ImageInternal.h"
 #include "draw/QtImage.h"
 
 #include <QGlyphRun>
@@ -227,9 +228,8 @@ void PainterDraw::DrawText(int x, int y, const char16_t* text, int n, Font font,
 void PainterDraw::DrawImage(int x, int y, const Image& image, Color tint) {
     if (image.IsEmpty() || ClipLocal(x, y, image.GetWidth(), image.GetHeight()).IsEmpty()) return;
     if (std::abs(int64_t(x)) > kMaxCoordinate || std::abs(int64_t(y)) > kMaxCoordinate) return;
-    QImage q =
-        tint.IsNull() ? draw_internal::WrapImage(image) : draw_internal::TintedImage(image, tint);
-    painter_.drawImage(QPoint(x, y), q);
+    Image tinted = draw_internal::TintImage(image, tint);
+    painter_.drawImage(QPoint(x, y), draw_internal::WrapImage(tinted));
 }
 
 void PainterDraw::DrawImage(int x, int y, int cx, int cy, const Image& image) {

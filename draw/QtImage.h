@@ -9,8 +9,6 @@ namespace draw_internal {
 
 // A QImage viewing the image's pixels (straight RGBA, no copy); valid while `image` lives.
 QImage WrapImage(const Image& image);
-// The image with every pixel's colour replaced by `tint`, alpha kept.
-QImage TintedImage(const Image& image, Color tint);
 // An Image of the QImage's pixels (any format; converted to straight RGBA).
 Image FromQImage(const QImage& image);
 
