@@ -110,7 +110,9 @@ std::string GetFaceName(int face);
 int FindFaceByName(const std::string& name);
 
 // The standard interface font (face 0 and height 0 resolve to it); the window toolkit sets it
-// from the desktop. Defaults: a sans-serif family at 13 pixels.
+// from the desktop. Defaults: a sans-serif family at 13 pixels. Changing it drops the metrics
+// of face 0 from the cache; references already handed out stay valid (with the old values).
+// Faces 1 to 3 repeat the families of 4 to 6.
 void SetStdFont(const std::string& family, int height);
 Font StdFont();
 int StdFontHeight();
@@ -120,6 +122,14 @@ int StdFontHeight();
 // Advances of every 16-bit unit are measured lazily in pages of 256 and cached; a unit the face
 // lacks is measured (and later drawn) with a fallback face. Obtained from GetFontMetrics; the
 // returned reference stays valid for the life of the process (or of the installed source).
+//
+// From the font files (FreeType, design units, no hinting), each value scaled to the height
+// (the em size) and rounded half up: ascent and descent are the OS/2 table's usWinAscent and
+// usWinDescent; external leading is max(0, hhea line gap - (winAscent + winDescent -
+// (hhea ascender - hhea descender))); an advance is the glyph's horizontal advance, scaled to
+// the width instead when the font has one, and at most 32767. C0 and C1 controls and
+// surrogate halves have advance 0; a unit no installed face has gets the missing-glyph box's.
+// Not thread-safe: one thread (the GUI thread) measures.
 
 class FontMetrics {
 public:
@@ -137,7 +147,8 @@ public:
     }
 
 protected:
-    // Measures the 256 units of page `page` (units page * 256 .. page * 256 + 255).
+    // Measures the 256 units of page `page` (units page * 256 .. page * 256 + 255) into
+    // `advances`; called once per page, on first use.
     virtual void MeasurePage(int page, int16_t* advances) const = 0;
 
     int ascent_ = 0;
@@ -152,22 +163,26 @@ private:
 
 // Where metrics come from. The default source reads the font files through FreeType; tests
 // install a source with known advances.
+// (draw/TestFace.h has one with known metrics.)
 class FontMetricsSource {
 public:
     virtual ~FontMetricsSource();
+    // `font` is resolved: face 0 and height 0 replaced, height positive, flags reduced to
+    // BOLD and ITALIC.
     virtual std::unique_ptr<FontMetrics> Create(Font font) = 0;
 };
 
 // Metrics of `font` (face 0 / height 0 resolved to the standard font); cached per
 // (face, flags & (BOLD | ITALIC), height, width).
 const FontMetrics& GetFontMetrics(Font font);
-// Installs a metrics source (nullptr restores the FreeType source) and drops the cache.
+// Installs a metrics source (nullptr restores the FreeType source) and drops the cache, which
+// ends the life of every FontMetrics reference handed out before.
 void SetFontMetricsSource(std::shared_ptr<FontMetricsSource> source);
 
 // Width of the text as the sum of its advances, and the font's height (ascent + descent).
 Size GetTextSize(std::u16string_view text, Font font);
 
-// Character tables of upper- and lower-case letters.
+// Character tables of upper- and lower-case letters (Unicode's simple mappings).
 bool IsLetter(char16_t ch);
 bool IsUpper(char16_t ch);
 bool IsLower(char16_t ch);
@@ -293,7 +308,10 @@ public:
     bool IsPainting(int, int, int, int) const override { return false; }
 };
 
-// A surface whose painting becomes an Image. It starts fully transparent.
+// A surface whose painting becomes an Image. It starts fully transparent. Making one brings up
+// a Qt application on the "offscreen" platform when the process has none yet, so images and
+// text paint without a display (see draw/GuiBootstrap.cpp). A size beyond 2^26 pixels, or an
+// empty one, gives a surface that draws nothing and an empty image.
 class ImageDraw : public Draw {
 public:
     ImageDraw(int cx, int cy);
@@ -326,7 +344,11 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// A surface that records what is drawn into a Drawing of the given size.
+// A surface that records what is drawn into a Drawing of the given size. The command stream is
+// versioned (its first byte) and compact (varints); see draw/DrawingDraw.cpp for the layout.
+// Text keeps its font and, when given, its advances; replay places every unit on its scaled
+// position. Images are stored whole (zlib). An End without its Clipoff or Offset is not
+// recorded.
 class DrawingDraw : public Draw {
 public:
     DrawingDraw(int cx, int cy);
@@ -356,8 +378,12 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// Replays a recorded drawing scaled into the rectangle of `draw`. A malformed stream stops the
-// replay at the first bad command; nothing is drawn past it.
+// Replays a recorded drawing scaled into the rectangle of `draw`: clipped to it, coordinates
+// mapped by v * target / size (64-bit, truncated), extents as differences of mapped ends,
+// font heights by the vertical ratio. A malformed stream stops the replay at the first bad
+// command; nothing is drawn past it, and every state it opened is ended. A stream of another
+// version draws nothing. Nested drawings go at most 8 deep and one replay runs at most 2^20
+// commands.
 void PlayDrawing(Draw& draw, const Rect& target, const Drawing& drawing);
 
 // ---------------------------------------------------------------------------------------------
