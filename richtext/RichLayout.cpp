@@ -17,15 +17,24 @@ namespace {
 // deep at most, so a cycle in a field type cannot recurse without end.
 constexpr int kMaxFieldDepth = 8;
 
-int CountChars(const std::vector<RichRun>& runs, int depth) {
-    int n = 0;
+// Laid-out characters of the runs, and the positions they occupy (one per field).
+struct RunCount {
+    int chars = 0;
+    int positions = 0;
+};
+RunCount CountRuns(const std::vector<RichRun>& runs, int depth) {
+    RunCount n;
     for (const RichRun& run : runs) {
-        if (run.IsField())
-            n += depth < kMaxFieldDepth ? CountChars(run.field_runs, depth + 1) : 0;
-        else if (run.IsObject())
-            ++n;
-        else
-            n += int(run.text.size());
+        if (run.IsField()) {
+            if (depth < kMaxFieldDepth) n.chars += CountRuns(run.field_runs, depth + 1).chars;
+            ++n.positions;
+        } else if (run.IsObject()) {
+            ++n.chars;
+            ++n.positions;
+        } else {
+            n.chars += int(run.text.size());
+            n.positions += int(run.text.size());
+        }
     }
     return n;
 }
@@ -259,13 +268,14 @@ RichTabTarget NextTabStop(const RichParaFormat& format, int x) {
 RichParaLayout FormatLines(const RichParagraph& paragraph, int width) {
     const RichParaFormat& f = paragraph.format;
     RichParaLayout l;
-    l.length = paragraph.Length();
+    const RunCount count = CountRuns(paragraph.runs, 0);
+    const int n = count.chars;
+    l.length = count.positions;
     l.width = width;
     l.first_line_start = f.bullet == 5 ? 0 : f.first_indent;
     l.next_line_start = f.bullet == 0 && !HasNumbering(f) ? 0 : f.first_indent;
     l.allow_orphans = f.allow_orphans;
 
-    const int n = CountChars(paragraph.runs, 0);
     l.char_total = n;
     l.chars.resize(size_t(n));
     l.char_positions.resize(size_t(n));

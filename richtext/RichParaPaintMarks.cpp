@@ -3,80 +3,45 @@
 #include "richtext/RichLayout.h"
 
 #include <array>
+#include <cstring>
 
 namespace {
 
-// Rows of '#' (opaque) and '.' (transparent), all of one width.
-template <size_t N> Image FromRows(const std::array<const char*, N>& rows) {
-    const int cx = int(std::char_traits<char>::length(rows[0])), cy = int(N);
+struct MarkArt {
+    std::string_view name;
+    std::vector<const char*> rows; // '#' opaque, '.' transparent; all of one width
+};
+
+const MarkArt kMarks[] = {
+    {"SpaceChar", {".....", ".....", ".....", "..#..", ".###.", "..#..", "....."}},
+    {"HardSpaceChar", {".....", ".....", ".###.", "#...#", "#...#", ".###.", "....."}},
+    {"TabChar",
+     {".........", "......#..", "......##.", "#########", "......##.", "......#..", "........."}},
+    {"EndParaChar",
+     {".######", "####.#.", "####.#.", ".###.#.", "...#.#.", "...#.#.", "...#.#.", "...#.#.",
+      "...#.#."}},
+};
+constexpr size_t kMarkCount = sizeof(kMarks) / sizeof(kMarks[0]);
+
+Image FromArt(const MarkArt& art) {
+    const int cx = int(std::strlen(art.rows[0])), cy = int(art.rows.size());
     std::vector<RGBA> pixels(size_t(cx) * size_t(cy));
     for (int y = 0; y < cy; ++y)
         for (int x = 0; x < cx; ++x)
-            if (rows[size_t(y)][x] == '#') pixels[size_t(y * cx + x)] = {0, 0, 0, 255};
+            if (art.rows[size_t(y)][x] == '#') pixels[size_t(y * cx + x)] = {0, 0, 0, 255};
     return Image({cx, cy}, std::move(pixels));
-}
-
-const Image& SpaceChar() {
-    static const Image img = FromRows(std::array{
-        ".....",
-        ".....",
-        ".....",
-        "..#..",
-        ".###.",
-        "..#..",
-        ".....",
-    });
-    return img;
-}
-
-const Image& HardSpaceChar() {
-    static const Image img = FromRows(std::array{
-        ".....",
-        ".....",
-        ".###.",
-        "#...#",
-        "#...#",
-        ".###.",
-        ".....",
-    });
-    return img;
-}
-
-const Image& TabChar() {
-    static const Image img = FromRows(std::array{
-        ".........",
-        "......#..",
-        "......##.",
-        "#########",
-        "......##.",
-        "......#..",
-        ".........",
-    });
-    return img;
-}
-
-const Image& EndParaChar() {
-    static const Image img = FromRows(std::array{
-        ".######",
-        "####.#.",
-        "####.#.",
-        ".###.#.",
-        "...#.#.",
-        "...#.#.",
-        "...#.#.",
-        "...#.#.",
-        "...#.#.",
-    });
-    return img;
 }
 
 } // namespace
 
 const Image& RichTextImg(std::string_view name) {
-    if (name == "SpaceChar") return SpaceChar();
-    if (name == "HardSpaceChar") return HardSpaceChar();
-    if (name == "TabChar") return TabChar();
-    if (name == "EndParaChar") return EndParaChar();
+    static const std::array<Image, kMarkCount> images = [] {
+        std::array<Image, kMarkCount> out;
+        for (size_t i = 0; i < kMarkCount; ++i) out[i] = FromArt(kMarks[i]);
+        return out;
+    }();
+    for (size_t i = 0; i < kMarkCount; ++i)
+        if (kMarks[i].name == name) return images[i];
     static const Image none;
     return none;
 }

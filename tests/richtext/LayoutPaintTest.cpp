@@ -1,6 +1,5 @@
-// Paragraph painting, checked through the calls it makes on a recording Draw. Test face: at
-// height h letters are h wide, spaces h / 5, the fill characters 6; ascent 80 %, descent 20 %.
-#include "draw/TestFace.h"
+// Paragraph painting, checked through the calls it makes on a recording Draw, with the layout
+// test face (letters h wide at height h, spaces h / 5, fill characters 6; ascent 80 %).
 #include "richtext/RichLayout.h"
 #include "tests/richtext/RecordingDraw.h"
 
@@ -10,24 +9,6 @@
 #include <numeric>
 
 namespace {
-
-TestFaceSpec Face() {
-    TestFaceSpec spec;
-    spec.advance = [](Font f, char16_t ch) {
-        if (ch < 32) return 0;
-        if (ch == 32 || ch == 160) return f.height / 5;
-        if (ch == u'.' || ch == u'-' || ch == u'_') return 6;
-        return int(f.height);
-    };
-    return spec;
-}
-
-RichParagraph Para(std::u16string_view text, RichParaFormat format = {}) {
-    RichParagraph p;
-    p.format = format;
-    if (!text.empty()) p.AppendText(text, format.run_format);
-    return p;
-}
 
 const Rect kPage{0, 0, 1000, 1000};
 
@@ -43,14 +24,14 @@ protected:
         return w;
     }
 
-    ScopedTestFace face{Face()};
+    ScopedTestFace face{LayoutTestFace()};
 };
 
 TEST_F(PaintTest, ZoomedAdvancesDoNotDrift) {
     RichParaFormat f;
     f.run_format.font.height = 103;
     f.left_margin = 7;
-    RichParagraph p = Para(u"abc def ghi", f);
+    RichParagraph p = TestPara(u"abc def ghi", f);
     RichPaintContext pc;
     pc.zoom_m = 1;
     pc.zoom_d = 4;
@@ -97,7 +78,7 @@ TEST_F(PaintTest, TabFillsAtMultiplesOfTheFillWidth) {
     RichParaFormat f;
     f.first_indent = 100;
     f.tab_stops = {{220, 1, 1}};
-    RecordingDraw w = Paint(Para(u"\ta", f));
+    RecordingDraw w = Paint(TestPara(u"\ta", f));
     std::vector<int> dots;
     std::u16string rest;
     for (const DrawCall& c : w.Of(DrawCall::TEXT)) {
@@ -118,7 +99,7 @@ TEST_F(PaintTest, TabFillsAtMultiplesOfTheFillWidth) {
 TEST_F(PaintTest, SelectionInvertsBetweenPositions) {
     RichParaFormat f;
     f.space_before = 50;
-    const RichParagraph p = Para(u"abcdefghij", f);
+    const RichParagraph p = TestPara(u"abcdefghij", f);
     struct Case {
         const char* name;
         int start, end;
@@ -160,7 +141,7 @@ TEST_F(PaintTest, SelectionIncludesJustifiedSpaces) {
     pc.selection_end = 4;
     // "a a a a a " is justified to 590: its spaces become 22, 23, 22, 23.
     std::vector<DrawCall> r =
-        Paint(Para(u"a a a a a aaaa", f), pc, Rect{0, 0, 590, 1000}).Rects(Color::Invert());
+        Paint(TestPara(u"a a a a a aaaa", f), pc, Rect{0, 0, 590, 1000}).Rects(Color::Invert());
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0].x, 122);
     EXPECT_EQ(r[0].cx, 123);
@@ -172,7 +153,7 @@ TEST_F(PaintTest, SelectionAcrossAPageBreak) {
     RichPaintContext pc;
     pc.selection_start = -1;
     pc.selection_end = 20;
-    RecordingDraw w = Paint(Para(u"ab cd"), pc, Rect{0, 0, 250, 1000}, {0, 850});
+    RecordingDraw w = Paint(TestPara(u"ab cd"), pc, Rect{0, 0, 250, 1000}, {0, 850});
     std::vector<Rect> inverted;
     for (const DrawCall& r : w.Rects(Color::Invert()))
         inverted.push_back({r.x, r.y, r.Right(), r.Bottom()});
@@ -236,9 +217,7 @@ TEST_F(PaintTest, SpansBackgroundsAndDashes) {
 }
 
 TEST_F(PaintTest, Objects) {
-    RichObject o;
-    o.SetPayload("layout-test-object", "payload", 200, 300);
-    o.ydelta = 50;
+    const RichObject o = TestObject(200, 300, 50);
     RichParagraph p;
     RichRunFormat bg;
     bg.background = Color(9, 9, 9);
@@ -283,7 +262,7 @@ TEST_F(PaintTest, Bullets) {
     for (int bullet : {1, 2, 3, 4}) {
         SCOPED_TRACE(bullet);
         f.bullet = bullet;
-        RecordingDraw w = Paint(Para(u"a", f));
+        RecordingDraw w = Paint(TestPara(u"a", f));
         // Ascent 80: a box 40 wide whose top is (80 - 40) * 4 / 5 below the line's top; the
         // ring is 40 / 4 thick.
         const Rect outer{40, 32, 80, 72}, inner{50, 42, 70, 62};
@@ -308,7 +287,7 @@ TEST_F(PaintTest, NumberText) {
     counters.n[0] = 3;
     RichRunFormat big;
     big.font.height = 200;
-    RichParagraph p = Para(u"", f);
+    RichParagraph p = TestPara(u"", f);
     p.AppendText(u"ab", big);
     std::vector<DrawCall> t = Paint(p, {}, kPage, {}, counters).Of(DrawCall::TEXT);
     ASSERT_EQ(t.size(), 2u);
@@ -319,14 +298,14 @@ TEST_F(PaintTest, NumberText) {
     EXPECT_EQ(t[0].x, 340);
     f.numbering.number_prefix = "(";
     f.numbering.number_suffix = ")";
-    t = Paint(Para(u"ab", f), {}, kPage, {}, counters).Of(DrawCall::TEXT);
+    t = Paint(TestPara(u"ab", f), {}, kPage, {}, counters).Of(DrawCall::TEXT);
     ASSERT_EQ(t.size(), 2u);
     EXPECT_EQ(t[1].text, u"(3)");
     EXPECT_EQ(t[1].y, 0);
 }
 
 TEST_F(PaintTest, TopAndBottomLimitWhatIsPainted) {
-    const RichParagraph p = Para(u"ab cd ef", {});
+    const RichParagraph p = TestPara(u"ab cd ef", {});
     const Rect page{0, 0, 250, 1000};
     RichPaintContext pc;
     pc.top = {0, 150};
@@ -347,7 +326,7 @@ TEST_F(PaintTest, TopAndBottomLimitWhatIsPainted) {
 TEST_F(PaintTest, ErrorAndCodeMarks) {
     RichParaFormat f;
     f.page_break_before = true;
-    RichParagraph p = Para(u"a b\tc", f);
+    RichParagraph p = TestPara(u"a b\tc", f);
     RichPaintContext pc;
     pc.mark_function = [](const RichParagraph&) { return std::vector<bool>{}; };
     pc.code_color = Color(7, 7, 7);

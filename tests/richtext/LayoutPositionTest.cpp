@@ -1,39 +1,17 @@
-// Carets, hit tests, what is at a position, labels and index entries, with a test face whose
-// letters are 100 wide and spaces 20 at height 100 (ascent 80, descent 20).
-#include "draw/TestFace.h"
+// Carets, hit tests, what is at a position, labels and index entries, with the layout test
+// face: letters 100 wide and spaces 20 at height 100 (ascent 80, descent 20).
 #include "richtext/RichLayout.h"
+#include "tests/richtext/RecordingDraw.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-TestFaceSpec Face() {
-    TestFaceSpec spec;
-    spec.advance = [](Font f, char16_t ch) {
-        return ch < 32 ? 0 : ch == 32 || ch == 160 ? f.height / 5 : int(f.height);
-    };
-    return spec;
-}
-
-RichParagraph Para(std::u16string_view text, RichParaFormat format = {}) {
-    RichParagraph p;
-    p.format = format;
-    if (!text.empty()) p.AppendText(text, format.run_format);
-    return p;
-}
-
-RichObject Object(int cx, int cy, int ydelta) {
-    RichObject o;
-    o.SetPayload("layout-test-object", "payload", cx, cy);
-    o.ydelta = ydelta;
-    return o;
-}
-
 const Rect kPage{0, 0, 1000, 1000};
 
 class PositionTest : public ::testing::Test {
 protected:
-    ScopedTestFace face{Face()};
+    ScopedTestFace face{LayoutTestFace()};
 };
 
 TEST_F(PositionTest, CaretCells) {
@@ -56,7 +34,7 @@ TEST_F(PositionTest, CaretCells) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Rect page{0, 0, c.width, 1000};
-        RichCaret caret = ParaGetCaret(Para(c.text), c.position, page, {0, 0});
+        RichCaret caret = ParaGetCaret(TestPara(c.text), c.position, page, {0, 0});
         EXPECT_EQ(caret.left, c.left);
         EXPECT_EQ(caret.right, c.right == 1000 ? c.width : c.right);
         EXPECT_EQ(caret.top, c.top);
@@ -72,7 +50,7 @@ TEST_F(PositionTest, CaretCells) {
 TEST_F(PositionTest, CaretAroundObjects) {
     RichParagraph p;
     p.AppendText(u"a", {});
-    p.AppendObject(Object(200, 300, 50), {});
+    p.AppendObject(TestObject(200, 300, 50), {});
     p.AppendText(u"b", {});
     RichCaret at = ParaGetCaret(p, 1, kPage, {0, 0});
     EXPECT_EQ(at.left, 100);
@@ -123,8 +101,9 @@ TEST_F(PositionTest, HitTests) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ParaGetPosition(Para(c.text), c.x, {0, c.y}, Rect{0, 0, c.width, 1000}, {0, 0}),
-                  c.position);
+        EXPECT_EQ(
+            ParaGetPosition(TestPara(c.text), c.x, {0, c.y}, Rect{0, 0, c.width, 1000}, {0, 0}),
+            c.position);
     }
 }
 
@@ -133,7 +112,7 @@ TEST_F(PositionTest, QueriesFollowPageBreaks) {
     RichParaFormat f;
     f.label = "here";
     f.space_before = 20;
-    RichParagraph p = Para(u"ab cd", f);
+    RichParagraph p = TestPara(u"ab cd", f);
     const Rect page{0, 0, 250, 1000};
     const PagePos at{0, 830};
     RichCaret c = ParaGetCaret(p, 4, page, at);
@@ -153,7 +132,7 @@ TEST_F(PositionTest, QueriesFollowPageBreaks) {
     ParaGatherLabels(p, page, {0, 100}, 0, 0, 0, labels);
     EXPECT_EQ(labels[0].page_pos, (PagePos{0, 120}));
     labels.clear();
-    ParaGatherLabels(Para(u"ab"), page, {0, 100}, 0, 0, 0, labels);
+    ParaGatherLabels(TestPara(u"ab"), page, {0, 100}, 0, 0, 0, labels);
     EXPECT_TRUE(labels.empty());
 }
 
@@ -183,7 +162,7 @@ TEST_F(PositionTest, PositionInfo) {
     link.link_target = "topic://a/b/c";
     p.format.run_format.font.height = 150;
     p.AppendText(u"ab", link);
-    p.AppendObject(Object(10, 10, 0), {});
+    p.AppendObject(TestObject(10, 10, 0), {});
     RichPositionInfo info = ParaPositionInfo(p, 1);
     EXPECT_EQ(info.character, u'b');
     EXPECT_EQ(info.para_format.run_format.link_target, "topic://a/b/c");

@@ -1,39 +1,11 @@
-// Line formatting and page rules with a test face of known advances: at height h every letter
-// is h wide, a space or hard space h / 5, 'W' 7 h; ascent 80 %, descent 20 % of h.
-#include "draw/TestFace.h"
+// Line formatting and page rules with the layout test face of known advances: at height h every
+// letter is h wide, a space or hard space h / 5, 'W' 7 h; ascent 80 %, descent 20 % of h.
 #include "richtext/RichLayout.h"
+#include "tests/richtext/RecordingDraw.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-TestFaceSpec Face(int ascent = 800, int descent = 200) {
-    TestFaceSpec spec;
-    spec.ascent_per_mille = ascent;
-    spec.descent_per_mille = descent;
-    spec.advance = [](Font f, char16_t ch) {
-        const int h = f.height;
-        if (ch < 32) return 0;
-        if (ch == 32 || ch == 160) return h / 5;
-        if (ch == u'W') return 7 * h;
-        return h;
-    };
-    return spec;
-}
-
-RichParagraph Para(std::u16string_view text, RichParaFormat format = {}) {
-    RichParagraph p;
-    p.format = format;
-    if (!text.empty()) p.AppendText(text, format.run_format);
-    return p;
-}
-
-RichObject Object(int cx, int cy, int ydelta) {
-    RichObject o;
-    o.SetPayload("layout-test-object", "payload", cx, cy);
-    o.ydelta = ydelta;
-    return o;
-}
 
 struct LineShape {
     int first_char, char_count, x_offset, text_width;
@@ -53,7 +25,7 @@ std::vector<LineShape> Shapes(const RichParaLayout& l) {
 
 class LayoutTest : public ::testing::Test {
 protected:
-    ScopedTestFace face{Face()};
+    ScopedTestFace face{LayoutTestFace()};
 };
 
 struct BreakCase {
@@ -108,7 +80,7 @@ TEST_F(LayoutTest, BreaksLinesAtSpaces) {
         SCOPED_TRACE(c.name);
         RichParaFormat f;
         f.align = c.align;
-        RichParaLayout l = FormatLines(Para(c.text, f), c.width);
+        RichParaLayout l = FormatLines(TestPara(c.text, f), c.width);
         EXPECT_EQ(Shapes(l), c.lines);
         EXPECT_EQ(l.char_total, int(c.text.size()));
         int positions = 0;
@@ -126,23 +98,23 @@ TEST_F(LayoutTest, MarginsAndIndents) {
     f.right_margin = 100;
     f.first_indent = 200;
     // Available 800: the first line starts at 200, so "aaaa aaaa" (900) does not fit there.
-    RichParaLayout l = FormatLines(Para(u"aaaa aaaa aaaa", f), 1000);
+    RichParaLayout l = FormatLines(TestPara(u"aaaa aaaa aaaa", f), 1000);
     EXPECT_EQ(Shapes(l),
               (std::vector<LineShape>{{0, 5, 300, 400}, {5, 5, 100, 400}, {10, 4, 100, 400}}));
 
     // A bullet hangs every line at the indent; a text bullet starts the first at the margin.
     f.bullet = 1;
-    l = FormatLines(Para(u"aaaa aaaa aaaa", f), 1000);
+    l = FormatLines(TestPara(u"aaaa aaaa aaaa", f), 1000);
     EXPECT_EQ(l.first_line_start, 200);
     EXPECT_EQ(l.next_line_start, 200);
     EXPECT_EQ(l.lines[1].x_offset, 300);
     f.bullet = 5;
-    l = FormatLines(Para(u"aaaa aaaa aaaa", f), 1000);
+    l = FormatLines(TestPara(u"aaaa aaaa aaaa", f), 1000);
     EXPECT_EQ(l.first_line_start, 0);
     EXPECT_EQ(l.next_line_start, 200);
     f.bullet = 0;
     f.numbering.number_levels[0] = 1;
-    l = FormatLines(Para(u"aaaa", f), 1000);
+    l = FormatLines(TestPara(u"aaaa", f), 1000);
     EXPECT_EQ(l.next_line_start, 200);
 }
 
@@ -179,7 +151,7 @@ TEST_F(LayoutTest, Tabs) {
         f.first_indent = c.first_indent;
         f.tab_stops = c.stops;
         f.align = 3; // lines with tabs are never aligned
-        RichParaLayout l = FormatLines(Para(c.text, f), 4000);
+        RichParaLayout l = FormatLines(TestPara(c.text, f), 4000);
         ASSERT_EQ(l.lines.size(), 1u);
         EXPECT_EQ(l.char_widths[0], c.tab_width);
         EXPECT_TRUE(l.lines[0].has_tabs);
@@ -204,11 +176,11 @@ TEST_F(LayoutTest, TabStopsAndFills) {
     // The laid-out unit of a tab tells its fill; a tab size of 0 never moves the pen back.
     RichParaFormat g;
     g.tab_stops = {{500, 1, 1}, {700, 1, 2}, {900, 1, 3}, {1100, 1, 0}};
-    RichParaLayout l = FormatLines(Para(u"\t\t\t\t", g), 2000);
+    RichParaLayout l = FormatLines(TestPara(u"\t\t\t\t", g), 2000);
     EXPECT_EQ(std::u16string(l.chars.begin(), l.chars.end()), u"\x0A\x0B\x0C\x09");
     g = {};
     g.tab_size = 0;
-    l = FormatLines(Para(u"aa\ta", g), 2000);
+    l = FormatLines(TestPara(u"aa\ta", g), 2000);
     EXPECT_EQ(l.char_widths[2], 0);
 }
 
@@ -216,28 +188,28 @@ TEST_F(LayoutTest, TabsBreakLines) {
     RichParaFormat f;
     f.tab_stops = {{900, 1, 0}};
     // A tab whose stop lies beyond the line starts a new line; there it stands alone.
-    RichParaLayout l = FormatLines(Para(u"aa\taa", f), 800);
+    RichParaLayout l = FormatLines(TestPara(u"aa\taa", f), 800);
     EXPECT_EQ(Shapes(l), (std::vector<LineShape>{{0, 2, 0, 200}, {2, 1, 0, 900}, {3, 2, 0, 200}}));
     EXPECT_FALSE(l.lines[0].has_tabs);
     EXPECT_TRUE(l.lines[1].has_tabs);
     // A tab that already starts a line does not leave an empty line behind.
-    l = FormatLines(Para(u"\ta", f), 800);
+    l = FormatLines(TestPara(u"\ta", f), 800);
     EXPECT_EQ(Shapes(l), (std::vector<LineShape>{{0, 1, 0, 900}, {1, 1, 0, 100}}));
 }
 
 TEST_F(LayoutTest, LineHeightsAndSpacing) {
-    ScopedTestFace face81(Face(810, 190));
+    ScopedTestFace face81(LayoutTestFace(810, 190));
     RichParaFormat f;
     f.line_spacing = -1;
-    RichParaLayout l = FormatLines(Para(u"ab", f), 1000);
+    RichParaLayout l = FormatLines(TestPara(u"ab", f), 1000);
     EXPECT_EQ(l.lines[0].line_ascent, 121);
     EXPECT_EQ(l.lines[0].line_descent, 28);
     f.line_spacing = -2;
-    l = FormatLines(Para(u"ab", f), 1000);
+    l = FormatLines(TestPara(u"ab", f), 1000);
     EXPECT_EQ(l.lines[0].line_ascent, 162);
     EXPECT_EQ(l.lines[0].line_descent, 38);
     // An empty paragraph is as tall as its font, whatever its spacing.
-    l = FormatLines(Para(u"", f), 1000);
+    l = FormatLines(TestPara(u"", f), 1000);
     ASSERT_EQ(l.lines.size(), 1u);
     EXPECT_EQ(l.lines[0].line_ascent, 81);
     EXPECT_EQ(l.lines[0].line_descent, 19);
@@ -249,7 +221,7 @@ TEST_F(LayoutTest, EmptyParagraphTakesItsRunFormat) {
     RichParaFormat f;
     f.run_format.font.height = 200;
     f.align = 2;
-    RichParaLayout l = FormatLines(Para(u"", f), 1000);
+    RichParaLayout l = FormatLines(TestPara(u"", f), 1000);
     ASSERT_EQ(l.lines.size(), 1u);
     EXPECT_EQ(l.lines[0].line_ascent, 160);
     EXPECT_EQ(l.lines[0].x_offset, 1000);
@@ -283,7 +255,7 @@ TEST_F(LayoutTest, MixedHeightsScriptsAndSmallCaps) {
 TEST_F(LayoutTest, ObjectsSitOnTheBaseline) {
     RichParagraph p;
     p.AppendText(u"ab", {});
-    p.AppendObject(Object(200, 300, 50), {});
+    p.AppendObject(TestObject(200, 300, 50), {});
     p.AppendText(u"c", {});
     RichParaLayout l = FormatLines(p, 5000);
     ASSERT_EQ(l.char_total, 4);
@@ -295,7 +267,7 @@ TEST_F(LayoutTest, ObjectsSitOnTheBaseline) {
     EXPECT_EQ(l.lines[0].line_descent, 50);
     // A negative ydelta lifts the object and adds no descent.
     RichParagraph q;
-    q.AppendObject(Object(200, 300, -40), {});
+    q.AppendObject(TestObject(200, 300, -40), {});
     l = FormatLines(q, 5000);
     EXPECT_EQ(l.lines[0].line_ascent, 340);
     EXPECT_EQ(l.lines[0].line_descent, 0);
@@ -311,26 +283,26 @@ TEST_F(LayoutTest, JustifySpreadsTheFreeWidthInFixedPoint) {
             if (l.chars[size_t(k)] == 32) out.push_back(l.char_widths[size_t(k)]);
         return out;
     };
-    RichParagraph p = Para(u"a a a a a aaaa", f);
+    RichParagraph p = TestPara(u"a a a a a aaaa", f);
     RichParaLayout l = FormatLines(p, 590);
     Justify(l, p);
     // The break space is not stretched; the last line never is.
     EXPECT_EQ(space_widths(l, 0), (std::vector<int>{22, 23, 22, 23, 20}));
     EXPECT_EQ(l.lines[0].text_width, 580);
-    p = Para(u"a a a a aaaa aa", f);
+    p = TestPara(u"a a a a aaaa aa", f);
     l = FormatLines(p, 470);
     Justify(l, p);
     EXPECT_EQ(space_widths(l, 0), (std::vector<int>{23, 23, 23, 20}));
     EXPECT_EQ(space_widths(l, 1), (std::vector<int>{20})); // only its break space
     // Leading spaces and hard spaces are not stretched; inner hard spaces are.
-    p = Para(u" \u00A0a\u00A0a aaaa", f);
+    p = TestPara(u" \u00A0a\u00A0a aaaa", f);
     l = FormatLines(p, 350);
     Justify(l, p);
     EXPECT_EQ(l.char_widths[0], 20);
     EXPECT_EQ(l.char_widths[1], 20);
     EXPECT_EQ(l.char_widths[3], 20 + (350 - 260));
     // Lines with tabs are left as they are.
-    p = Para(u"a\ta a aaaa", f);
+    p = TestPara(u"a\ta a aaaa", f);
     l = FormatLines(p, 500);
     Justify(l, p);
     EXPECT_EQ(l.char_widths[3], 20);
@@ -342,24 +314,24 @@ TEST_F(LayoutTest, PlaceParagraphStartsPages) {
     f.page_break_before = true;
     f.space_before = 30;
     PagePos pos{0, 0};
-    PlaceParagraph(Para(u"a", f), page, pos);
+    PlaceParagraph(TestPara(u"a", f), page, pos);
     EXPECT_EQ(pos, (PagePos{1, 30}));
     pos = {0, 0};
-    PlaceParagraph(Para(u"a", f), Rect{0, 0, 1000, 40000}, pos);
+    PlaceParagraph(TestPara(u"a", f), Rect{0, 0, 1000, 40000}, pos);
     EXPECT_EQ(pos, (PagePos{0, 30}));
 
     // The first line (100) does not fit below 950; with keep_together the whole paragraph
     // counts, unless it is taller than a page.
     f = {};
     pos = {0, 950};
-    PlaceParagraph(Para(u"a", f), page, pos);
+    PlaceParagraph(TestPara(u"a", f), page, pos);
     EXPECT_EQ(pos, (PagePos{1, 0}));
     f.keep_together = true;
     pos = {0, 850};
-    PlaceParagraph(Para(u"aaaa aaaa", f), Rect{0, 0, 500, 1000}, pos);
+    PlaceParagraph(TestPara(u"aaaa aaaa", f), Rect{0, 0, 500, 1000}, pos);
     EXPECT_EQ(pos, (PagePos{1, 0}));
     pos = {0, 850};
-    PlaceParagraph(Para(u"a a a a a a a a a a a a", f), Rect{0, 0, 100, 1000}, pos);
+    PlaceParagraph(TestPara(u"a a a a a a a a a a a a", f), Rect{0, 0, 100, 1000}, pos);
     EXPECT_EQ(pos, (PagePos{0, 850}));
     // keep_with_next counts the next paragraph's space before and first line and its own space
     // after.
@@ -367,10 +339,10 @@ TEST_F(LayoutTest, PlaceParagraphStartsPages) {
     f.keep_with_next = true;
     f.space_after = 10;
     pos = {0, 700};
-    PlaceParagraph(Para(u"a", f), page, pos, 50, 100);
+    PlaceParagraph(TestPara(u"a", f), page, pos, 50, 100);
     EXPECT_EQ(pos, (PagePos{0, 700}));
     pos = {0, 700};
-    PlaceParagraph(Para(u"a", f), page, pos, 100, 100);
+    PlaceParagraph(TestPara(u"a", f), page, pos, 100, 100);
     EXPECT_EQ(pos, (PagePos{1, 0}));
 }
 
@@ -378,7 +350,7 @@ TEST_F(LayoutTest, OrphansAndWidows) {
     const Rect page{0, 0, 500, 1000};
     RichParaFormat f;
     auto pages = [&](const RichParaFormat& format, std::u16string_view text, int y) {
-        RichParagraph p = Para(text, format);
+        RichParagraph p = TestPara(text, format);
         PagePos pos{0, y};
         RichParaLayout l = PlaceParagraph(p, page, pos);
         std::vector<PagePos> tops;
@@ -394,7 +366,7 @@ TEST_F(LayoutTest, OrphansAndWidows) {
     EXPECT_EQ(pages(f, u"aaaa aaaa", 850), (std::vector<PagePos>{{0, 850}, {1, 0}}));
     EXPECT_EQ(pages(f, u"aaaa aaaa aaaa", 750), (std::vector<PagePos>{{0, 750}, {0, 850}, {1, 0}}));
     // A line taller than the page never moves.
-    RichParaLayout tall = FormatLines(Para(u"a", {}), 500);
+    RichParaLayout tall = FormatLines(TestPara(u"a", {}), 500);
     EXPECT_FALSE(BreaksPage(950, tall, 0, Rect{0, 0, 500, 90}));
     EXPECT_TRUE(BreaksPage(950, tall, 0, page));
 }
@@ -406,14 +378,14 @@ TEST_F(LayoutTest, PathologicalInputStaysBounded) {
     f.right_margin = 3000;
     f.first_indent = -5000;
     for (int width : {0, -100, 1, 1000}) {
-        RichParaLayout l = FormatLines(Para(u"aa bb\tcc dd", f), width);
+        RichParaLayout l = FormatLines(TestPara(u"aa bb\tcc dd", f), width);
         EXPECT_EQ(l.lines.back().first_char + l.lines.back().char_count, l.char_total);
     }
     std::u16string word(200000, u'a');
-    RichParaLayout l = FormatLines(Para(word, {}), 1000);
+    RichParaLayout l = FormatLines(TestPara(word, {}), 1000);
     EXPECT_EQ(l.lines.size(), 20000u);
     std::u16string spaces(200000, u' ');
-    l = FormatLines(Para(spaces, {}), 1000);
+    l = FormatLines(TestPara(spaces, {}), 1000);
     EXPECT_EQ(l.lines.size(), 1u);
 }
 

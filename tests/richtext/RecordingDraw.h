@@ -1,4 +1,5 @@
-// A Draw that records its calls as plain structs, for painting tests.
+// A Draw that records its calls as plain structs, for painting tests, and the small fixtures
+// that layout and painting tests share: a test face and paragraph builders.
 //
 //     RecordingDraw w;
 //     SimplePageDraw pw(w);
@@ -11,6 +12,8 @@
 #pragma once
 
 #include "draw/Draw.h"
+#include "draw/TestFace.h"
+#include "richtext/RichParagraph.h"
 
 #include <functional>
 #include <string>
@@ -100,3 +103,36 @@ public:
     using Draw::DrawText;
     using Draw::IsPainting;
 };
+
+// The layout test face: at height h every letter is h wide, a space or hard space h / 5, 'W'
+// 7 h and the tab fill characters ".", "-", "_" 6; ascent and descent in per-mille of h.
+inline TestFaceSpec LayoutTestFace(int ascent_per_mille = 800, int descent_per_mille = 200) {
+    TestFaceSpec spec;
+    spec.ascent_per_mille = ascent_per_mille;
+    spec.descent_per_mille = descent_per_mille;
+    spec.advance = [](Font f, char16_t ch) {
+        const int h = f.height;
+        if (ch < 32) return 0;
+        if (ch == 32 || ch == 160) return h / 5;
+        if (ch == u'W') return 7 * h;
+        if (ch == u'.' || ch == u'-' || ch == u'_') return 6;
+        return h;
+    };
+    return spec;
+}
+
+// A paragraph of one text run in the format's own run format (no run when the text is empty).
+inline RichParagraph TestPara(std::u16string_view text, const RichParaFormat& format = {}) {
+    RichParagraph p;
+    p.format = format;
+    if (!text.empty()) p.AppendText(text, format.run_format);
+    return p;
+}
+
+// An object of a type nobody registered, with a display size and ydelta.
+inline RichObject TestObject(int cx, int cy, int ydelta) {
+    RichObject o;
+    o.SetPayload("layout-test-object", "payload", cx, cy);
+    o.ydelta = ydelta;
+    return o;
+}
