@@ -262,12 +262,28 @@ FaceTable& Faces() {
     return table;
 }
 
+// The file of a (resolved) font's face and style, cached by index: painting asks per unit.
+std::unordered_map<uint32_t, FontFile*>& FaceFiles() {
+    static std::unordered_map<uint32_t, FontFile*> files;
+    return files;
+}
+
+FontFile* FaceFile(Font font) {
+    uint32_t key = uint32_t(font.face) << 2 | (font.IsBold() ? 2 : 0) | (font.IsItalic() ? 1 : 0);
+    auto& files = FaceFiles();
+    auto it = files.find(key);
+    if (it != files.end()) return it->second;
+    FontFile* file = MatchFile(GetFaceName(font.face), font.IsBold(), font.IsItalic());
+    files.emplace(key, file);
+    return file;
+}
+
 // ---- metrics ---------------------------------------------------------------------------------
 
 class FreeTypeMetrics : public FontMetrics {
 public:
     FreeTypeMetrics(Font font) : font_(font) {
-        file_ = MatchFile(GetFaceName(font.face), font.IsBold(), font.IsItalic());
+        file_ = FaceFile(font);
         if (!file_) return;
         ascent_ = Scale(file_->ascent, font.height, file_->units_per_em);
         descent_ = Scale(file_->descent, font.height, file_->units_per_em);
@@ -369,6 +385,7 @@ void SetStdFont(const std::string& family, int height) {
     t.names[0] = CanonicalFamily(family);
     t.std_height = height;
     // Face 0 now names another family, and height 0 another height: those metrics go.
+    for (uint32_t style = 0; style < 4; ++style) FaceFiles().erase(style);
     MetricsCache& m = Metrics();
     for (auto it = m.fonts.begin(); it != m.fonts.end();)
         if ((it->first & 0xFFFF) == Font::STDFONT) {
@@ -442,7 +459,7 @@ Font ResolveFont(Font font) {
 
 const std::string& PrimaryFamily(Font font) {
     font = ResolveFont(font);
-    FontFile* file = MatchFile(GetFaceName(font.face), font.IsBold(), font.IsItalic());
+    FontFile* file = FaceFile(font);
     static const std::string none;
     return file ? file->family : none;
 }
@@ -450,7 +467,7 @@ const std::string& PrimaryFamily(Font font) {
 const std::string* FamilyForUnit(Font font, char16_t ch) {
     font = ResolveFont(font);
     if (IsVoidUnit(ch)) return nullptr;
-    FontFile* file = MatchFile(GetFaceName(font.face), font.IsBold(), font.IsItalic());
+    FontFile* file = FaceFile(font);
     if (file && file->Has(ch)) return &file->family;
     FontFile* fallback = FallbackFile(ch, font.IsBold(), font.IsItalic());
     return fallback ? &fallback->family : file ? &file->family : nullptr;
@@ -459,7 +476,7 @@ const std::string* FamilyForUnit(Font font, char16_t ch) {
 TextDecoration GetTextDecoration(Font font) {
     font = ResolveFont(font);
     TextDecoration d;
-    FontFile* file = MatchFile(GetFaceName(font.face), font.IsBold(), font.IsItalic());
+    FontFile* file = FaceFile(font);
     if (!file) {
         d.underline_offset = font.height / 10;
         d.strikeout_offset = -font.height * 3 / 10;

@@ -18,7 +18,9 @@
 // fontconfig 2.14 loses a few bytes while it parses its configuration files (inside
 // FcInitLoadConfigAndFonts); that is not ours to fix, so the leak checker of the sanitizer build
 // is told to ignore it. Without the sanitizer nothing calls this.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
 
 namespace {
 

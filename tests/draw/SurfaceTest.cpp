@@ -240,6 +240,20 @@ TEST_F(TextDraw, UnderlineAndStrikeoutSpanTheAdvances) {
     EXPECT_EQ(At(strike, 110, s), kWhite);
 }
 
+TEST_F(TextDraw, UnitsTheFaceLacksAreDrawnWithTheFaceThatMeasuredThem) {
+    // Liberation Mono has no integral sign; the fallback face measures and draws it.
+    Font mono(Font::MONOSPACE, kHeight);
+    int advance = GetFontMetrics(mono).Advance(u'\u222B');
+    ASSERT_GT(advance, 0);
+    std::vector<bool> ink = InkColumns(Paint(u"\u222B", nullptr, mono), 0, 40);
+    int first = FirstInk(ink, 0), last = first;
+    for (int x = first; x >= 0 && x < int(ink.size()); ++x)
+        if (ink[x]) last = x;
+    ASSERT_GE(first, 0) << "nothing drawn";
+    EXPECT_GE(first, 10 - 2);
+    EXPECT_LE(last, 10 + advance + 2);
+}
+
 TEST_F(TextDraw, NullInkDrawsNothing) {
     ImageDraw d(50, 30);
     d.DrawText(0, 0, u"Hello", font_, Color::Null());
