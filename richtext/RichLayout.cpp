@@ -17,6 +17,14 @@ namespace {
 // deep at most, so a cycle in a field type cannot recurse without end.
 constexpr int kMaxFieldDepth = 8;
 
+// Tab stops and object sizes are taken within this many dots (over 700 metres): no page comes
+// near it, and it keeps the sums of positions and widths of a line inside an int.
+constexpr int kMaxExtent = 1 << 24;
+
+int Extent(int v) {
+    return std::clamp(v, -kMaxExtent, kMaxExtent);
+}
+
 // Laid-out characters of the runs, and the positions they occupy (one per field).
 struct RunCount {
     int chars = 0;
@@ -60,11 +68,11 @@ public:
                 position += advance;
             } else if (run.IsObject()) {
                 const RichObject& o = run.object;
+                const int cy = std::max(Extent(o.size.cy), 0), ydelta = Extent(o.ydelta);
                 l_.chars[k_] = u'x';
                 l_.char_positions[k_] = position;
-                l_.char_widths[k_] = o.size.cx;
-                l_.char_metrics[k_] = {o.size.cy - o.ydelta, std::max(o.ydelta, 0), 0, o.ydelta,
-                                       &run};
+                l_.char_widths[k_] = std::max(Extent(o.size.cx), 0);
+                l_.char_metrics[k_] = {cy - ydelta, std::max(ydelta, 0), 0, ydelta, &run};
                 l_.char_formats[k_] = &run.format;
                 ++k_;
                 position += advance;
@@ -163,6 +171,7 @@ public:
             } else {
                 if (is_tab) {
                     stop = NextTabStop(f_, x + f_.left_margin);
+                    stop.position = Extent(stop.position);
                     space = -1;
                 }
                 // The first character of a line never breaks: it stands alone however wide it
@@ -262,7 +271,8 @@ RichTabTarget NextTabStop(const RichParaFormat& format, int x) {
     if (best) return {best->position, best->align, best->fill};
     const int size = format.tab_size;
     if (size == 0) return {0, 1, 0};
-    return {int(int64_t(size) * ((int64_t(x) + size) / size)), 1, 0};
+    const int64_t next = int64_t(size) * ((int64_t(x) + size) / size);
+    return {int(std::clamp<int64_t>(next, INT_MIN, INT_MAX)), 1, 0};
 }
 
 RichParaLayout FormatLines(const RichParagraph& paragraph, int width) {

@@ -136,7 +136,7 @@ struct RichLineWalk {
     bool IsLast() const { return index + 1 == int(layout.lines.size()); }
 
     const RichParaLayout& layout;
-    const Rect& page;
+    Rect page;
     int index = -1;
     PagePos top;        // page and top of the current line
     bool broke = false; // the current line moved to a new page

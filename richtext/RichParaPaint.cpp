@@ -12,6 +12,10 @@
 
 namespace {
 
+// A span never shows more dashes, nor a tab more fill characters, than this: far more than the
+// widest page holds, reached only by a tab stop placed absurdly far away.
+constexpr int kMaxRepeats = 20000;
+
 Color TextColor(const RichRunFormat& f, const RichPaintContext& pc) {
     return pc.system_colors ? SColorText() : f.text_color;
 }
@@ -198,7 +202,8 @@ private:
             const int asc = fm.Ascent(), desc = fm.Descent();
             const int p = asc / 5 > 2 ? asc / 5 : 2;
             const int t = desc / 3 > 1 ? desc / 3 : 1;
-            for (int k = 0; k * p < W; ++k) w.DrawRect(X + k * p, B + desc / 2, p / 2, t, ink);
+            for (int k = 0; k * p < W && k < kMaxRepeats; ++k)
+                w.DrawRect(X + k * p, B + desc / 2, p / 2, t, ink);
         }
         if (!f.link_target.empty() && !pc_.link_color.IsNull()) {
             font.Underline();
@@ -238,7 +243,8 @@ private:
         const int cw = GetFontMetrics(font).Advance(c);
         if (cw <= 0) return;
         int x = x0 >= 0 ? (x0 + cw - 1) / cw * cw : -(-x0 / cw * cw);
-        for (; x + cw <= x1; x += cw) w.DrawText(x, top, &c, 1, font, Color(0, 0, 0));
+        for (int n = 0; x + cw <= x1 && n < kMaxRepeats; x += cw, ++n)
+            w.DrawText(x, top, &c, 1, font, Color(0, 0, 0));
     }
 
     void Object(Draw& w, const RichRun& run, int x, int y, int bottom, int baseline) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <numeric>
 
 namespace {
@@ -356,3 +357,15 @@ TEST_F(PaintTest, ErrorAndCodeMarks) {
 }
 
 } // namespace
+
+TEST_F(PaintTest, AbsurdTabStopsAndObjectsStayBounded) {
+    RichParaFormat f;
+    f.tab_stops = {{INT_MAX - 5, 1, 1}, {INT_MIN, 2, 0}};
+    f.run_format.dashed = true;
+    RichParagraph p = TestPara(u"a\tb\tc", f);
+    p.AppendObject(TestObject(INT_MAX, INT_MAX, INT_MIN), {});
+    RichParaLayout l = FormatLines(p, 1000);
+    for (int w : l.char_widths) EXPECT_LE(w, 1 << 24);
+    RecordingDraw w = Paint(p);
+    EXPECT_LT(w.calls.size(), 100000u);
+}
