@@ -390,3 +390,24 @@ TEST_F(LayoutTest, PathologicalInputStaysBounded) {
 }
 
 } // namespace
+
+TEST_F(LayoutTest, FieldsShowTheirRunsAtOnePosition) {
+    // No field type is registered in this program; a field run built by hand shows its runs.
+    RichParagraph p;
+    p.AppendText(u"a", {});
+    RichRun field;
+    field.field_id = 7;
+    field.field_runs.resize(1);
+    field.field_runs[0].text = u"xyz";
+    p.runs.push_back(field);
+    p.AppendText(u"b", {});
+    RichParaLayout l = FormatLines(p, 5000);
+    EXPECT_EQ(l.length, 3);
+    EXPECT_EQ(std::u16string(l.chars.begin(), l.chars.end()), u"axyzb");
+    EXPECT_EQ(l.char_positions, (std::vector<int>{0, 1, 1, 1, 2}));
+    EXPECT_EQ(l.lines[0].position_count, 3);
+    EXPECT_EQ(ParaGetCaret(p, 2, Rect{0, 0, 5000, 1000}, {}).left, 400);
+    EXPECT_EQ(ParaGetPosition(p, 250, {0, 50}, Rect{0, 0, 5000, 1000}, {}), 1);
+    EXPECT_EQ(ParaPositionInfo(p, 1).character, -2);
+    EXPECT_EQ(ParaPositionInfo(p, 1).field_id, 7u);
+}
