@@ -9,6 +9,12 @@
 #include <fstream>
 #include <sstream>
 
+// Fontconfig keeps its parsed configuration for the life of the process; the sanitizer build's
+// leak check would count it against the tests that measure real fonts.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
 namespace {
 
 // Records what is drawn, one line per call.
