@@ -127,7 +127,7 @@ private:
                 span_x = x;
             }
             if (object) {
-                Object(w, *object, x, y, bottom, baseline);
+                Object(w, k, x, y, bottom, baseline);
                 span = k + 1;
                 span_x = x + l_.char_widths[size_t(k)];
             }
@@ -247,14 +247,18 @@ private:
             w.DrawText(x, top, &c, 1, font, Color(0, 0, 0));
     }
 
-    void Object(Draw& w, const RichRun& run, int x, int y, int bottom, int baseline) {
+    // Object character k: its size as laid out (the object's display size, within bounds).
+    void Object(Draw& w, int k, int x, int y, int bottom, int baseline) {
+        const RichCharMetrics& cm = l_.char_metrics[size_t(k)];
+        const RichRun& run = *cm.object_run;
         const RichObject& o = run.object;
         const int m = pc_.zoom_m, d = pc_.zoom_d;
-        const Size s{ZoomLength(o.size.cx, m, d), ZoomLength(o.size.cy, m, d)};
+        const Size s{ZoomLength(l_.char_widths[size_t(k)], m, d),
+                     ZoomLength(cm.ascent + cm.ydelta, m, d)};
         const int h = bottom - y;
         if (!run.format.background.IsNull())
             w.DrawRect(Z(x), Z(y), s.cx, Z(h), run.format.background);
-        w.Clipoff(Z(x), Z(baseline - (o.size.cy - o.ydelta)), s.cx, s.cy);
+        w.Clipoff(Z(x), Z(baseline - cm.ascent), s.cx, s.cy);
         if (pc_.objects_as_boxes)
             w.DrawRect(0, 0, s.cx, s.cy, SColorFace());
         else if (pc_.use_object_cache)
