@@ -107,6 +107,15 @@ TEST(PngSuite, EveryFileDecodesToItsPixelsAndCorruptFilesAreRejected) {
     EXPECT_EQ(rejected, 14);
 }
 
+TEST(PngSuite, EveryProperPrefixOfAFileIsRejected) {
+    for (const char* name : {"basn6a16", "basi3p04", "tbrn2c08"}) {
+        std::string data = ReadFile(kData / "pngsuite/png" / (std::string(name) + ".png"));
+        ASSERT_FALSE(DecodePNG(data).IsEmpty()) << name;
+        for (size_t n = 0; n < data.size(); ++n)
+            ASSERT_TRUE(DecodePNG(std::string_view(data).substr(0, n)).IsEmpty()) << name << n;
+    }
+}
+
 TEST(PngSuite, BmpTwinsDecodeToThePixelsOfTheirPngs) {
     int compared = 0;
     for (const fs::path& file : Files(kData / "pngsuite/bmp", ".bmp")) {
