@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -167,6 +168,28 @@ TEST(BmpSuite, GoodFilesDecodeToTheirReferenceRenderings) {
         ++compared;
     }
     EXPECT_EQ(compared, int(Files(kData / "bmpsuite/g", ".bmp").size()));
+}
+
+TEST(BmpSuite, QuestionableFilesWeReadMatchTheirReferenceRenderings) {
+    // Refused on purpose: RLE24 and Huffman (OS/2), JPEG and PNG payloads, 64-bit pixels.
+    const std::set<std::string> refused = {"rgb24rle24.bmp", "pal1huffmsb.bmp", "rgb24jpeg.bmp",
+                                           "rgb24png.bmp", "rgba64.bmp"};
+    // Read, but its colour profile is not applied, so it differs from the managed rendering.
+    const std::string unmanaged = "rgb24prof2.bmp";
+    int compared = 0;
+    for (const auto& [bmp, references] : BmpReferences()) {
+        if (bmp.rfind("../q/", 0) != 0) continue;
+        std::string name = fs::path(bmp).filename().string();
+        SCOPED_TRACE(name);
+        Image image = DecodeImage(ReadFile(kData / "bmpsuite/html" / bmp));
+        EXPECT_EQ(image.IsEmpty(), refused.count(name) == 1);
+        if (image.IsEmpty() || name == unmanaged) continue;
+        Image expected = DecodePNG(ReadFile(kData / "bmpsuite/html" / references[0]));
+        // 10- and 11-bit channels round to 8 bits one way or the other.
+        EXPECT_TRUE(SamePixels(image, expected, 1));
+        ++compared;
+    }
+    EXPECT_GT(compared, 30);
 }
 
 TEST(BmpSuite, QuestionableAndBadFilesDecodeOrAreRejectedCleanly) {
