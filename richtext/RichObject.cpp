@@ -117,6 +117,7 @@ bool IsVoidData(const RichObjectData& data) {
 
 void PaintObjectPlaceholder(Draw& draw, Size size, const std::string& text) {
     int cx = size.cx, cy = size.cy;
+    if (cx <= 0 || cy <= 0) return;
     draw.DrawRect(0, 0, cx, cy, SColorFace());
     Color frame = SColorText();
     draw.DrawRect(0, 0, cx, 1, frame);

@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <fstream>
+#include <random>
 #include <sstream>
 
 // Fontconfig keeps its parsed configuration for the life of the process; the sanitizer build's
@@ -302,6 +303,30 @@ TEST(RichImage, PayloadInflatingPastItsSizeStops) {
     std::string bomb = Payload(3, 2, 2, std::string(64 << 20, '\0'));
     EXPECT_LT(bomb.size(), 200000u);
     EXPECT_TRUE(DecodeImagePayload(bomb).IsEmpty());
+}
+
+TEST(RichImage, RandomPayloadsAndHeaders) {
+    std::mt19937 rng(3);
+    std::string pixels(64 * 3, '\x40');
+    for (int i = 0; i < 3000; i++) {
+        std::string payload;
+        if (i % 2) {
+            payload.resize(rng() % 40);
+            for (char& c : payload) c = char(rng());
+        } else {
+            // A plausible header over a real stream, then a few bytes changed anywhere.
+            payload = Payload(3 + int(rng() % 2), int(rng() % 20), int(rng() % 20), pixels);
+            for (int k = int(rng() % 4); k > 0; k--) payload[rng() % payload.size()] = char(rng());
+        }
+        Image image = DecodeImagePayload(payload);
+        if (!image.IsEmpty()) {
+            EXPECT_EQ(image.GetLength(), size_t(image.GetWidth()) * size_t(image.GetHeight()));
+        }
+        RichObject o;
+        o.SetPayload(i % 3 ? "image" : "Drawing", payload, 10, 10);
+        RecordingDraw w;
+        o.PaintInto(w, 10, 10);
+    }
 }
 
 TEST(RichImage, Painting) {

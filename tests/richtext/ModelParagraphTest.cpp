@@ -81,6 +81,42 @@ TEST(RichParagraph, LengthRunsAndPlainText) {
     }
 }
 
+TEST(RichParagraph, RegisteredFieldTypeGivesTheRuns) {
+    class Upper : public RichFieldType {
+    public:
+        std::vector<RichRun> Evaluate(const std::string& param,
+                                      const RichRunFormat& format) const override {
+            RichRun run;
+            run.text = std::u16string(param.begin(), param.end());
+            run.format = format;
+            return {run};
+        }
+    };
+    static const Upper upper;
+    RegisterFieldType(0xF1E1D, upper);
+    EXPECT_EQ(FindFieldType(0xF1E1D), &upper);
+    EXPECT_EQ(FindFieldType(0xF1E1E), nullptr);
+
+    RichParagraph p;
+    p.AppendText(u"a", {});
+    p.AppendField(0xF1E1D, "shown", Bold());
+    p.AppendText(u"b", {});
+    ASSERT_EQ(p.runs[1].field_runs.size(), 1u);
+    EXPECT_EQ(p.runs[1].field_runs[0].text, u"shown");
+    EXPECT_EQ(p.Length(), 3);
+
+    std::vector<RichObject> objects;
+    RichParagraph back;
+    back.Unpack(p.Pack(RichParaFormat(), objects), objects, RichParaFormat());
+    ASSERT_EQ(back.runs.size(), 3u);
+    EXPECT_EQ(back.runs[1].field_id, 0xF1E1Du);
+    EXPECT_EQ(back.runs[1].field_param, "shown");
+    ASSERT_EQ(back.runs[1].field_runs.size(), 1u);
+    EXPECT_EQ(back.runs[1].field_runs[0].text, u"shown");
+    EXPECT_TRUE(back.runs[1].format.font.IsBold());
+    EXPECT_FALSE(back.runs[2].format.font.IsBold());
+}
+
 TEST(RichParagraph, Trim) {
     auto make = [] {
         RichParagraph p;
