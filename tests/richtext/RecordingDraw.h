@@ -107,10 +107,10 @@ public:
 // The layout test face: at height h every letter is h wide, a space or hard space h / 5, 'W'
 // 7 h and the tab fill characters ".", "-", "_" 6; ascent and descent in per-mille of h.
 inline TestFaceSpec LayoutTestFace(int ascent_per_mille = 800, int descent_per_mille = 200) {
-    TestFaceSpec spec;
-    spec.ascent_per_mille = ascent_per_mille;
-    spec.descent_per_mille = descent_per_mille;
-    spec.advance = [](Font f, char16_t ch) {
+    TestFaceSpec face;
+    face.ascent_per_mille = ascent_per_mille;
+    face.descent_per_mille = descent_per_mille;
+    face.advance = [](Font f, char16_t ch) {
         const int h = f.height;
         if (ch < 32) return 0;
         if (ch == 32 || ch == 160) return h / 5;
@@ -118,7 +118,7 @@ inline TestFaceSpec LayoutTestFace(int ascent_per_mille = 800, int descent_per_m
         if (ch == u'.' || ch == u'-' || ch == u'_') return 6;
         return h;
     };
-    return spec;
+    return face;
 }
 
 // A paragraph of one text run in the format's own run format (no run when the text is empty).
