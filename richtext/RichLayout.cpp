@@ -318,7 +318,10 @@ RichParaLayout FormatLines(const RichParagraph& paragraph, int width) {
     int64_t total = 0;
     for (int w : l.char_widths) total += w;
     const int avail = std::max(width - f.right_margin - f.left_margin, 1);
-    l.lines.reserve(size_t(std::min<int64_t>(total / avail + 2, n + 1)));
+    // Wrapping at spaces leaves some room at the end of each line: a quarter more lines than the
+    // widths alone need is rarely exceeded.
+    l.lines.reserve(
+        size_t(std::min<int64_t>(total / avail + total / (4 * int64_t(avail)) + 2, n + 1)));
     Breaker(l, f).Run();
     return l;
 }
