@@ -1,0 +1,81 @@
+// Printer surfaces: PrintDraw paints on a QPrinter in dots, PrintPageDraw routes the page flow's
+// painting to the one paper page being printed.
+//
+// The mapping from dots to the device is a plain scale (600 dots to the device's pixels per
+// inch on each axis) with the origin at the printable area's top-left corner. It is a world
+// transform, not a window/viewport pair, so that PainterDraw's clip (taken through the world
+// transform) covers exactly the printable area.
+#pragma once
+
+#include "draw/PainterDraw.h"
+#include "richtext/PageTypes.h"
+
+#include <QPainter>
+#include <string>
+
+class QPrinter;
+
+namespace print_internal {
+// Holds the painter so that it is begun before the PainterDraw base is built on it, and ended
+// (or the document aborted, after an error) only once that base is gone.
+struct PrinterPainter {
+    PrinterPainter(QPrinter& printer, const std::string& name);
+    ~PrinterPainter();
+    PrinterPainter(const PrinterPainter&) = delete;
+    PrinterPainter& operator=(const PrinterPainter&) = delete;
+    QPrinter& printer;
+    QPainter painter;
+    bool started = false;
+    bool error = false;
+};
+} // namespace print_internal
+
+// A drawing surface in dots over a printer. Building it starts the print document (named
+// `name`); destroying it ends the document, or aborts it when the error flag is set. Failing to
+// start the document, or a page, sets the error flag; from then on no page is started or ended
+// and nothing reaches the printer. The printer is not owned and must outlive the surface.
+class PrintDraw : private print_internal::PrinterPainter, public PainterDraw {
+public:
+    static constexpr int kDotsPerInch = 600;
+
+    PrintDraw(QPrinter& printer, const std::string& name);
+    ~PrintDraw() override;
+    PrintDraw(const PrintDraw&) = delete;
+    PrintDraw& operator=(const PrintDraw&) = delete;
+
+    // The first page comes with the document; every later StartPage begins a new sheet.
+    void StartPage();
+    void EndPage();
+    bool IsError() const { return error; }
+    int GetPagesStarted() const { return pages_started_; }
+
+    // Device figures, recorded when the surface is built.
+    Size GetPrintableSize() const { return printable_px_; } // device pixels
+    Size GetPrintableMM() const { return printable_mm_; }   // whole millimetres
+    Size GetDevicePixelsPerInch() const { return ppi_; }
+    Size GetPhysicalSize() const { return physical_px_; }        // the whole sheet, pixels
+    Point GetPhysicalOffset() const { return physical_offset_; } // printable area's corner
+
+private:
+    bool page_open_ = false;
+    int pages_started_ = 0;
+    Size printable_px_, printable_mm_, ppi_, physical_px_;
+    Point physical_offset_;
+};
+
+// The page flow's drawing target while one paper page is printed: page `SetPage` gets the
+// printer, every other page a surface that paints nothing, so that whatever the flow draws for
+// other pages is discarded.
+class PrintPageDraw : public PageDraw {
+public:
+    explicit PrintPageDraw(Draw& printer) : printer_(printer) {}
+    Draw& InfoDraw() override { return printer_; }
+    Draw& Page(int n) override { return n == page_ ? printer_ : nil_; }
+    void SetPage(int n) { page_ = n; }
+    int GetPage() const { return page_; }
+
+private:
+    Draw& printer_;
+    int page_ = 0;
+    NilDraw nil_;
+};
