@@ -1,0 +1,151 @@
+// Opening a topic, and the page flow of a large document, as the view does them.
+//
+//     compare_flow [--benchmark_filter=...]
+//
+// Figures: open.topic, ms from a link to the first painted frame of the help topic in a
+// 1280 x 800 view (FindTopicPage, ReadQtfDocument, ApplyZoom 160/1000, GetHeight for the
+// scroll bar, Paint of the first screen into an ImageDraw, with the image cache emptied
+// first, as on a first visit); flow.cold, ms for GetHeight of a 10 MB document never laid out;
+// flow.warm, the same once its line heights are cached; flow.ratio, cold over warm;
+// paint.deep, the time to paint the last screen of that document over the time to paint the
+// first. The large document is the styled corpus of VELLUMORA_BENCH_FLOW_SIZE bytes (10M)
+// read by ReadQtfDocument and zoomed to 160/1000, as the browser shows it.
+#include "bench/corpus/Corpus.h"
+#include "bench/harness/Figures.h"
+#if defined(VELLUMORA_BENCH_HAVE_QTF) && defined(VELLUMORA_BENCH_HAVE_FLOW)
+#define VELLUMORA_BENCH_FLOW 1
+#include "richtext/PageTypes.h"
+#include "richtext/Qtf.h"
+#include "topics/TopicStore.h"
+#endif
+
+#include <benchmark/benchmark.h>
+
+#include <climits>
+#include <optional>
+#include <string>
+
+namespace {
+
+#ifdef VELLUMORA_BENCH_FLOW
+constexpr const char* kHelpLink = "topic://vellumora/app/help$en-us";
+constexpr int kZoomM = 160, kZoomD = 1000;
+// The browser's view in a 1280 x 800 window area: margins of 2 pixels on every side, and the
+// document zoomed into pixels, so the view's own zoom is 1/1.
+constexpr int kFrameWidth = 1280, kFrameHeight = 800, kMargin = 2;
+const Rect kLayoutPage{0, 0, kFrameWidth - 2 * kMargin, INT_MAX};
+constexpr int kVisibleHeight = kFrameHeight - 2 * kMargin;
+
+// Paints the view's slice from `scroll` (pixels) the way the view does.
+void PaintView(const RichText& doc, ImageDraw& draw, int scroll) {
+    draw.DrawRect(0, 0, kFrameWidth, kFrameHeight, Color(255, 255, 255));
+    draw.Clipoff(kMargin, kMargin, kLayoutPage.Width(), kVisibleHeight);
+    draw.Offset(0, -scroll);
+    RichPaintContext pc;
+    pc.top = {0, scroll};
+    pc.bottom = {0, scroll + kVisibleHeight};
+    pc.use_object_cache = true;
+    pc.index_entry_color = Color::Null();
+    SimplePageDraw pw(draw);
+    doc.Paint(pw, kLayoutPage, pc);
+    draw.End();
+    draw.End();
+}
+
+void BM_OpenTopic(benchmark::State& state) {
+    ImageDraw draw(kFrameWidth, kFrameHeight);
+    for (auto _ : state) {
+        state.PauseTiming();
+        ClearImageCache();
+        state.ResumeTiming();
+        const TopicPage page = FindTopicPage(kHelpLink);
+        RichText doc = ReadQtfDocument(page.text);
+        doc.ApplyZoom(kZoomM, kZoomD);
+        benchmark::DoNotOptimize(doc.GetHeight(kLayoutPage));
+        PaintView(doc, draw, 0);
+    }
+}
+BENCHMARK(BM_OpenTopic)->Unit(benchmark::kMillisecond);
+
+// The large document, never laid out.
+const RichText& Pristine() {
+    static const RichText doc = [] {
+        RichText d = ReadQtfDocument(
+            corpus::StyledCorpus(bench::CorpusSize("VELLUMORA_BENCH_FLOW_SIZE", 10 << 20)));
+        d.ApplyZoom(kZoomM, kZoomD);
+        return d;
+    }();
+    return doc;
+}
+
+// The same document laid out once.
+const RichText& Warm() {
+    static const RichText doc = [] {
+        RichText d = Pristine();
+        d.GetHeight(kLayoutPage);
+        return d;
+    }();
+    return doc;
+}
+
+void BM_FlowCold(benchmark::State& state) {
+    std::optional<RichText> doc;
+    for (auto _ : state) {
+        state.PauseTiming();
+        doc.reset();
+        doc.emplace(Pristine());
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(doc->GetHeight(kLayoutPage));
+    }
+}
+BENCHMARK(BM_FlowCold)->Unit(benchmark::kMillisecond);
+
+void BM_FlowWarm(benchmark::State& state) {
+    const RichText& doc = Warm();
+    for (auto _ : state) benchmark::DoNotOptimize(doc.GetHeight(kLayoutPage));
+}
+BENCHMARK(BM_FlowWarm)->Unit(benchmark::kMillisecond);
+
+// Arg 0: the first screen; 1: the last.
+void BM_PaintScreen(benchmark::State& state) {
+    const RichText& doc = Warm();
+    const int height = doc.GetHeight(kLayoutPage).y;
+    const int scroll = state.range(0) ? std::max(0, height - kVisibleHeight) : 0;
+    ImageDraw draw(kFrameWidth, kFrameHeight);
+    for (auto _ : state) PaintView(doc, draw, scroll);
+}
+BENCHMARK(BM_PaintScreen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+#endif
+
+} // namespace
+
+int main(int argc, char** argv) {
+    bench::FigureSet figures;
+#ifdef VELLUMORA_BENCH_FLOW
+    const std::string size =
+        std::to_string(bench::CorpusSize("VELLUMORA_BENCH_FLOW_SIZE", 10 << 20) >> 20) +
+        " MiB styled corpus at 160/1000, " + std::to_string(kLayoutPage.Width()) + " px wide";
+    figures.Add(bench::Figure{"open.topic", "BM_OpenTopic", "", "ms", 1,
+                              "help topic, first visit, 1280 x 800", bench::Below(5)});
+    figures.Add(bench::Figure{"flow.cold", "BM_FlowCold", "", "ms", 1, size, {}});
+    figures.Add(bench::Figure{"flow.warm", "BM_FlowWarm", "", "ms", 1, size, {}});
+    figures.Add(bench::Ratio{"flow.ratio", "flow.cold", "flow.warm", "cold time / warm time",
+                             bench::AtLeast(20)});
+    figures.Add(bench::Figure{
+        "paint.first", "BM_PaintScreen/0", "", "ms", 1, "first screen of the large document", {}});
+    figures.Add(bench::Figure{
+        "paint.last", "BM_PaintScreen/1", "", "ms", 1, "last screen of the large document", {}});
+    figures.Add(bench::Ratio{"paint.deep", "paint.last", "paint.first",
+                             "last screen time / first screen time", bench::AtMost(2)});
+#else
+#ifndef VELLUMORA_BENCH_HAVE_QTF
+    const std::string reason = "QTF reader not built yet";
+#else
+    const std::string reason = "page flow not built yet";
+#endif
+    for (const char* name : {"open.topic", "flow.cold", "flow.warm", "flow.ratio", "paint.first",
+                             "paint.last", "paint.deep"})
+        figures.Unmeasured(name, reason);
+#endif
+    return figures.Run(argc, argv);
+}

@@ -1,0 +1,254 @@
+// Line formatting and painting of the plain corpus, by the engine and by Qt's QTextLayout in
+// the same process.
+//
+//     compare_layout [--benchmark_filter=...]
+//
+// Figures: layout.engine, characters per second of FormatLines over every paragraph of the
+// plain corpus at 5000 dots in Liberation Sans of height 100; layout.qt_textlayout, the same
+// paragraphs laid out by QTextLayout at 800 pixels in Liberation Sans at 16 pixels (the same
+// geometry at 160/1000); layout.ratio, engine speed over Qt's. paint.engine, ms to paint the
+// first 1280 x 800 frame of the corpus at 160/1000 into an ImageDraw (PaintParagraph of each
+// visible paragraph, which formats it again, as the view's paint does; positions come from the
+// line heights computed beforehand, as the page flow caches them); paint.qt_textlayout, ms to
+// draw the same lines from QTextLayouts laid out beforehand into a QImage of that size;
+// paint.ratio, engine time over Qt's. The corpus is VELLUMORA_BENCH_LAYOUT_SIZE bytes (1M).
+#include "bench/corpus/Corpus.h"
+#include "bench/harness/Figures.h"
+#include "richtext/RichLayout.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kLayoutWidth = 5000;                       // dots
+constexpr int kZoomM = 160, kZoomD = 1000;               // the browser's scale
+constexpr int kFrameWidth = 1280;                        // pixels
+constexpr int kFrameHeight = 800;                        // pixels
+constexpr int kQtWidth = kLayoutWidth * kZoomM / kZoomD; // 800 pixels
+constexpr int kQtPixelSize = 100 * kZoomM / kZoomD;      // 16 pixels
+
+struct Corpus {
+    std::vector<RichParagraph> paragraphs; // one run each, Liberation Sans 100
+    std::vector<QString> texts;            // the same paragraphs for Qt
+    int64_t characters = 0;
+};
+
+const Corpus& GetCorpus() {
+    static const Corpus c = [] {
+        Corpus c;
+        const size_t bytes = bench::CorpusSize("VELLUMORA_BENCH_LAYOUT_SIZE", 1 << 20);
+        for (const std::string& p : corpus::Paragraphs(bytes)) {
+            RichParagraph para;
+            const std::u16string text = rich_layout::WideFromUtf8(p);
+            RichRunFormat format;
+            format.font = Font(Font::SANSSERIF, 100);
+            para.AppendText(text, format);
+            c.paragraphs.push_back(std::move(para));
+            c.texts.push_back(QString::fromUtf16(text.data(), qsizetype(text.size())));
+            c.characters += int64_t(text.size());
+        }
+        return c;
+    }();
+    return c;
+}
+
+QFont QtFont() {
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(kQtPixelSize);
+    return font;
+}
+
+void SetCharacters(benchmark::State& state, int64_t n) {
+    state.counters["chars"] =
+        benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_LayoutEngine(benchmark::State& state) {
+    const Corpus& c = GetCorpus();
+    for (auto _ : state)
+        for (const RichParagraph& p : c.paragraphs) {
+            RichParaLayout layout = FormatLines(p, kLayoutWidth);
+            benchmark::DoNotOptimize(layout.lines.data());
+        }
+    SetCharacters(state, c.characters);
+}
+BENCHMARK(BM_LayoutEngine);
+
+// Lays the text out at kQtWidth; lines stacked from y 0. Returns the height.
+qreal QtLayoutParagraph(QTextLayout& layout) {
+    qreal y = 0;
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(kQtWidth);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    return y;
+}
+
+void BM_LayoutQt(benchmark::State& state) {
+    const Corpus& c = GetCorpus();
+    const QFont font = QtFont();
+    for (auto _ : state)
+        for (const QString& text : c.texts) {
+            QTextLayout layout(text, font);
+            benchmark::DoNotOptimize(QtLayoutParagraph(layout));
+        }
+    SetCharacters(state, c.characters);
+}
+BENCHMARK(BM_LayoutQt);
+
+// The paragraphs the first frame shows, and where each starts (unzoomed dots).
+struct Frame {
+    std::vector<PagePos> starts;
+    int lines = 0;
+};
+
+const Rect kPage{0, 0, kLayoutWidth, 1 << 28};
+
+const Frame& EngineFrame() {
+    static const Frame f = [] {
+        Frame f;
+        const int bottom = kFrameHeight * kZoomD / kZoomM;
+        PagePos pos;
+        for (const RichParagraph& p : GetCorpus().paragraphs) {
+            if (pos.y >= bottom) break;
+            f.starts.push_back(pos);
+            PagePos start = pos; // PlaceParagraph moves it past the space before
+            const RichParaLayout layout = PlaceParagraph(p, kPage, start);
+            int y = start.y;
+            for (const RichLine& line : layout.lines) {
+                if (y >= bottom) break;
+                f.lines++;
+                y += line.Height();
+            }
+            pos.y = start.y + LayoutHeight(layout) + p.format.space_after;
+        }
+        return f;
+    }();
+    return f;
+}
+
+void BM_PaintEngine(benchmark::State& state) {
+    const Corpus& c = GetCorpus();
+    const Frame& frame = EngineFrame();
+    RichPaintContext pc;
+    pc.zoom_m = kZoomM;
+    pc.zoom_d = kZoomD;
+    pc.bottom = {0, kFrameHeight * kZoomD / kZoomM};
+    ImageDraw draw(kFrameWidth, kFrameHeight);
+    SimplePageDraw pw(draw);
+    for (auto _ : state) {
+        draw.DrawRect(0, 0, kFrameWidth, kFrameHeight, Color(255, 255, 255));
+        for (size_t i = 0; i < frame.starts.size(); i++)
+            PaintParagraph(c.paragraphs[i], pw, kPage, frame.starts[i], pc, {}, {});
+    }
+    state.counters["lines"] = frame.lines;
+}
+BENCHMARK(BM_PaintEngine)->Unit(benchmark::kMillisecond);
+
+struct QtFrame {
+    std::vector<std::unique_ptr<QTextLayout>> layouts;
+    std::vector<qreal> tops;
+    int lines = 0;
+};
+
+const QtFrame& GetQtFrame() {
+    static const QtFrame f = [] {
+        QtFrame f;
+        const QFont font = QtFont();
+        qreal y = 0;
+        for (const QString& text : GetCorpus().texts) {
+            if (y >= kFrameHeight) break;
+            auto layout = std::make_unique<QTextLayout>(text, font);
+            const qreal height = QtLayoutParagraph(*layout);
+            for (int i = 0; i < layout->lineCount() && y + layout->lineAt(i).y() < kFrameHeight;
+                 i++)
+                f.lines++;
+            f.tops.push_back(y);
+            f.layouts.push_back(std::move(layout));
+            y += height;
+        }
+        return f;
+    }();
+    return f;
+}
+
+void BM_PaintQt(benchmark::State& state) {
+    const QtFrame& frame = GetQtFrame();
+    QImage image(kFrameWidth, kFrameHeight, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter painter(&image);
+        painter.fillRect(0, 0, kFrameWidth, kFrameHeight, Qt::white);
+        painter.setPen(Qt::black);
+        for (size_t i = 0; i < frame.layouts.size(); i++)
+            frame.layouts[i]->draw(&painter, QPointF(0, frame.tops[i]));
+    }
+    state.counters["lines"] = frame.lines;
+}
+BENCHMARK(BM_PaintQt)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // The engine's ImageDraw would bring up the same offscreen application on first use; Qt's
+    // own text layout needs it before that.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QFontInfo info(QtFont());
+    if (info.family() != QStringLiteral("Liberation Sans"))
+        std::fprintf(stderr, "compare_layout: Qt uses %s, not Liberation Sans\n",
+                     info.family().toUtf8().constData());
+
+    const std::string size_note = std::to_string(GetCorpus().characters) + " characters in " +
+                                  std::to_string(GetCorpus().paragraphs.size()) + " paragraphs";
+    bench::FigureSet figures;
+    figures.Add(bench::Figure{"layout.engine",
+                              "BM_LayoutEngine",
+                              "chars",
+                              "chars/s",
+                              1,
+                              "FormatLines at 5000 dots, " + size_note,
+                              {}});
+    figures.Add(bench::Figure{"layout.qt_textlayout",
+                              "BM_LayoutQt",
+                              "chars",
+                              "chars/s",
+                              1,
+                              "QTextLayout at 800 px, " + size_note,
+                              {}});
+    figures.Add(bench::Ratio{"layout.ratio", "layout.engine", "layout.qt_textlayout",
+                             "engine speed / QTextLayout speed", bench::AtLeast(10)});
+    figures.Add(bench::Figure{"paint.engine",
+                              "BM_PaintEngine",
+                              "",
+                              "ms",
+                              1,
+                              std::to_string(EngineFrame().lines) +
+                                  " lines; formats the visible paragraphs again",
+                              {}});
+    figures.Add(bench::Figure{"paint.qt_textlayout",
+                              "BM_PaintQt",
+                              "",
+                              "ms",
+                              1,
+                              std::to_string(GetQtFrame().lines) +
+                                  " lines; laid out beforehand, drawing only",
+                              {}});
+    figures.Add(bench::Ratio{"paint.ratio", "paint.engine", "paint.qt_textlayout",
+                             "engine time / QTextLayout time", bench::AtMost(1)});
+    return figures.Run(argc, argv);
+}

@@ -1,0 +1,173 @@
+// Reading QTF against a plain scan of the same bytes, and the size of the packed storage.
+//
+//     compare_parse [--benchmark_filter=...]
+//
+// Figures: parse.qtf (the styled corpus) and parse.qtf.help (the help topic) in MB/s of QTF
+// read by ReadQtfDocument; parse.scan and parse.scan.help, a byte-by-byte scan of the same
+// bytes that counts brackets and ampersands; parse.ratio and parse.ratio.help, scan speed over
+// reader speed; mem.packed, bytes of packed paragraph storage per character of the styled
+// corpus, and mem.packed.ratio, those bytes over the UTF-8 bytes of the text. MB = 10^6 bytes.
+// The styled corpus is VELLUMORA_BENCH_PARSE_SIZE bytes (default 1M).
+#include "bench/corpus/Corpus.h"
+#include "bench/harness/Figures.h"
+#include "topics/TopicStore.h"
+#ifdef VELLUMORA_BENCH_HAVE_QTF
+#include "richtext/Qtf.h"
+#endif
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace {
+
+constexpr const char* kHelpLink = "topic://vellumora/app/help$en-us";
+
+const std::string& StyledText() {
+    static const std::string text =
+        corpus::StyledCorpus(bench::CorpusSize("VELLUMORA_BENCH_PARSE_SIZE", 1 << 20));
+    return text;
+}
+
+const std::string& HelpText() {
+    static const std::string text = FindTopicPage(kHelpLink).text;
+    return text;
+}
+
+const std::string& Input(int which) {
+    return which == 0 ? StyledText() : HelpText();
+}
+
+void SetBytes(benchmark::State& state, size_t bytes) {
+    state.counters["bytes"] =
+        benchmark::Counter(double(bytes), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+struct ScanCounts {
+    size_t open = 0, close = 0, ampersands = 0;
+};
+
+// One byte at a time, as the reader walks its input; kept scalar on purpose, since the figure
+// is the floor a byte-at-a-time reader could reach.
+__attribute__((noinline, optimize("no-tree-vectorize"))) ScanCounts Scan(const std::string& s) {
+    ScanCounts c;
+    for (const char* p = s.c_str(); *p; ++p) {
+        switch (*p) {
+        case '[':
+            c.open++;
+            break;
+        case ']':
+            c.close++;
+            break;
+        case '&':
+            c.ampersands++;
+            break;
+        default:
+            break;
+        }
+    }
+    return c;
+}
+
+void BM_Scan(benchmark::State& state) {
+    const std::string& text = Input(int(state.range(0)));
+    for (auto _ : state) {
+        ScanCounts c = Scan(text);
+        benchmark::DoNotOptimize(c);
+    }
+    SetBytes(state, text.size());
+}
+BENCHMARK(BM_Scan)->Arg(0)->Arg(1);
+
+#ifdef VELLUMORA_BENCH_HAVE_QTF
+void BM_Read(benchmark::State& state) {
+    const std::string& text = Input(int(state.range(0)));
+    for (auto _ : state) {
+        RichText doc = ReadQtfDocument(text);
+        benchmark::DoNotOptimize(doc.GetPartCount());
+    }
+    SetBytes(state, text.size());
+}
+BENCHMARK(BM_Read)->Arg(0)->Arg(1);
+
+size_t Utf8Size(const std::u16string& s) {
+    size_t n = 0;
+    for (size_t i = 0; i < s.size(); i++) {
+        const char16_t c = s[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
+            s[i + 1] < 0xE000) {
+            n += 4;
+            i++;
+        } else {
+            n += c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+        }
+    }
+    return n;
+}
+
+struct Storage {
+    size_t packed = 0;     // bytes of packed paragraph content
+    size_t characters = 0; // text units of the paragraphs
+    size_t utf8 = 0;       // their UTF-8 bytes
+};
+
+void AddStorage(const RichTxt& txt, const RichStyles& styles, Storage& s) {
+    for (int i = 0; i < txt.GetPartCount(); i++) {
+        if (txt.IsTable(i)) {
+            const RichTable& t = txt.GetTable(i);
+            for (int r = 0; r < t.GetRowCount(); r++)
+                for (int c = 0; c < t.GetColumnCount(); c++)
+                    if (t.IsLive(r, c)) AddStorage(t.GetCell(r, c).text, styles, s);
+            continue;
+        }
+        s.packed += txt.GetStoredPara(i).content.size();
+        const std::u16string text = txt.GetPara(i, styles).GetPlainText();
+        s.characters += text.size();
+        s.utf8 += Utf8Size(text);
+    }
+}
+#endif
+
+} // namespace
+
+int main(int argc, char** argv) {
+    bench::FigureSet figures;
+    const std::string corpus_note =
+        "styled corpus " + std::to_string(StyledText().size() / 1024) + " KiB";
+    const std::string help_note = "help topic " + std::to_string(HelpText().size()) + " bytes";
+#ifdef VELLUMORA_BENCH_HAVE_QTF
+    figures.Add(bench::Figure{"parse.qtf", "BM_Read/0", "bytes", "MB/s", 1e-6, corpus_note, {}});
+#else
+    figures.Unmeasured("parse.qtf", "QTF reader not built yet");
+#endif
+    figures.Add(bench::Figure{"parse.scan", "BM_Scan/0", "bytes", "MB/s", 1e-6, corpus_note, {}});
+#ifdef VELLUMORA_BENCH_HAVE_QTF
+    figures.Add(bench::Ratio{"parse.ratio", "parse.scan", "parse.qtf", "scan speed / reader speed",
+                             bench::AtMost(8)});
+    figures.Add(bench::Figure{"parse.qtf.help", "BM_Read/1", "bytes", "MB/s", 1e-6, help_note, {}});
+#else
+    figures.Unmeasured("parse.ratio", "QTF reader not built yet");
+    figures.Unmeasured("parse.qtf.help", "QTF reader not built yet");
+#endif
+    figures.Add(
+        bench::Figure{"parse.scan.help", "BM_Scan/1", "bytes", "MB/s", 1e-6, help_note, {}});
+#ifdef VELLUMORA_BENCH_HAVE_QTF
+    figures.Add(bench::Ratio{"parse.ratio.help", "parse.scan.help", "parse.qtf.help",
+                             "scan speed / reader speed", bench::AtMost(8)});
+    // Storage is exact, not timed: one run.
+    Storage s;
+    const RichText doc = ReadQtfDocument(StyledText());
+    AddStorage(doc, doc.GetStyles(), s);
+    const std::string counts = std::to_string(s.packed) + " packed bytes, " +
+                               std::to_string(s.characters) + " characters, " +
+                               std::to_string(s.utf8) + " UTF-8 bytes";
+    figures.Measured("mem.packed", {double(s.packed) / double(s.characters)}, "bytes/char", counts,
+                     {});
+    figures.Measured("mem.packed.ratio", {double(s.packed) / double(s.utf8)}, "x",
+                     "packed bytes / UTF-8 bytes of the text", bench::AtMost(1.10));
+#else
+    figures.Unmeasured("mem.packed", "QTF reader not built yet");
+    figures.Unmeasured("mem.packed.ratio", "QTF reader not built yet");
+#endif
+    return figures.Run(argc, argv);
+}

@@ -1,0 +1,90 @@
+// The comparison harness: turns Google Benchmark runs into figure lines.
+//
+// Every comparison program registers its benchmarks as usual, declares the figures it reports
+// (one benchmark's time or counter, or the ratio of two figures) and hands control to
+// RunFigures. Each benchmark runs one warm-up repetition and then `runs` measured ones, with
+// the repetitions of all benchmarks interleaved at random, so that the two sides of a ratio
+// see the same state of a shared, noisy machine. Figures are printed on standard output, one
+// line each, tab-separated:
+//
+//     FIG  name  median  min  max  unit  runs  note
+//
+// A ratio is taken per repetition (the engine's run k against the other side's run k, both from
+// the same interleaved round), and its median, min and max are those of the per-round ratios.
+// Times are CPU time of the measuring thread. A figure that cannot be measured in this build
+// prints "-" for its values, 0 runs and the reason in its note.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// A figure's goal: "the median is at least / below / at most `value`".
+struct Goal {
+    enum Kind { kNone, kAtLeast, kBelow, kAtMost } kind = kNone;
+    double value = 0;
+};
+inline Goal AtLeast(double v) {
+    return {Goal::kAtLeast, v};
+}
+inline Goal Below(double v) {
+    return {Goal::kBelow, v};
+}
+inline Goal AtMost(double v) {
+    return {Goal::kAtMost, v};
+}
+
+struct Figure {
+    std::string name;
+    std::string benchmark; // the benchmark's full name, e.g. "BM_Parse/styled"
+    std::string counter;   // a user counter of that benchmark; empty: CPU time per iteration
+    std::string unit;      // "ms" for times (the value is then in milliseconds)
+    double scale = 1;      // multiplies the counter
+    std::string note;
+    Goal goal;
+};
+
+struct Ratio {
+    std::string name;
+    std::string numerator;   // figure names
+    std::string denominator; // declared before the ratio
+    std::string note;
+    Goal goal;
+};
+
+class FigureSet {
+public:
+    void Add(Figure figure);
+    void Add(Ratio ratio);
+    // A figure this build cannot measure; printed in its place among the others.
+    void Unmeasured(const std::string& name, const std::string& reason);
+    // A figure measured outside Google Benchmark (sizes, counts): its values as they are.
+    void Measured(const std::string& name, std::vector<double> values, const std::string& unit,
+                  const std::string& note, Goal goal);
+
+    // Runs the registered benchmarks (argv may add Google Benchmark flags, such as a filter)
+    // and prints every declared figure in the order declared. Returns the process exit code.
+    // The number of measured runs is VELLUMORA_BENCH_RUNS (default 5).
+    int Run(int argc, char** argv);
+
+private:
+    struct Entry {
+        enum Kind { kFigure, kRatio, kUnmeasured, kMeasured } kind = kFigure;
+        Figure figure;
+        Ratio ratio;
+        std::string reason;
+        std::vector<double> values; // kMeasured
+    };
+    std::vector<Entry> entries_;
+};
+
+// One figure line; `values` are the measured runs (empty: not measured, with `note` the reason).
+void PrintFigure(const std::string& name, std::vector<double> values, const std::string& unit,
+                 const std::string& note, Goal goal = {});
+
+// Size of a corpus from the environment variable `variable` ("1M", "512K", bytes), or
+// `fallback` when it is unset or malformed.
+size_t CorpusSize(const char* variable, size_t fallback);
+
+} // namespace bench
