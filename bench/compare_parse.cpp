@@ -6,7 +6,8 @@
 // read by ReadQtfDocument; parse.scan and parse.scan.help, a byte-by-byte scan of the same
 // bytes that counts brackets and ampersands; parse.ratio and parse.ratio.help, scan speed over
 // reader speed; mem.packed, bytes of packed paragraph storage per character of the styled
-// corpus, and mem.packed.ratio, those bytes over the UTF-8 bytes of the text. MB = 10^6 bytes.
+// corpus, and mem.packed.ratio, those bytes over the UTF-8 bytes of the text (with .help, the
+// same for the help topic). MB = 10^6 bytes.
 // The styled corpus is VELLUMORA_BENCH_PARSE_SIZE bytes (default 1M).
 #include "bench/corpus/Corpus.h"
 #include "bench/harness/Figures.h"
@@ -154,20 +155,25 @@ int main(int argc, char** argv) {
 #ifdef VELLUMORA_BENCH_HAVE_QTF
     figures.Add(bench::Ratio{"parse.ratio.help", "parse.scan.help", "parse.qtf.help",
                              "scan speed / reader speed", bench::AtMost(8)});
-    // Storage is exact, not timed: one run.
-    Storage s;
-    const RichText doc = ReadQtfDocument(StyledText());
-    AddStorage(doc, doc.GetStyles(), s);
-    const std::string counts = std::to_string(s.packed) + " packed bytes, " +
-                               std::to_string(s.characters) + " characters, " +
-                               std::to_string(s.utf8) + " UTF-8 bytes";
-    figures.Measured("mem.packed", {double(s.packed) / double(s.characters)}, "bytes/char", counts,
-                     {});
-    figures.Measured("mem.packed.ratio", {double(s.packed) / double(s.utf8)}, "x",
-                     "packed bytes / UTF-8 bytes of the text", bench::AtMost(1.10));
+    // Storage is exact, not timed: one run each.
+    for (int which : {0, 1}) {
+        const std::string suffix = which == 0 ? "" : ".help";
+        Storage s;
+        const RichText doc = ReadQtfDocument(Input(which));
+        AddStorage(doc, doc.GetStyles(), s);
+        const std::string counts = (which == 0 ? corpus_note : help_note) + ": " +
+                                   std::to_string(s.packed) + " packed bytes, " +
+                                   std::to_string(s.characters) + " characters, " +
+                                   std::to_string(s.utf8) + " UTF-8 bytes";
+        figures.Measured("mem.packed" + suffix, {double(s.packed) / double(s.characters)},
+                         "bytes/char", counts, {});
+        figures.Measured("mem.packed.ratio" + suffix, {double(s.packed) / double(s.utf8)}, "x",
+                         "packed bytes / UTF-8 bytes of the text", bench::AtMost(1.10));
+    }
 #else
-    figures.Unmeasured("mem.packed", "QTF reader not built yet");
-    figures.Unmeasured("mem.packed.ratio", "QTF reader not built yet");
+    for (const char* name :
+         {"mem.packed", "mem.packed.ratio", "mem.packed.help", "mem.packed.ratio.help"})
+        figures.Unmeasured(name, "QTF reader not built yet");
 #endif
     return figures.Run(argc, argv);
 }
