@@ -125,16 +125,16 @@ int main(int argc, char** argv) {
     const std::string size =
         std::to_string(bench::CorpusSize("VELLUMORA_BENCH_FLOW_SIZE", 10 << 20) >> 20) +
         " MiB styled corpus at 160/1000, " + std::to_string(kLayoutPage.Width()) + " px wide";
-    figures.Add(bench::Figure{"open.topic", "BM_OpenTopic", "", "ms", 1,
-                              "help topic, first visit, 1280 x 800", bench::Below(5)});
-    figures.Add(bench::Figure{"flow.cold", "BM_FlowCold", "", "ms", 1, size, {}});
-    figures.Add(bench::Figure{"flow.warm", "BM_FlowWarm", "", "ms", 1, size, {}});
+    figures.Add(bench::TimeFigure("open.topic", "BM_OpenTopic",
+                                  "help topic, first visit, 1280 x 800", bench::Below(5)));
+    figures.Add(bench::TimeFigure("flow.cold", "BM_FlowCold", size));
+    figures.Add(bench::TimeFigure("flow.warm", "BM_FlowWarm", size));
     figures.Add(bench::Ratio{"flow.ratio", "flow.cold", "flow.warm", "cold time / warm time",
                              bench::AtLeast(20)});
-    figures.Add(bench::Figure{
-        "paint.first", "BM_PaintScreen/0", "", "ms", 1, "first screen of the large document", {}});
-    figures.Add(bench::Figure{
-        "paint.last", "BM_PaintScreen/1", "", "ms", 1, "last screen of the large document", {}});
+    figures.Add(
+        bench::TimeFigure("paint.first", "BM_PaintScreen/0", "first screen of the large document"));
+    figures.Add(
+        bench::TimeFigure("paint.last", "BM_PaintScreen/1", "last screen of the large document"));
     figures.Add(bench::Ratio{"paint.deep", "paint.last", "paint.first",
                              "last screen time / first screen time", bench::AtMost(2)});
 #else

@@ -216,38 +216,18 @@ int main(int argc, char** argv) {
     const std::string size_note = std::to_string(GetCorpus().characters) + " characters in " +
                                   std::to_string(GetCorpus().paragraphs.size()) + " paragraphs";
     bench::FigureSet figures;
-    figures.Add(bench::Figure{"layout.engine",
-                              "BM_LayoutEngine",
-                              "chars",
-                              "chars/s",
-                              1,
-                              "FormatLines at 5000 dots, " + size_note,
-                              {}});
-    figures.Add(bench::Figure{"layout.qt_textlayout",
-                              "BM_LayoutQt",
-                              "chars",
-                              "chars/s",
-                              1,
-                              "QTextLayout at 800 px, " + size_note,
-                              {}});
+    figures.Add(bench::CounterFigure("layout.engine", "BM_LayoutEngine", "chars", "chars/s", 1,
+                                     "FormatLines at 5000 dots, " + size_note));
+    figures.Add(bench::CounterFigure("layout.qt_textlayout", "BM_LayoutQt", "chars", "chars/s", 1,
+                                     "QTextLayout at 800 px, " + size_note));
     figures.Add(bench::Ratio{"layout.ratio", "layout.engine", "layout.qt_textlayout",
                              "engine speed / QTextLayout speed", bench::AtLeast(10)});
-    figures.Add(bench::Figure{"paint.engine",
-                              "BM_PaintEngine",
-                              "",
-                              "ms",
-                              1,
-                              std::to_string(EngineFrame().lines) +
-                                  " lines; formats the visible paragraphs again",
-                              {}});
-    figures.Add(bench::Figure{"paint.qt_textlayout",
-                              "BM_PaintQt",
-                              "",
-                              "ms",
-                              1,
-                              std::to_string(GetQtFrame().lines) +
-                                  " lines; laid out beforehand, drawing only",
-                              {}});
+    const std::string engine_lines = std::to_string(EngineFrame().lines);
+    const std::string qt_lines = std::to_string(GetQtFrame().lines);
+    figures.Add(bench::TimeFigure("paint.engine", "BM_PaintEngine",
+                                  engine_lines + " lines; formats the visible paragraphs again"));
+    figures.Add(bench::TimeFigure("paint.qt_textlayout", "BM_PaintQt",
+                                  qt_lines + " lines; laid out beforehand, drawing only"));
     figures.Add(bench::Ratio{"paint.ratio", "paint.engine", "paint.qt_textlayout",
                              "engine time / QTextLayout time", bench::AtMost(1)});
     return figures.Run(argc, argv);

@@ -137,21 +137,23 @@ int main(int argc, char** argv) {
         "styled corpus " + std::to_string(StyledText().size() / 1024) + " KiB";
     const std::string help_note = "help topic " + std::to_string(HelpText().size()) + " bytes";
 #ifdef VELLUMORA_BENCH_HAVE_QTF
-    figures.Add(bench::Figure{"parse.qtf", "BM_Read/0", "bytes", "MB/s", 1e-6, corpus_note, {}});
+    figures.Add(bench::CounterFigure("parse.qtf", "BM_Read/0", "bytes", "MB/s", 1e-6, corpus_note));
 #else
     figures.Unmeasured("parse.qtf", "QTF reader not built yet");
 #endif
-    figures.Add(bench::Figure{"parse.scan", "BM_Scan/0", "bytes", "MB/s", 1e-6, corpus_note, {}});
+    figures.Add(
+        bench::CounterFigure("parse.scan", "BM_Scan/0", "bytes", "MB/s", 1e-6, corpus_note));
 #ifdef VELLUMORA_BENCH_HAVE_QTF
     figures.Add(bench::Ratio{"parse.ratio", "parse.scan", "parse.qtf", "scan speed / reader speed",
                              bench::AtMost(8)});
-    figures.Add(bench::Figure{"parse.qtf.help", "BM_Read/1", "bytes", "MB/s", 1e-6, help_note, {}});
+    figures.Add(
+        bench::CounterFigure("parse.qtf.help", "BM_Read/1", "bytes", "MB/s", 1e-6, help_note));
 #else
     figures.Unmeasured("parse.ratio", "QTF reader not built yet");
     figures.Unmeasured("parse.qtf.help", "QTF reader not built yet");
 #endif
     figures.Add(
-        bench::Figure{"parse.scan.help", "BM_Scan/1", "bytes", "MB/s", 1e-6, help_note, {}});
+        bench::CounterFigure("parse.scan.help", "BM_Scan/1", "bytes", "MB/s", 1e-6, help_note));
 #ifdef VELLUMORA_BENCH_HAVE_QTF
     figures.Add(bench::Ratio{"parse.ratio.help", "parse.scan.help", "parse.qtf.help",
                              "scan speed / reader speed", bench::AtMost(8)});

@@ -45,6 +45,23 @@ struct Figure {
     Goal goal;
 };
 
+// A figure of the benchmark's CPU time per iteration, in ms.
+inline Figure TimeFigure(std::string name, std::string benchmark, std::string note,
+                         Goal goal = {}) {
+    return {std::move(name), std::move(benchmark), "", "ms", 1, std::move(note), goal};
+}
+// A figure of one of the benchmark's counters, multiplied by `scale`.
+inline Figure CounterFigure(std::string name, std::string benchmark, std::string counter,
+                            std::string unit, double scale, std::string note) {
+    return {std::move(name),
+            std::move(benchmark),
+            std::move(counter),
+            std::move(unit),
+            scale,
+            std::move(note),
+            {}};
+}
+
 struct Ratio {
     std::string name;
     std::string numerator;   // figure names
