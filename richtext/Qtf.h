@@ -1,0 +1,151 @@
+// The QTF reader: turns QTF markup into a RichText.
+//
+// Chief header of the reader. ReadQtfDocument is the entry point; RichQtfParser is the reader
+// itself, exposed for tests and tools. Reading never fails towards the caller: a syntax error
+// ends reading, and the document built so far comes back with a dark red "ERROR: " line at its
+// end (see RichQtfParser::Exc).
+#pragma once
+
+#include "richtext/RichText.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// Reads one QTF text. `use_system_colors` maps some fixed colour codes to the toolkit's system
+// colours; `access_key` (an upper-case letter, 0 for none) underlines the first character whose
+// base letter matches it. The text ends at its end or at its first zero byte. Never throws.
+RichText ReadQtfDocument(std::string_view text, bool use_system_colors = false,
+                         uint8_t access_key = 0);
+
+// Limits on nesting. The reader keeps explicit stacks, so the limits bound memory and the work
+// of closing, not the machine stack. Deeper input is reported like a syntax error.
+constexpr int kQtfMaxFormatDepth = 1000; // open "[" blocks; real topics use fewer than ten
+constexpr int kQtfMaxTableDepth = 100;   // open tables; each holds a whole table under way
+
+// The table being built for one open "{{" or "++" (see QtfTables.cpp).
+struct QtfTableBuilder {
+    RichCell cell;              // template of the next cell; its text collects the cell being read
+    RichTable table;            // the table being filled
+    int cell_count = 0;         // cells stored so far (grid form)
+    std::vector<int> row_cells; // cells stored in each row (old form)
+
+    QtfTableBuilder();
+};
+
+class RichQtfParser {
+public:
+    // Raised inside the reader on a syntax error and caught by Parse; carries nothing (the
+    // message is kept by the parser).
+    struct Exc {};
+
+    RichQtfParser(bool use_system_colors, uint8_t access_key);
+
+    // Reads `text` (zero-terminated; the zero byte is its end) into `target`. Never throws.
+    void Parse(const char* text);
+
+    // The document read. Starts as a fresh RichText holding the "Default" style.
+    RichText target;
+
+private:
+    // Main loop pieces.
+    void MainLoop();
+    void FormatBlockStart();
+    void FormatBlockEnd();
+    void StyleDefinition();
+    void CharacterByCode();
+    void Field();
+    void RawText();
+    void PlainText();
+    void EndOfText();
+    void OnError();
+
+    // Paragraphs and text.
+    void Flush();
+    void EndPara();
+    void AppendChar(char16_t c);
+    void StorePendingTableBeforeContent();
+    RichTxt& Container();
+    char16_t DecodeChar();
+
+    // Format codes.
+    void ReadFormatCodes();
+    void ApplyStyle();
+    void ReadTabStop();
+    void ReadNumbering();
+    void SetFace(int face);
+
+    // Arguments.
+    bool IsDigit() const { return uint8_t(*term_ - '0') < 10; }
+    int ReadNumber(bool* had_digits = nullptr);
+    int ReadStrictNumber();
+    std::string ReadTextUpTo(char terminator);
+    Color ReadColor();
+    uint32_t ReadLanguage();
+    void ReadCharset();
+
+    // Styles.
+    void DefineStyle(const StyleId& id, const RichStyle& style);
+    StyleId StyleByNumber(int n) const;
+    void FixStyleChain();
+
+    // Tables (QtfTables.cpp).
+    void TableStart();
+    void TableEnd();
+    void OldTable();
+    void NextCell();
+    void CellWithFormat();
+    void NewRow();
+    void ReadTableFormatCodes(bool old_form);
+    void FinishGridTable();
+    void FinishOldTable();
+
+    // Objects (QtfObjects.cpp).
+    void Object();
+
+    [[noreturn]] void Error(const char* message);
+
+    // Reader state, in the order of its description.
+    const char* term_ = nullptr; // the cursor
+    bool use_system_colors_ = false;
+    std::u16string pending_text_;
+    RichParagraph paragraph_;
+    RichTable pending_table_;
+    bool table_pending_ = false;
+    bool page_break_pending_ = false;
+    uint8_t access_key_ = 0;
+    RichParaFormat format_;
+    uint8_t charset_ = 255;
+    std::vector<std::pair<RichParaFormat, uint8_t>> format_stack_;
+    // Style numbers of this text: number -> (id, number of the next style). A map rather than
+    // two vectors indexed by number, so that "$$2000000000" costs one entry, not gigabytes;
+    // numbers never defined read as the null id and next 0, exactly as unfilled vector slots.
+    struct StyleNumber {
+        StyleId id;
+        int next = 0;
+    };
+    std::map<int, StyleNumber> style_numbers_;
+    std::vector<QtfTableBuilder> open_tables_;
+    bool old_table_mode_ = false;
+
+    const char* error_message_ = "";
+    std::map<std::string, int> face_names_; // faces looked up by name in this text
+};
+
+// Character sets of the reader: 255 is UTF-8, 0 the default set (UTF-8 in this program),
+// 1..26 the 8-bit sets named by QtfCharsetName.
+constexpr uint8_t kQtfCharsetUtf8 = 255;
+constexpr int kQtfCharsetCount = 27;
+// Registered name of set `index` (0..26), "" otherwise.
+const char* QtfCharsetName(int index);
+// The set a "{...}" name selects, or -1 when the name selects none.
+int QtfCharsetByName(std::string_view name);
+// The character an 8-bit set gives a byte; U+FFFD where the set defines none.
+char16_t QtfCharsetToUnicode(int charset, uint8_t byte);
+// ASCII base letter of an accented Latin letter (up to U+07FF), otherwise the character itself.
+char16_t QtfBaseLetter(char16_t c);
+// Text as UTF-8 decoded leniently: malformed sequences give U+FFFD, nothing fails.
+std::u16string QtfUtf8ToWide(std::string_view text);
