@@ -254,6 +254,10 @@ Image DecodeBMP(std::string_view data) {
     if (!ReadHeader(in, h)) return {};
     bool rle = h.compression == RLE8 || h.compression == RLE4;
     if (!rle && !in.Has(h.pixel_offset, RowStride(h) * h.height)) return {};
+    // A run-length file can describe many pixels per byte, but not without bound: a header alone
+    // does not get a picture's worth of memory.
+    if (rle && int64_t(h.width) * h.height > limits::kMaxRlePixelsPerByte * int64_t(data.size()))
+        return {};
     std::vector<RGBA> pixels(size_t(h.width) * h.height, rle ? RGBA{} : RGBA{0, 0, 0, 255});
     if (!(rle ? ReadRle(in, h, pixels) : ReadRows(in, h, pixels))) return {};
     return Image({h.width, h.height}, std::move(pixels), {}, h.dots);

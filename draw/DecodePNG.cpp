@@ -14,7 +14,7 @@ namespace {
 
 using draw_internal::kMaxImageDimension;
 using draw_internal::kMaxImagePixels;
-constexpr png_alloc_size_t kMaxChunk = 8 << 20; // ancillary chunks beyond this are dropped
+constexpr png_alloc_size_t kMaxChunk = png_alloc_size_t(limits::kMaxPngChunkBytes);
 
 struct Input {
     std::string_view data;
@@ -26,6 +26,10 @@ void ReadData(png_structp png, png_bytep out, png_size_t length) {
     if (length > in->data.size() - in->pos) png_error(png, "truncated");
     std::memcpy(out, in->data.data() + in->pos, length);
     in->pos += length;
+}
+
+size_t InputSize(png_structp png) {
+    return static_cast<const Input*>(png_get_io_ptr(png))->data.size();
 }
 
 void OnError(png_structp png, png_const_charp) {
@@ -51,6 +55,11 @@ bool Run(png_structp png, png_infop info, Decoded& out) {
     png_get_IHDR(png, info, &out.width, &out.height, &bit_depth, &color_type, &interlace, nullptr,
                  nullptr);
     if (out.width == 0 || out.height == 0 || int64_t(out.width) * out.height > kMaxImagePixels)
+        return false;
+    // The rows as stored must be able to come out of the file's compressed data; a header that
+    // claims more gets no memory for its pixels.
+    if (!limits::CanInflateTo(int64_t(InputSize(png)),
+                              int64_t(png_get_rowbytes(png, info)) * int64_t(out.height)))
         return false;
     png_uint_32 xppm = 0, yppm = 0;
     int unit = 0;

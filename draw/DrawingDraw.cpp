@@ -32,8 +32,8 @@
 namespace {
 
 constexpr uint8_t kVersion = 1;
-constexpr int kMaxDepth = 8;              // nested drawings inside drawings
-constexpr int64_t kMaxCommands = 1 << 20; // per replay, nested ones included
+constexpr int kMaxDepth = limits::kMaxDrawingDepth;
+constexpr int64_t kMaxCommands = limits::kMaxDrawingCommands;
 
 enum Op : uint8_t {
     RECT = 1,
@@ -127,7 +127,11 @@ public:
         std::string_view packed = Bytes();
         if (!ok) return {};
         if (w == 0 || h == 0) return {};
-        if (int64_t(w) * h > draw_internal::kMaxImagePixels) return Fail(), ::Image();
+        // The pixels must fit the limits and be able to come out of the bytes that hold them;
+        // only then is memory taken for them.
+        if (int64_t(w) * h > draw_internal::kMaxImagePixels ||
+            !limits::CanInflateTo(int64_t(packed.size()), int64_t(w) * h * 4))
+            return Fail(), ::Image();
         std::vector<RGBA> pixels(size_t(w) * h);
         uLongf length = uLongf(pixels.size() * 4);
         if (uncompress(reinterpret_cast<Bytef*>(pixels.data()), &length,
@@ -415,6 +419,7 @@ bool DrawingDraw::IsPainting(int x, int y, int cx, int cy) const {
 }
 
 void PlayDrawing(Draw& draw, const Rect& target, const Drawing& drawing) {
-    int64_t budget = kMaxCommands;
+    int64_t budget =
+        std::min(kMaxCommands, int64_t(drawing.data.size()) * limits::kMaxDrawingCommandsPerByte);
     Player(draw, budget).Play(target, drawing.size, drawing.data, 0);
 }

@@ -2,13 +2,14 @@
 #pragma once
 
 #include "draw/Draw.h"
+#include "draw/Limits.h"
 
 namespace draw_internal {
 
-// Pictures beyond this many pixels are refused before anything is allocated (256 MB of RGBA).
-constexpr int64_t kMaxImagePixels = int64_t(1) << 26;
+// Pictures beyond this many pixels are refused before anything is allocated.
+constexpr int64_t kMaxImagePixels = limits::kMaxImagePixels;
 // Wider or taller than any real picture; decoders refuse such headers.
-constexpr int kMaxImageDimension = 1 << 16;
+constexpr int kMaxImageDimension = limits::kMaxImageDimension;
 
 // Dots (600 per inch) of `pixels` at `ppm` pixels per metre: pixels * 600 / (ppm * 0.0254),
 // rounded half up; 0 when ppm is not positive or the result is absurd.

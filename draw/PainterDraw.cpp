@@ -20,7 +20,7 @@
 namespace {
 
 // Qt's raster engine works in 26.6 fixed point; everything we hand it stays well inside.
-constexpr int kMaxCoordinate = 1 << 22;
+constexpr int kMaxCoordinate = limits::kMaxSurfaceCoordinate;
 // Raw fonts kept for painting; they are cheap to keep and slow to make.
 constexpr size_t kMaxRawFonts = 64;
 

@@ -1,5 +1,7 @@
 #include "topics/TopicStore.h"
 
+#include "draw/Limits.h"
+
 #include <algorithm>
 #include <unordered_map>
 #include <utility>
@@ -108,14 +110,17 @@ std::string InflateTopicBlock(const unsigned char* data, int length) {
     z.next_in = const_cast<unsigned char*>(data);
     z.avail_in = unsigned(length);
     constexpr size_t piece = 64 * 1024;
+    // No stream inflates beyond this; one that seems to is damaged, and stops here.
+    const size_t most = size_t(limits::MaxInflatedSize(length));
     for (;;) {
         size_t have = out.size();
-        out.resize(have + piece);
+        size_t room = std::min(piece, most - have);
+        out.resize(have + room);
         z.next_out = reinterpret_cast<unsigned char*>(out.data() + have);
-        z.avail_out = unsigned(piece);
+        z.avail_out = unsigned(room);
         int r = inflate(&z, Z_NO_FLUSH);
-        out.resize(have + (piece - z.avail_out));
-        if (r == Z_STREAM_END || r != Z_OK) break;
+        out.resize(have + (room - z.avail_out));
+        if (r == Z_STREAM_END || r != Z_OK || out.size() >= most) break;
         if (z.avail_in == 0 && z.avail_out != 0) break; // input exhausted: truncated stream
     }
     inflateEnd(&z);

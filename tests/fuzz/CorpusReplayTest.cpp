@@ -1,0 +1,100 @@
+// Every seed and every saved finding of every fuzz target, fed to the target's body: the
+// libFuzzer programs need clang, this replay runs in every build (and so under the sanitizer
+// build of the tests too).
+
+#include "fuzz/FuzzTargets.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kSource = VELLUMORA_SOURCE_DIR;
+const fs::path kTestData = VELLUMORA_TESTDATA;
+
+// Folders of real files that seed a target beside its own corpus.
+const std::map<std::string, std::vector<fs::path>> kSharedSeeds = {
+    {"png", {kTestData / "pngsuite/png"}},
+    {"bmp",
+     {kTestData / "bmpsuite/g", kTestData / "bmpsuite/q", kTestData / "bmpsuite/b",
+      kTestData / "pngsuite/bmp"}},
+};
+
+std::vector<fs::path> FilesIn(const fs::path& folder) {
+    std::vector<fs::path> files;
+    if (!fs::is_directory(folder)) return files;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder))
+        if (e.is_regular_file() && e.path().filename().string()[0] != '.') files.push_back(e);
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class CorpusReplay : public testing::TestWithParam<FuzzTarget> {};
+
+} // namespace
+
+void PrintTo(const FuzzTarget& target, std::ostream* out) {
+    *out << target.name;
+}
+
+namespace {
+
+TEST_P(CorpusReplay, SeedsRun) {
+    const FuzzTarget& target = GetParam();
+    std::vector<fs::path> files = FilesIn(kSource / "fuzz/corpus" / target.name);
+    ASSERT_FALSE(files.empty()) << "no seeds for " << target.name;
+    if (auto shared = kSharedSeeds.find(target.name); shared != kSharedSeeds.end())
+        for (const fs::path& folder : shared->second) {
+            std::vector<fs::path> more = FilesIn(folder);
+            EXPECT_FALSE(more.empty()) << folder;
+            files.insert(files.end(), more.begin(), more.end());
+        }
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.string());
+        target.function(ReadFile(file));
+    }
+}
+
+TEST_P(CorpusReplay, FindingsStayFixed) {
+    const FuzzTarget& target = GetParam();
+    for (const fs::path& file : FilesIn(kSource / "fuzz/regressions" / target.name)) {
+        SCOPED_TRACE(file.string());
+        target.function(ReadFile(file));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fuzz, CorpusReplay, testing::ValuesIn(GetFuzzTargets()),
+                         [](const testing::TestParamInfo<FuzzTarget>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Every folder of saved inputs belongs to a target of this build, so none is silently skipped.
+TEST(CorpusReplayFolders, NameTargets) {
+    for (const char* kind : {"corpus", "regressions"}) {
+        if (!fs::is_directory(kSource / "fuzz" / kind)) continue;
+        for (const fs::directory_entry& e : fs::directory_iterator(kSource / "fuzz" / kind))
+            if (e.is_directory()) {
+                std::string name = e.path().filename().string();
+#ifndef VELLUMORA_FUZZ_QTF
+                if (name.rfind("qtf_", 0) == 0) continue; // built with the QTF reader
+#endif
+                EXPECT_NE(FindFuzzTarget(name), nullptr) << e.path();
+            }
+    }
+}
+
+} // namespace
