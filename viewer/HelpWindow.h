@@ -1,0 +1,98 @@
+// HelpWindow: the topic browser. A top-level window with a tool bar and a RichTextView that
+// shows one topic at a time, follows links, keeps back and forward history, steps the text size
+// and prints the current topic.
+//
+// Links that name a registered topic ("topic://package/group/topic#label", see
+// topics/TopicStore.h) are shown; every other link (web and e-mail addresses, a bare "#label")
+// goes unchanged to the desktop's opener (LaunchWebBrowser) and changes nothing here.
+//
+// A derived window (the program's main window) may replace how pages are read (ReadPage),
+// adjust each document before it is shown (PrepareDocument) and add tool bar items after the
+// browser's own (ExtendToolBar, called on every rebuild of the tool bar).
+//
+// The text scale text_size/text_scale (160/1000 at start, 96 pixels per inch) is applied to the
+// document itself; the view's own zoom is 1/1. GUI thread only.
+#pragma once
+
+#include "richtext/RichText.h"
+#include "toolkit/Toolkit.h"
+#include "topics/TopicStore.h"
+#include "viewer/RichTextView.h"
+
+#include <string>
+#include <vector>
+
+// One visited place: the canonical link (with "#label" when it had one) and the view's scroll
+// position there, in document units.
+struct HistoryEntry {
+    std::string link;
+    int scroll = 0;
+    friend bool operator==(const HistoryEntry&, const HistoryEntry&) = default;
+};
+
+class HelpWindow : public TopWindow {
+public:
+    HelpWindow();
+    ~HelpWindow() override;
+
+    // --- Hooks ---------------------------------------------------------------------------------
+    // The page a link names; default FindTopicPage. Empty text means the link names no topic.
+    virtual TopicPage ReadPage(const std::string& link);
+    // Called with each freshly read document before it is shown; default does nothing.
+    virtual void PrepareDocument(RichText& document);
+    // Called at the end of filling the tool bar; default adds nothing.
+    virtual void ExtendToolBar(Bar& bar);
+
+    // --- Operations ------------------------------------------------------------------------------
+    // Goes to a link: a topic is shown and the previous place pushed on the back history
+    // (forward history cleared); any other link goes to the desktop's opener. The view's
+    // LinkAction.
+    void OpenLink(const std::string& link);
+    // Shows a topic without touching the history; false (and nothing changed but the tool bar)
+    // when the link is empty or names no topic.
+    bool ShowTopic(const std::string& link);
+    // Tool bar commands.
+    void GoBack();
+    void GoForward();
+    // Steps the text size 160 -> 180 -> 200 -> 220 -> 120 -> 140 -> 160 and reloads the topic.
+    void StepTextSize();
+    // Prints the current topic as written (without the text size) on a 3968 x 6074-dot page.
+    void PrintTopic();
+    // The tool bar's content: "Go Back", "Go Forward", gap, "Font size", gap, "Print", then
+    // ExtendToolBar. RefreshToolBar rebuilds the tool bar from it.
+    void FillToolBar(Bar& bar);
+    void RefreshToolBar();
+
+    // Esc closes the window; every other key goes to the view.
+    bool Key(dword key, int count) override;
+
+    // --- State, read-only
+    // --------------------------------------------------------------------------
+    RichTextView& GetView() { return view; }
+    const RichTextView& GetView() const { return view; }
+    ToolBar& GetToolBar() { return toolbar; }
+    int GetTextSize() const { return text_size; }
+    int GetTextScale() const { return text_scale; }
+    const std::vector<HistoryEntry>& GetBackHistory() const { return back; }
+    const std::vector<HistoryEntry>& GetForwardHistory() const { return forward; }
+    const std::string& GetCurrentLink() const { return current_link; }
+    const std::string& GetCurrentLabel() const { return current_label; }
+
+protected:
+    RichTextView view;
+    TreeCtrl tree;
+    Splitter splitter;
+    ToolBar toolbar;
+    int text_size = 1;
+    int text_scale = 1;
+    std::vector<HistoryEntry> back;
+    std::vector<HistoryEntry> forward;
+    std::string current_link;
+    std::string current_label;
+
+private:
+    // Shows the current topic again at the current text size (no history change).
+    void Reload();
+    // Moves to the top entry of `from`, pushing the current place onto `to`.
+    void GoHistory(std::vector<HistoryEntry>& from, std::vector<HistoryEntry>& to);
+};

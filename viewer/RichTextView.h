@@ -1,0 +1,146 @@
+// RichTextView: the read-only control that shows one RichText.
+//
+// The document is laid out as one page as wide as the text area and unbounded in height, and
+// only the slice inside the window is painted through the page flow (richtext/PageFlow.h). The
+// view scrolls vertically with its scroll bar (a right frame, inside the standard view frame),
+// selects text with the mouse, copies it as plain text and hands clicks on links to
+// LinkAction.
+//
+// Units: the scroll bar's position, page and total are in document units (dots of the document
+// as given, after SetDocument's scaling); the margins are pixels. The display zoom maps document
+// units to pixels; 0/0 means "fit": the control's text width shows `page_width` units.
+//
+// Scrolling moves the pixels already painted and paints only the uncovered strip; a selection
+// change repaints only the horizontal bands between the old and the new ends when it can. While
+// the control is being resized (until 250 ms after the last size change) embedded objects paint
+// as plain boxes.
+//
+// GUI thread only. Nothing here fails: a click outside all text is no position, a missing label
+// scrolls nowhere, Copy of an empty document puts an empty text on the clipboard.
+#pragma once
+
+#include "richtext/RichText.h"
+#include "toolkit/Toolkit.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+class RichTextView : public Ctrl {
+public:
+    RichTextView();
+    ~RichTextView() override;
+
+    // Takes the document, scaling it by m/d first when m != d (RichText::ApplyZoom). Scrolls to
+    // the top, clears the selection and the highlight, and sets the line step to 100 * m / d.
+    // The display zoom is not changed.
+    void SetDocument(RichText document, int m = 1, int d = 1);
+    // Reads QTF text (ReadQtfDocument, no system colours, no access key) and shows it as
+    // SetDocument does.
+    void SetQtf(std::string_view qtf, int m = 1, int d = 1);
+    const RichText& GetDocument() const { return document; }
+
+    // The display zoom from document units to pixels; 0/0 fits `page_width` into the width.
+    void SetZoom(int m, int d);
+    // The layout width used while the zoom is 0/0 (document units; 3968 by default).
+    void SetPageWidth(int width);
+    // The same margin, in pixels, on every side.
+    void SetMargins(int pixels);
+    // The colour the view is filled with; Null leaves the background unpainted (transparent).
+    void SetBackground(Color color);
+
+    // Scrolls to the first paragraph labelled `label` (exact comparison) and, when `highlight`,
+    // highlights it. A label the document does not have leaves the scroll position as it is;
+    // the highlight is cleared in any case.
+    void ScrollToLabel(std::string_view label, bool highlight = false);
+    // The scroll bar's position, in document units; SetScrollPosition clamps to 0 .. total - page.
+    int ScrollPosition() const;
+    void SetScrollPosition(int y);
+
+    // Puts the selection's plain text (the whole document's when nothing is selected) on the
+    // clipboard, as 8-bit text in the system code page and as Unicode text. Paragraphs are
+    // separated by CR LF, objects are character 127.
+    void Copy();
+
+    // Called with the link when the user clicks a link. By default the link goes, unchanged, to
+    // the desktop's opener (LaunchWebBrowser).
+    std::function<void(const std::string&)> LinkAction;
+
+    // For the splash window: no scroll bar at all, and no border.
+    RichTextView& NoScrollBar(bool no = true);
+    RichTextView& NoFrame();
+
+    // --- State, read-only (the browser and tests)
+    // --------------------------------------------------
+    int GetLineStep() const { return line_step; }
+    int GetZoomNumerator() const { return zoom_m; }
+    int GetZoomDenominator() const { return zoom_d; }
+    // The zoom in effect: `zoom`, or for 0/0 the text width over `page_width`.
+    int EffectiveZoomNumerator() const;
+    int EffectiveZoomDenominator() const;
+    // The layout width and the visible height, in document units.
+    int LayoutWidth() const;
+    int VisibleHeight() const;
+    // The scroll bar's total (the document's height on the layout page) and page.
+    int ScrollTotal() const;
+    int ScrollPage() const;
+    int GetCursor() const { return cursor; }
+    int GetAnchor() const { return anchor; }
+    // The normalised selection last shown (start == end: none).
+    int GetSelectionStart() const { return selection_shown_start; }
+    int GetSelectionEnd() const { return selection_shown_end; }
+    int GetHighlightPos() const { return highlight_pos; }
+    bool IsResizing() const { return resizing; }
+
+    // The text position under a point of the view, or -1 when there is none (empty document).
+    int GetPointPosition(Point p) const;
+    // The link at a text position under the point `p` (objects answer through their type); empty
+    // when there is none.
+    std::string GetLinkAt(int pos, Point p) const;
+
+    // Test hook: when set, the document is painted on the surface this answers for the control's
+    // own surface (for instance a recording wrapper around it); nullptr paints on the control's
+    // surface.
+    std::function<Draw*(Draw&)> document_draw_hook;
+
+    // --- Toolkit entry points
+    // ----------------------------------------------------------------------
+    void Paint(Draw& w) override;
+    void MouseMove(Point p, dword keyflags) override;
+    void LeftDown(Point p, dword keyflags) override;
+    void LeftRepeat(Point p, dword keyflags) override;
+    void RightDown(Point p, dword keyflags) override;
+    void MouseWheel(Point p, int zdelta, dword keyflags) override;
+    Image CursorImage(Point p, dword keyflags) override;
+    bool Key(dword key, int count) override;
+    void Layout() override;
+
+private:
+    // The layout page: (0, 0) to (layout width, INT_MAX).
+    Rect LayoutPage() const;
+    // Pixels of the scroll position at the effective zoom.
+    int ScrollPixels() const;
+    void UpdateScrollBar();
+    // The scroll bar moved: move the painted pixels and paint the uncovered strip.
+    void Scrolled();
+    // Normalises cursor/anchor and repaints what changed of the selection.
+    void RefreshSelection();
+    // Repaints the band between the caret lines of two positions.
+    void RefreshBand(int pos1, int pos2);
+    // Scrolls the least that shows the caret of `pos`, preferring its top.
+    void ScrollIntoView(int pos);
+
+    int margin_left = 0, margin_top = 0, margin_right = 0, margin_bottom = 0;
+    Color background;
+    int zoom_m = 0, zoom_d = 0;
+    int page_width = 3968;
+    ScrollBar scroll_bar;
+    Point scroll_origin;
+    RichText document;
+    bool resizing = false;
+    int highlight_pos = -1;
+    int selection_shown_start = 0, selection_shown_end = 0;
+    int cursor = 0, anchor = 0;
+    int line_step = 100;
+    bool scroll_bar_shown = true;
+};
