@@ -5,7 +5,8 @@
 // Figures: open.topic, ms from a link to the first painted frame of the help topic in a
 // 1280 x 800 view (FindTopicPage, ReadQtfDocument, ApplyZoom 160/1000, GetHeight for the
 // scroll bar, Paint of the first screen into an ImageDraw, with the image cache emptied
-// first, as on a first visit); flow.cold, ms for GetHeight of a 10 MB document never laid out;
+// first, as on a first visit), and open.topic.revisit, the same with the picture already in
+// the image cache; flow.cold, ms for GetHeight of a 10 MB document never laid out;
 // flow.warm, the same once its line heights are cached; flow.ratio, cold over warm;
 // paint.deep, the time to paint the last screen of that document over the time to paint the
 // first. The large document is the styled corpus of VELLUMORA_BENCH_FLOW_SIZE bytes (10M)
@@ -52,12 +53,15 @@ void PaintView(const RichText& doc, ImageDraw& draw, int scroll) {
     draw.End();
 }
 
+// Arg 0: a first visit (the picture is decoded); 1: a later one (it comes from the image cache).
 void BM_OpenTopic(benchmark::State& state) {
     ImageDraw draw(kFrameWidth, kFrameHeight);
     for (auto _ : state) {
-        state.PauseTiming();
-        ClearImageCache();
-        state.ResumeTiming();
+        if (state.range(0) == 0) {
+            state.PauseTiming();
+            ClearImageCache();
+            state.ResumeTiming();
+        }
         const TopicPage page = FindTopicPage(kHelpLink);
         RichText doc = ReadQtfDocument(page.text);
         doc.ApplyZoom(kZoomM, kZoomD);
@@ -65,7 +69,7 @@ void BM_OpenTopic(benchmark::State& state) {
         PaintView(doc, draw, 0);
     }
 }
-BENCHMARK(BM_OpenTopic)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenTopic)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The large document, never laid out.
 const RichText& Pristine() {
@@ -125,8 +129,10 @@ int main(int argc, char** argv) {
     const std::string size =
         std::to_string(bench::CorpusSize("VELLUMORA_BENCH_FLOW_SIZE", 10 << 20) >> 20) +
         " MiB styled corpus at 160/1000, " + std::to_string(kLayoutPage.Width()) + " px wide";
-    figures.Add(bench::TimeFigure("open.topic", "BM_OpenTopic",
+    figures.Add(bench::TimeFigure("open.topic", "BM_OpenTopic/0",
                                   "help topic, first visit, 1280 x 800", bench::Below(5)));
+    figures.Add(bench::TimeFigure("open.topic.revisit", "BM_OpenTopic/1",
+                                  "help topic, picture from the image cache", bench::Below(5)));
     figures.Add(bench::TimeFigure("flow.cold", "BM_FlowCold", size));
     figures.Add(bench::TimeFigure("flow.warm", "BM_FlowWarm", size));
     figures.Add(bench::Ratio{"flow.ratio", "flow.cold", "flow.warm", "cold time / warm time",
