@@ -1,0 +1,384 @@
+// The QTF reader: the main loop, format codes, arguments, character sets, styles, the access
+// key and syntax errors.
+#include "QtfTest.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using qtf_test::ErrorOf;
+using qtf_test::Parts;
+using qtf_test::Utf8;
+using Strings = std::vector<std::string>;
+
+const char kId1[] = "CBCEF44A5C5DE06BC2D26276433A222F";
+const char kId2[] = "A4892C5EA82AA2449AE1FEFED51ABF24";
+
+StyleId Id(const char* hex) {
+    StyleId id;
+    EXPECT_TRUE(id.FromHex(hex));
+    return id;
+}
+
+struct PartsCase {
+    const char* name;
+    std::string qtf;
+    Strings parts;
+};
+
+TEST(QtfReader, MainLoopBuildsParagraphsAndRuns) {
+    const PartsCase cases[] = {
+        {"empty text", "", {""}},
+        {"text and end", "abc&", {"abc", ""}},
+        {"text alone", "abc", {"abc"}},
+        {"block then plain", "[* bold] plain&", {"bold| plain", ""}},
+        {"escaped hyphens", "a`-`-b", {"a--b"}},
+        {"escaped bracket", "a\\[b`&c", {"a[b&c"}},
+        {"sequence bytes are text", "*x=y{z", {"*x=y{z"}},
+        {"character by code", "@$20AC;x", {"\u20ACx"}},
+        {"character below 32", "@$1F;x", {"x"}},
+        {"no-break space and tab", "a_b-|c", {"a\u00A0b\tc"}},
+        {"line breaks carry nothing", "a\r\nb\tc", {"abc"}},
+        {"field read and dropped", "a{:name:param:}b", {"ab"}},
+        {"raw text", "\1raw [*text]&\1x", {"raw [*text]&x"}},
+        {"raw text lines", "\1a\nb", {"a", "b"}},
+        {"page break", "a^^b", {"a", "b"}},
+        {"utf-8 after {_}", "[{_} \xC3\xA9t\xC3\xA9]", {"\u00E9t\u00E9"}},
+        {"three-byte utf-8", "\xE2\x82\xAC", {"\u20AC"}},
+        {"lead byte at the end", "a\xC3", {"a"}},
+        {"codes end at a line feed", "[*\nx]", {"x"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RichText text = ReadQtfDocument(c.qtf);
+        EXPECT_EQ(Parts(text), c.parts);
+        EXPECT_EQ(ErrorOf(text), "");
+    }
+}
+
+TEST(QtfReader, RunsKeepTheFormatTheyWereReadIn) {
+    RichText text = ReadQtfDocument("[* bold] plain&");
+    RichParagraph p = text.GetPara(0);
+    ASSERT_EQ(p.runs.size(), 2u);
+    EXPECT_TRUE(p.runs[0].format.font.IsBold());
+    EXPECT_FALSE(p.runs[1].format.font.IsBold());
+    EXPECT_EQ(p.runs[1].format.font, Font(Font::SANSSERIF, 100));
+
+    // The codes do not end at "]": the letters after it are codes too, up to the blank.
+    RichText after = ReadQtfDocument("[*]xyz abc");
+    ASSERT_EQ(Parts(after), Strings{"abc"});
+    EXPECT_TRUE(after.GetPara(0).runs[0].format.font.IsBold());
+}
+
+TEST(QtfReader, PageBreakMarksOnlyTheNextParagraph) {
+    RichText text = ReadQtfDocument("a^^b&c");
+    ASSERT_EQ(Parts(text), (Strings{"a", "b", "c"}));
+    EXPECT_FALSE(text.GetPara(0).format.page_break_before);
+    EXPECT_TRUE(text.GetPara(1).format.page_break_before);
+    EXPECT_FALSE(text.GetPara(2).format.page_break_before);
+}
+
+// Codes read inside "[CODES x]"; the check sees the paragraph (its run format in runs[0]).
+struct CodeCase {
+    const char* codes;
+    std::function<bool(const RichParagraph&)> check;
+};
+
+TEST(QtfReader, FormatCodes) {
+    auto run = [](const RichParagraph& p) { return p.runs.at(0).format; };
+    const CodeCase cases[] = {
+        {"*/_-", [&](auto& p) { return run(p).font.flags == 0xF000; }},
+        {"**", [&](auto& p) { return run(p).font.flags == 0; }},
+        {"`", [&](auto& p) { return run(p).script == 1; }},
+        {"``", [&](auto& p) { return run(p).script == 0; }},
+        {"`,", [&](auto& p) { return run(p).script == 2; }},
+        {"cd", [&](auto& p) { return run(p).small_caps && run(p).dashed; }},
+        {"+75", [&](auto& p) { return run(p).font.height == 75; }},
+        {"5", [&](auto& p) { return run(p).font.height == 167; }},
+        {"09", [&](auto& p) { return run(p).font.height == 400; }},
+        {"G", [&](auto& p) { return run(p).font.face == 0; }},
+        {"R", [&](auto& p) { return run(p).font.face == 4; }},
+        {"C", [&](auto& p) { return run(p).font.face == 6; }},
+        {"SA", [&](auto& p) { return run(p).font.face == 5; }},
+        {".7", [&](auto& p) { return run(p).font.face == 7; }},
+        {"!Liberation Mono!",
+         [&](auto& p) { return run(p).font.face == FindFaceByName("Liberation Mono"); }},
+        {"@(10.20.300)", [&](auto& p) { return run(p).text_color == Color(10, 20, 44); }},
+        {"@(40)", [&](auto& p) { return run(p).text_color == Color(40, 40, 40); }},
+        {"@(-1.2", [&](auto& p) { return run(p).text_color == Color(255, 2, 0); }},
+        {"@6", [&](auto& p) { return run(p).text_color == Color(255, 0, 0); }},
+        {"@m", [&](auto& p) { return run(p).text_color == Color(128, 0, 255); }},
+        {"@z", [&](auto& p) { return run(p).text_color == Color(255, 255, 255); }},
+        {"@~", [&](auto& p) { return run(p).text_color == Color(128, 0, 0); }},
+        {"$Y", [&](auto& p) { return run(p).background == Color(255, 255, 192); }},
+        {"$Y$n", [&](auto& p) { return run(p).background.IsNull(); }},
+        {"^topic://a`^b^", [&](auto& p) { return run(p).link_target == "topic://a^b"; }},
+        {"I\xC3\xA9t\xC3\xA9;", [&](auto& p) { return run(p).index_entry == u"\u00E9t\u00E9"; }},
+        {"%EN-US", [&](auto& p) { return run(p).language == 178867; }},
+        {"%de-AT",
+         [&](auto& p) { return run(p).language == (4u << 15 | 5u << 10 | 1u << 5 | 20u); }},
+        {"%00-00", [&](auto& p) { return run(p).language == 0; }},
+        {"<", [](auto& p) { return p.format.align == 1; }},
+        {">", [](auto& p) { return p.format.align == 2; }},
+        {"=", [](auto& p) { return p.format.align == 3; }},
+        {"#", [](auto& p) { return p.format.align == 4; }},
+        {"l100r-5i-150b40a60",
+         [](auto& p) {
+             const RichParaFormat& f = p.format;
+             return f.left_margin == 100 && f.right_margin == -5 && f.first_indent == -150 &&
+                    f.space_before == 40 && f.space_after == 60;
+         }},
+        {"t200", [](auto& p) { return p.format.tab_size == 200; }},
+        {"~>.300~=_400~-50",
+         [](auto& p) {
+             const auto& t = p.format.tab_stops;
+             return t.size() == 3 && t[0] == RichTabStop{300, 2, 1} &&
+                    t[1] == RichTabStop{400, 3, 3} && t[2] == RichTabStop{50, 1, 2};
+         }},
+        {"~100~~", [](auto& p) { return p.format.tab_stops.empty(); }},
+        {"O9", [](auto& p) { return p.format.bullet == 5; }},
+        {"O1", [](auto& p) { return p.format.bullet == 2; }},
+        {"Ox", [](auto& p) { return p.format.bullet == 1; }},
+        {"O9O_", [](auto& p) { return p.format.bullet == 0; }},
+        {"o", [](auto& p) { return p.format.bullet == 1 && p.format.first_indent == 150; }},
+        {"pd", [](auto& p) { return p.format.line_spacing == -2; }},
+        {"ph", [](auto& p) { return p.format.line_spacing == -1; }},
+        {"pdpx", [](auto& p) { return p.format.line_spacing == 0; }},
+        {"PkKQ",
+         [](auto& p) {
+             const RichParaFormat& f = p.format;
+             return f.page_break_before && f.keep_together && f.keep_with_next && f.allow_orphans;
+         }},
+        {"nPre`;;mSuf;",
+         [](auto& p) {
+             return p.format.numbering.number_prefix == "Pre;" &&
+                    p.format.numbering.number_suffix == "Suf";
+         }},
+        {"N1a-AiI0!",
+         [](auto& p) {
+             const RichNumbering& n = p.format.numbering;
+             return n.number_levels == std::array<uint8_t, 8>{1, 3, 0, 4, 5, 6, 2, 0} &&
+                    n.number_restart;
+         }},
+        {"N1!N1", [](auto& p) { return !p.format.numbering.number_restart; }},
+        {":intro:", [](auto& p) { return p.format.label == "intro"; }},
+        {";[]?", [](auto& p) { return p.format == RichParaFormat(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.codes);
+        RichText text = ReadQtfDocument(std::string("[") + c.codes + " x]");
+        ASSERT_EQ(ErrorOf(text), "");
+        RichParagraph p = text.GetPara(0);
+        ASSERT_EQ(p.runs.size(), 1u);
+        EXPECT_TRUE(c.check(p));
+    }
+}
+
+TEST(QtfReader, UnknownFaceNameGivesSansSerif) {
+    RichText text = ReadQtfDocument("[!No Such Face Anywhere 7f3a! x]");
+    if (FindFaceByName("No Such Face Anywhere 7f3a") < 0) {
+        EXPECT_EQ(text.GetPara(0).runs[0].format.font.face, Font::SANSSERIF);
+    }
+}
+
+TEST(QtfReader, SystemColoursWhenAsked) {
+    SetSystemColors(Color(1, 2, 3), Color(4, 5, 6), Color(7, 8, 9));
+    const std::pair<const char*, Color> cases[] = {
+        {"0", Color(1, 2, 3)},   {"k", Color(1, 2, 3)},       {"1", Color(7, 8, 9)},
+        {"2", Color(4, 5, 6)},   {"a", Color(4, 5, 6)},       {"z", Color(255, 255, 255)},
+        {"b", Color(0, 0, 128)}, {"K", Color(128, 128, 128)}, {"6", Color(255, 0, 0)},
+    };
+    for (const auto& [code, color] : cases) {
+        SCOPED_TRACE(code);
+        RichText system = ReadQtfDocument(std::string("[@") + code + " x]", true);
+        EXPECT_EQ(system.GetPara(0).runs[0].format.text_color, color);
+    }
+    RichText fixed = ReadQtfDocument("[@0 x]", false);
+    EXPECT_EQ(fixed.GetPara(0).runs[0].format.text_color, Color(0, 0, 0));
+    SetSystemColors(Color(0, 0, 0), Color(255, 255, 255), Color(192, 192, 192));
+}
+
+TEST(QtfReader, CharacterSets) {
+    const std::pair<std::string, std::u16string> cases[] = {
+        {"[{A} \xE9]", u"\u00E9"},            // iso8859-1
+        {"[{iso8859-2} \xA9]", u"\u0160"},    // S caron
+        {"[{WINDOWS-1250} \x8A]", u"\u0160"}, // names ignore case
+        {"[{2} \x80]", u"\u20AC"},            // "2" is windows-1252
+        {"[{koi8-r} \xC1]", u"\u0430"},
+        {"[{cp852} \xAC]", u"\u010C"},
+        {"[{Z} \x80\x87]", u"\u010C\u010D"}, // mjk, ours: Kamenicky
+        {"[{unknown} \xC3\xA9]", u"\u00E9"}, // unchanged: UTF-8
+        {"[{A} \xE9][{_} \xC3\xA9]", u"\u00E9\u00E9"},
+        {"[{A} [{_} \xC3\xA9]\xE9]", u"\u00E9\u00E9"}, // "]" restores the outer set
+        {"[{A} \1\xE9\1]", u"\u00E9"},                 // raw text is converted too
+    };
+    for (const auto& [qtf, expected] : cases) {
+        SCOPED_TRACE(qtf);
+        RichText text = ReadQtfDocument(qtf);
+        ASSERT_EQ(ErrorOf(text), "");
+        std::u16string all;
+        for (const RichRun& r : text.GetPara(0).runs) all += r.text;
+        EXPECT_EQ(all, expected);
+    }
+    EXPECT_EQ(QtfCharsetByName("NONE"), 0);
+    EXPECT_EQ(QtfCharsetByName("mjk"), 26);
+    EXPECT_EQ(QtfCharsetByName("utf-8"), -1);
+}
+
+TEST(QtfReader, CharactersThePackedFormCannotHoldAreDropped) {
+    // Overlong UTF-8 and codes reaching below 32 would turn into format codes when packed.
+    RichText text = ReadQtfDocument("a\xC0\x82@$10002;@$EE1F;\1x\2y\1");
+    EXPECT_EQ(Parts(text), Strings{"axy"});
+}
+
+TEST(QtfReader, AccessKeyUnderlinesTheFirstMatch) {
+    RichText text = ReadQtfDocument("Open \xC3\x93rder or other", false, 'O');
+    RichParagraph p = text.GetPara(0);
+    EXPECT_EQ(qtf_test::Runs(p), "O|pen \u00D3rder or other");
+    EXPECT_TRUE(p.runs[0].format.font.IsUnderline());
+    // "O" is the first match; no other character is marked.
+    text = ReadQtfDocument("the \xC3\x93rder and Other", false, 'O');
+    p = text.GetPara(0);
+    ASSERT_EQ(qtf_test::Runs(p), "the |\u00D3|rder and Other");
+    EXPECT_FALSE(p.runs[0].format.font.IsUnderline());
+    EXPECT_TRUE(p.runs[1].format.font.IsUnderline());
+    EXPECT_FALSE(p.runs[2].format.font.IsUnderline());
+    // Raw text, "_" and the tab do not take the character path.
+    text = ReadQtfDocument("\1o\1_o", false, 'O');
+    EXPECT_EQ(qtf_test::Runs(text.GetPara(0)), "o\u00A0|o");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Styles
+
+TEST(QtfReader, StyleDefinitionsAndReferences) {
+    std::string qtf = std::string("[ $$0,0#00000000000000000000000000000000:Default]") +
+                      "[*+150 $$1,2#" + kId1 + ":Heading]" + "[/ $$2,0#" + kId2 + ":Body]" +
+                      "[s1; a&][s\"Body\"; b&][s'Nope'; c&][s9; d]";
+    RichText text = ReadQtfDocument(qtf);
+    ASSERT_EQ(ErrorOf(text), "");
+    ASSERT_EQ(text.styles.GetCount(), 3);
+    EXPECT_EQ(text.GetStyle(Id(kId1)).name, "Heading");
+    EXPECT_TRUE(text.GetStyle(Id(kId1)).format.run_format.font.IsBold());
+    EXPECT_EQ(text.GetStyle(Id(kId1)).format.run_format.font.height, 150);
+    // A forward chain: style 1 names 2 before 2 is defined; 2 names 0.
+    EXPECT_EQ(text.GetStyle(Id(kId1)).next, Id(kId2));
+    EXPECT_EQ(text.GetStyle(Id(kId2)).next, StyleId());
+    ASSERT_EQ(Parts(text), (Strings{"a", "b", "c", "d"}));
+    EXPECT_EQ(text.GetStoredPara(0).style_id, Id(kId1));
+    EXPECT_TRUE(text.GetPara(0).runs[0].format.font.IsBold());
+    EXPECT_EQ(text.GetStoredPara(1).style_id, Id(kId2));
+    EXPECT_TRUE(text.GetPara(1).runs[0].format.font.IsItalic());
+    EXPECT_EQ(text.GetStoredPara(2).style_id, StyleId()); // no style of that name
+    EXPECT_EQ(text.GetStoredPara(3).style_id, StyleId()); // number never defined
+    EXPECT_FALSE(text.GetPara(3).runs[0].format.font.IsBold());
+}
+
+TEST(QtfReader, StyleDefinitionDetails) {
+    // A definition closes its block; without an id a non-zero number gets a random one.
+    RichText text = ReadQtfDocument("[* $$3:Three]x");
+    StyleId three = text.FindStyleByName("Three");
+    EXPECT_FALSE(three.IsNull());
+    EXPECT_EQ(text.GetStyle(three).next, three); // no "," : the style is its own next
+    EXPECT_FALSE(text.GetPara(0).runs[0].format.font.IsBold());
+
+    // Style 0 without an id is the null style, and the format becomes its format.
+    text = ReadQtfDocument("[*%EN-US $$0:Zero]x");
+    EXPECT_EQ(text.GetStyle(StyleId()).name, "Zero");
+    EXPECT_TRUE(text.GetStyle(StyleId()).format.run_format.font.IsBold());
+    EXPECT_EQ(text.GetStyle(StyleId()).format.run_format.language, 0u);
+    EXPECT_TRUE(text.GetPara(0).runs[0].format.font.IsBold());
+    EXPECT_EQ(text.GetPara(0).runs[0].format.language, 0u);
+
+    // Applying a style keeps the current language and page break.
+    text = ReadQtfDocument(std::string("[/ $$1,1#") + kId1 + ":S][%EN-USPs1; x]");
+    RichParagraph p = text.GetPara(0);
+    EXPECT_TRUE(p.runs[0].format.font.IsItalic());
+    EXPECT_EQ(p.runs[0].format.language, 178867u);
+    EXPECT_TRUE(p.format.page_break_before);
+
+    // A negative number is read to its end and defines nothing; its block still closes.
+    text = ReadQtfDocument("[* $$-1,2#00000000000000000000000000000001:Neg]x");
+    EXPECT_EQ(ErrorOf(text), "");
+    EXPECT_TRUE(text.FindStyleByName("Neg").IsNull());
+    EXPECT_EQ(text.styles.GetCount(), 1);
+    EXPECT_FALSE(text.GetPara(0).runs[0].format.font.IsBold());
+
+    // Huge numbers cost one entry.
+    text = ReadQtfDocument(std::string("[ $$2147483647,0#") + kId1 + ":Big][s2147483647; x]");
+    EXPECT_EQ(text.GetStoredPara(0).style_id, Id(kId1));
+
+    // Numbers never defined below a defined one stand for the null id with next 0.
+    text = ReadQtfDocument(std::string("[ $$0,0#") + kId2 + ":Zero][ $$2,2#" + kId1 + ":Two]");
+    EXPECT_EQ(text.GetStyle(StyleId()).next, Id(kId2));
+    EXPECT_EQ(text.GetStyle(Id(kId1)).next, Id(kId1));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Errors
+
+struct ErrorCase {
+    std::string qtf;
+    Strings parts; // the last part ends with the error run
+};
+
+TEST(QtfReader, SyntaxErrorsEndReadingWithAnErrorLine) {
+    const ErrorCase cases[] = {
+        {"[*", {"ERROR: Unexpected end of text: "}},
+        {"[O", {"ERROR: Unexpected end of text: "}},
+        {"[p", {"ERROR: Unexpected end of text: "}},
+        {"[.9999 x]", {"ERROR: Invalid face number:  x]"}},
+        {"[.-1 x]", {"ERROR: Invalid face number:  x]"}},
+        {"a]", {"a|ERROR: Unmatched ']': "}},
+        {"[*]at abc", {"ERROR: Expected number:  abc"}},
+        {"[~>x y]", {"ERROR: Expected number: x y]"}},
+        {"[s-1 y]", {"ERROR: Expected number: -1 y]"}},
+        {"[ $$1,0#0123456789ABCDEF0123456789ABCDE:X]", {"ERROR: Invalid UUID !: :X]"}},
+        {"[ $$1#0123456789ABCDEF0123456789ABCDEF0:X]", {"ERROR: Invalid UUID !: :X]"}},
+        {"ok&\xF0x", {"ok", "ERROR: Invalid UTF-8 sequence: \uFFFDx"}},
+        {"\xC3x", {"ERROR: Invalid UTF-8 sequence: \uFFFDx"}},
+        {"\xE2\x82x", {"ERROR: Invalid UTF-8 sequence: \uFFFD\uFFFDx"}},
+        {"a--b", {"a", "ERROR: Not in table: b"}},
+        {"x||y", {"x", "ERROR: Not in table: y"}},
+        {"x::y", {"x", "ERROR: Not in table: y"}},
+        {"x}}y", {"x", "ERROR: Not in table: y"}},
+        {"++a{{1 b}}++", {"ERROR: {{ in ++ table: 1 b}}++"}},
+        {"++a}}++", {"ERROR: }} in ++ table: ++"}},
+        {"{{1 a::Z b}}", {"ERROR: Invalid cell format: Z b}}"}},
+        {"{{1:x a}}", {"ERROR: Expected number: x a}}"}},
+        {"{{1<x a}}", {"ERROR: Expected number: x a}}"}},
+        {"{{1", {"ERROR: Invalid cell format: "}},
+        {"@@image:4005&x", {"ERROR: Expected number: x"}},
+        {"@@image:x", {"ERROR: Expected number: x"}},
+        {"a\n[*\nb\tc]]x\ny\tz and more text beyond twenty",
+         {"a|bc|ERROR: Unmatched ']': xyz and more text "}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.qtf);
+        RichText text = ReadQtfDocument(c.qtf);
+        EXPECT_EQ(Parts(text), c.parts);
+    }
+}
+
+TEST(QtfReader, ErrorRunFormatAndWhatStays) {
+    std::string qtf =
+        std::string("[ $$1,2#") + kId1 + ":One]first&{{1 cell&[ $$2,0#" + kId2 + ":Two]::Z}}";
+    RichText text = ReadQtfDocument(qtf);
+    ASSERT_EQ(Parts(text), (Strings{"first", "ERROR: Invalid cell format: Z}}"}));
+    RichRunFormat f = text.GetPara(1).runs[0].format;
+    EXPECT_EQ(f.font.face, Font::SANSSERIF);
+    EXPECT_EQ(f.font.flags, 0xA000);
+    EXPECT_EQ(f.font.height, 84);
+    EXPECT_EQ(f.font.width, 0);
+    EXPECT_EQ(f.text_color, Color(128, 0, 0));
+    EXPECT_TRUE(f.background.IsNull());
+    // The style chain is fixed up even after an error.
+    EXPECT_EQ(text.GetStyle(Id(kId1)).next, Id(kId2));
+    // Text read but not yet flushed is dropped.
+    EXPECT_EQ(Parts(ReadQtfDocument("abc[t")), Strings{"abc|ERROR: Expected number: "});
+    EXPECT_EQ(Parts(ReadQtfDocument("abc\xF0")), Strings{"ERROR: Invalid UTF-8 sequence: \uFFFD"});
+}
+
+} // namespace

@@ -1,0 +1,183 @@
+// Bad input: random bytes, mutated and truncated QTF, deep nesting. Reading must end, keep its
+// memory in proportion to the input and never crash (this runs under the sanitizers too).
+#include "QtfTest.h"
+
+#include "tools/PayloadEncoding.h"
+#include "topics/TopicStore.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+using qtf_test::ErrorOf;
+
+// Every construct of the reader once, as a seed for mutations and truncations.
+std::string Seed() {
+    return "[ $$0,0#00000000000000000000000000000000:Default]"
+           "[*/_-`,cd+150R.4!Liberation Sans!@(1.2.3)$Y^topic://x`^^I\xC3\xA9;%EN-US{_} "
+           "$$1,2#CBCEF44A5C5DE06BC2D26276433A222F:One]"
+           "[<>=#l10r20i-30b40a50t60~>.70~~O9op hPkKQnA;mB;N1aA!:lab:s1;s\"One\"s'x' x]&"
+           "a_b-|c@$20AC;d{:f:p:}e\1raw\nline\1f`-g\\h^^"
+           "{{1:2<1>2B3A4f5F6g7G8h1~KkH9@YR6!-1+1^v=l1/2t3r4b5a6/7 a:: b||c--d:: e}}&"
+           "++::2 a||b--c||::3 d++"
+           "[{A} \xE9][{Z} \x80]"
+           "@@image:10&20/3" +
+           EncodeSevenBit("\x01\x0A\x00\x05\x00payload", 5) + "@@PNG:5*5" + EncodeSevenBit("x") +
+           "@@#1;{{1 x{{1 y}}:: z}}";
+}
+
+// Bytes drawn mostly from QTF's own alphabet, so that random texts reach deep into the reader.
+std::string RandomQtf(std::mt19937& rng, size_t length) {
+    static const std::string alphabet =
+        "[]{}+|-:^@$&_#!*/`,.;%~<>=()'\"\\0123456789abcdefghijklmnopqrstuvwxyz"
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZ \n\1\x80\xC3\xA9\xE2\xF0\xFF";
+    std::string s;
+    for (size_t i = 0; i < length; i++) {
+        unsigned r = rng();
+        s += r % 16 == 0 ? char(rng() % 256) : alphabet[r % alphabet.size()];
+    }
+    return s;
+}
+
+size_t StoredSize(const RichTxt& txt);
+
+size_t TableSize(const RichTable& t) {
+    size_t n = 0;
+    for (int r = 0; r < t.GetRowCount(); r++)
+        for (int c = 0; c < t.GetColumnCount(); c++) n += StoredSize(t.GetCell(r, c).text);
+    return n;
+}
+
+// Bytes of packed text and payloads held by a part list: a stand-in for its memory.
+size_t StoredSize(const RichTxt& txt) {
+    size_t n = 0;
+    for (int i = 0; i < txt.GetPartCount(); i++) {
+        if (txt.IsTable(i)) {
+            n += TableSize(txt.GetTable(i));
+            continue;
+        }
+        const RichTxt::Para& p = txt.GetStoredPara(i);
+        n += p.content.size();
+        for (const RichObject& o : p.objects) n += o.GetPayload().size();
+    }
+    return n;
+}
+
+TEST(QtfRobustness, SeedReadsWithoutAnError) {
+    RichText text = ReadQtfDocument(Seed());
+    EXPECT_EQ(ErrorOf(text), "");
+}
+
+TEST(QtfRobustness, EveryTruncationOfTheSeed) {
+    const std::string seed = Seed();
+    for (size_t n = 0; n <= seed.size(); n++) {
+        RichText text = ReadQtfDocument(std::string_view(seed).substr(0, n));
+        ASSERT_GT(text.GetPartCount(), 0) << n;
+        DumpRichTextJson(text);
+    }
+}
+
+TEST(QtfRobustness, MutatedSeeds) {
+    std::mt19937 rng(1234);
+    const std::string seed = Seed();
+    for (int round = 0; round < 2000; round++) {
+        std::string s = seed;
+        int edits = 1 + int(rng() % 8);
+        for (int e = 0; e < edits; e++) {
+            size_t at = rng() % (s.size() + 1);
+            switch (rng() % 3) {
+            case 0:
+                s.insert(at, 1, char(rng() % 256));
+                break;
+            case 1:
+                if (at < s.size()) s.erase(at, 1);
+                break;
+            default:
+                if (at < s.size()) s[at] = char(rng() % 256);
+                break;
+            }
+        }
+        RichText text = ReadQtfDocument(s);
+        ASSERT_GT(text.GetPartCount(), 0);
+        EXPECT_LE(StoredSize(text), 16 * s.size() + 4096);
+        DumpRichTextJson(text);
+    }
+}
+
+TEST(QtfRobustness, RandomTexts) {
+    std::mt19937 rng(42);
+    for (int round = 0; round < 2000; round++) {
+        std::string s = RandomQtf(rng, 1 + rng() % 400);
+        RichText text = ReadQtfDocument(s);
+        ASSERT_GT(text.GetPartCount(), 0);
+        EXPECT_LE(StoredSize(text), 16 * s.size() + 4096);
+        text.GetPlainText();
+    }
+}
+
+TEST(QtfRobustness, TruncatedHelpTopic) {
+    const std::string help = FindTopicPage("topic://vellumora/app/help$en-us").text;
+    ASSERT_FALSE(help.empty());
+    std::mt19937 rng(7);
+    for (int round = 0; round < 60; round++) {
+        size_t n = rng() % help.size();
+        RichText text = ReadQtfDocument(std::string_view(help).substr(0, n));
+        ASSERT_GT(text.GetPartCount(), 0) << n;
+    }
+}
+
+TEST(QtfRobustness, DeepNestingIsAnError) {
+    const std::pair<std::string, const char*> cases[] = {
+        {[] {
+             std::string s;
+             for (int i = 0; i < 100000; i++) s += "[ ";
+             return s;
+         }(),
+         "ERROR: Too deeply nested:  [ [ [ [ [ [ [ [ [ ["},
+        {[] {
+             std::string s;
+             for (int i = 0; i < 50000; i++) s += "{{1 ";
+             return s;
+         }(),
+         "ERROR: Too deeply nested: 1 {{1 {{1 {{1 {{1 {{"},
+    };
+    for (const auto& [qtf, error] : cases) {
+        RichText text = ReadQtfDocument(qtf);
+        EXPECT_EQ(ErrorOf(text), error);
+    }
+    // Just within the limits, everything is read and closed.
+    std::string within;
+    for (int i = 0; i < kQtfMaxFormatDepth; i++) within += "[* ";
+    within += "x";
+    for (int i = 0; i < kQtfMaxFormatDepth; i++) within += "]";
+    EXPECT_EQ(ErrorOf(ReadQtfDocument(within)), "");
+    std::string tables;
+    for (int i = 0; i < kQtfMaxTableDepth; i++) tables += "{{1 ";
+    tables += "deep";
+    RichText text = ReadQtfDocument(tables);
+    EXPECT_EQ(ErrorOf(text), "");
+    EXPECT_EQ(text.GetTableCount(), kQtfMaxTableDepth);
+    DumpRichTextJson(text);
+}
+
+TEST(QtfRobustness, HugeNumbersStayInRange) {
+    const char* cases[] = {
+        "[+99999999999999999999 x]",
+        "[l-99999999999999999999 x]",
+        "{{99999999999:99999999999 a::-99999999999+99999999999 b}}",
+        "++::99999999999 a||::99999999999 b--c++",
+        "@@raw:99999999999&99999999999/-99999999999",
+        "[ $$99999999999,99999999999:Big][s99999999999; x]",
+        "@$FFFFFFFFFFFFFFFFFFFF;",
+        "[~99999999999 x]",
+    };
+    for (const char* qtf : cases) {
+        SCOPED_TRACE(qtf);
+        RichText text = ReadQtfDocument(qtf);
+        EXPECT_EQ(ErrorOf(text), "");
+    }
+}
+
+} // namespace

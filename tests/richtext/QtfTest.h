@@ -1,0 +1,77 @@
+// Helpers of the QTF reader tests: documents described as short strings.
+#pragma once
+
+#include "richtext/Qtf.h"
+#include "richtext/RichDump.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qtf_test {
+
+inline std::string Utf8(std::u16string_view s) {
+    std::string out;
+    for (char16_t c : s) {
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | c >> 6);
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xE0 | c >> 12);
+            out += char(0x80 | (c >> 6 & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// A paragraph as its runs' texts joined by "|" (an object run is "@").
+inline std::string Runs(const RichParagraph& para) {
+    std::string out;
+    for (size_t i = 0; i < para.runs.size(); i++) {
+        if (i) out += '|';
+        out += para.runs[i].IsObject() ? std::string("@") : Utf8(para.runs[i].text);
+    }
+    return out;
+}
+
+// The parts of a part list: paragraphs as Runs, tables as "{table}".
+inline std::vector<std::string> Parts(const RichTxt& txt, const RichStyles& styles) {
+    std::vector<std::string> out;
+    for (int i = 0; i < txt.GetPartCount(); i++)
+        out.push_back(txt.IsTable(i) ? std::string("{table}") : Runs(txt.GetPara(i, styles)));
+    return out;
+}
+
+inline std::vector<std::string> Parts(const RichText& text) {
+    return Parts(text, text.styles);
+}
+
+// The text of the error run at the end of the document, "" when there is none.
+inline std::string ErrorOf(const RichText& text) {
+    if (text.GetPartCount() == 0 || !text.IsPara(text.GetPartCount() - 1)) return "";
+    RichParagraph last = text.GetPara(text.GetPartCount() - 1);
+    if (last.runs.empty()) return "";
+    std::string s = Utf8(last.runs.back().text);
+    return s.rfind("ERROR: ", 0) == 0 ? s : "";
+}
+
+// Every paragraph of the document, table cells included, in document order.
+inline void ForEachParagraph(const RichTxt& txt, const RichStyles& styles,
+                             const std::function<void(const RichParagraph&)>& f) {
+    for (int i = 0; i < txt.GetPartCount(); i++) {
+        if (txt.IsPara(i)) {
+            f(txt.GetPara(i, styles));
+            continue;
+        }
+        const RichTable& t = txt.GetTable(i);
+        for (int r = 0; r < t.GetRowCount(); r++)
+            for (int c = 0; c < t.GetColumnCount(); c++)
+                if (t.IsLive(r, c)) ForEachParagraph(t.GetCell(r, c).text, styles, f);
+    }
+}
+
+} // namespace qtf_test

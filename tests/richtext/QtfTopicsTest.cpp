@@ -1,0 +1,62 @@
+// The five compiled-in topics read without an error, and the help topic's picture decodes.
+#include "QtfTest.h"
+
+#include "richtext/RichObjectTypes.h"
+#include "topics/TopicStore.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* const kTopics[] = {
+    "topic://vellumora/app/about$en-us",         "topic://vellumora/app/help$en-us",
+    "topic://vellumora/app/internetsites$en-us", "topic://vellumora/app/main$en-us",
+    "topic://vellumora/app/splash$en-us",
+};
+
+std::vector<RichObject> Objects(const RichText& text) {
+    std::vector<RichObject> out;
+    qtf_test::ForEachParagraph(text, text.styles, [&](const RichParagraph& p) {
+        for (const RichRun& run : p.runs)
+            if (run.IsObject()) out.push_back(run.object);
+    });
+    return out;
+}
+
+TEST(QtfTopics, EveryTopicReadsWithoutAnError) {
+    for (const char* link : kTopics) {
+        SCOPED_TRACE(link);
+        TopicPage page = FindTopicPage(link);
+        ASSERT_FALSE(page.text.empty());
+        RichText text = ReadQtfDocument(page.text);
+        EXPECT_GT(text.GetPartCount(), 0);
+        int errors = 0;
+        qtf_test::ForEachParagraph(text, text.styles, [&](const RichParagraph& p) {
+            for (const RichRun& run : p.runs)
+                if (qtf_test::Utf8(run.text).find("ERROR: ") != std::string::npos) {
+                    ADD_FAILURE() << qtf_test::Utf8(run.text);
+                    errors++;
+                }
+        });
+        EXPECT_EQ(errors, 0);
+        EXPECT_GE(text.styles.GetCount(), 1);
+    }
+}
+
+TEST(QtfTopics, HelpHoldsOnePictureWhosePixelsDecode) {
+    RichText text = ReadQtfDocument(FindTopicPage("topic://vellumora/app/help$en-us").text);
+    std::vector<RichObject> objects = Objects(text);
+    ASSERT_EQ(objects.size(), 1u);
+    const RichObject& o = objects[0];
+    EXPECT_EQ(o.DisplayTypeName(), "image");
+    EXPECT_EQ(o.size, (Size{4005, 3633}));
+    Image image = DecodeImagePayload(o.GetPayload());
+    ASSERT_FALSE(image.IsEmpty());
+    EXPECT_EQ(image.GetSize(), o.pixel_size);
+}
+
+} // namespace
+
+// The table zoom belongs to the page flow; until that is linked in, the document's zoom has
+// nothing to call. The page flow's own definition wins over this one.
+[[gnu::weak]] void RichTable::ZoomTable(int, int, const RichStyles&, const RichStyles&) {}
