@@ -1,0 +1,28 @@
+// The system clipboard, plain text only. A program empties the clipboard and then appends the
+// same text in as many forms as it likes; every form stays on the clipboard together.
+//
+// Forms: Unicode text (what other programs read as text/plain in UTF-8) and 8-bit text in the
+// system code page (the locale's character set, offered as "text/plain;charset=<name>").
+// Needs the QApplication (see toolkit/Application.h).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+void ClearClipboard();
+// Appends the text as 8-bit bytes in the system code page.
+void AppendClipboardText(std::string_view bytes);
+void AppendClipboardUnicodeText(std::u16string_view text);
+
+// The 8-bit form when the clipboard holds one, otherwise its Unicode text converted to the
+// system code page; empty when there is no text.
+std::string ReadClipboardText();
+// The Unicode text; when only an 8-bit form is there, that converted from the system code page.
+std::u16string ReadClipboardUnicodeText();
+
+// The system code page's name as iconv knows it ("UTF-8", "ANSI_X3.4-1968", ...).
+std::string GetSystemCharset();
+// Conversions to and from the system code page. Units the code page cannot hold become '?';
+// bytes that do not decode become U+FFFD.
+std::string ToSystemCharset(std::u16string_view text);
+std::u16string FromSystemCharset(std::string_view bytes);
