@@ -95,4 +95,6 @@ private:
     void Reload();
     // Moves to the top entry of `from`, pushing the current place onto `to`.
     void GoHistory(std::vector<HistoryEntry>& from, std::vector<HistoryEntry>& to);
+
+    bool syncing_tree = false; // ShowTopic is selecting the tree node of the topic shown
 };

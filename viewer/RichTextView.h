@@ -97,6 +97,8 @@ public:
     // The link at a text position under the point `p` (objects answer through their type); empty
     // when there is none.
     std::string GetLinkAt(int pos, Point p) const;
+    // The pop-up menu of a right click: "Copy" (Ctrl+C).
+    void ContextMenu(Bar& bar);
 
     // Test hook: when set, the document is painted on the surface this answers for the control's
     // own surface (for instance a recording wrapper around it); nullptr paints on the control's

@@ -1,0 +1,161 @@
+#include "viewer/HelpWindow.h"
+
+#include "richtext/Qtf.h"
+#include "viewer/PrintJob.h"
+
+namespace {
+
+// The text scale is in 1/1000; the browser starts at 160/1000, 96 pixels per inch.
+constexpr int kTextScale = 1000;
+constexpr int kStartTextSize = 160;
+// The page the browser prints on, in dots: an A4 sheet's text area.
+constexpr Rect kPrintPage = {0, 0, 3968, 6074};
+// Splitter position of the (hidden) tree pane, in 1/10000 of the width.
+constexpr int kTreeShare = 3000;
+// The window's rectangle at construction: the work area less this on every side.
+constexpr int kWorkAreaInset = 80;
+constexpr int kToolBarGap = 8;
+
+Image ToolImage(const char* name) {
+    return GetImage("CtrlImg", name);
+}
+
+} // namespace
+
+HelpWindow::HelpWindow() {
+    splitter.Horz(tree, view).SetPos(kTreeShare);
+    Add(splitter.SizePos());
+    splitter.Zoom(1);
+    Sizeable().MinimizeBox().MaximizeBox();
+    Title(t_("Help"));
+    view.LinkAction = [this](const std::string& link) { OpenLink(link); };
+    AddFrame(toolbar);
+    view.SetZoom(1, 1);
+    text_size = kStartTextSize;
+    Reload();
+    view.SetMargins(2);
+    Rect area = GetWorkArea();
+    SetRect({area.left + kWorkAreaInset, area.top + kWorkAreaInset, area.right - kWorkAreaInset,
+             area.bottom - kWorkAreaInset});
+    tree.WhenSel = [this] {
+        // The selection ShowTopic makes to follow the topic shown is not a request to go there.
+        if (syncing_tree) return;
+        std::string value = tree.Get(tree.GetCursor());
+        if (!value.empty()) OpenLink(value);
+    };
+    Icon(ToolImage("help"));
+    RefreshToolBar();
+}
+
+HelpWindow::~HelpWindow() = default;
+
+// --- Hooks -------------------------------------------------------------------------------------
+
+TopicPage HelpWindow::ReadPage(const std::string& link) {
+    return FindTopicPage(link);
+}
+
+void HelpWindow::PrepareDocument(RichText&) {}
+
+void HelpWindow::ExtendToolBar(Bar&) {}
+
+// --- Topics and history --------------------------------------------------------------------------
+
+bool HelpWindow::ShowTopic(const std::string& link) {
+    if (link.empty()) return false;
+    TopicPage page = ReadPage(link);
+    RefreshToolBar();
+    if (page.text.empty()) return false;
+    current_label = page.label;
+    current_link = page.link;
+    Title(page.title);
+    RichText document = ReadQtfDocument(page.text, false, 0);
+    PrepareDocument(document);
+    view.SetDocument(std::move(document), text_size, text_scale);
+    view.ScrollToLabel(current_label, true);
+    syncing_tree = true;
+    tree.FindSetCursor(current_link);
+    syncing_tree = false;
+    return true;
+}
+
+void HelpWindow::OpenLink(const std::string& link) {
+    HistoryEntry here{current_link, view.ScrollPosition()};
+    if (ShowTopic(link)) {
+        if (!here.link.empty()) back.push_back(here);
+        forward.clear();
+        RefreshToolBar();
+    } else {
+        LaunchWebBrowser(link);
+    }
+}
+
+void HelpWindow::GoHistory(std::vector<HistoryEntry>& from, std::vector<HistoryEntry>& to) {
+    HistoryEntry here{current_link, view.ScrollPosition()};
+    if (from.empty()) return;
+    HistoryEntry target = from.back();
+    if (!ShowTopic(target.link)) return;
+    view.SetScrollPosition(target.scroll);
+    from.pop_back();
+    if (!here.link.empty()) to.push_back(here);
+    RefreshToolBar();
+}
+
+void HelpWindow::GoBack() {
+    GoHistory(back, forward);
+}
+
+void HelpWindow::GoForward() {
+    GoHistory(forward, back);
+}
+
+// --- Text size and printing
+// ------------------------------------------------------------------------
+
+void HelpWindow::StepTextSize() {
+    int s = text_size / 20;
+    if (unsigned(s - 6) > 4u)
+        text_size = 120;
+    else
+        text_size = (s + 1) * 20;
+    Reload();
+}
+
+void HelpWindow::Reload() {
+    text_scale = kTextScale;
+    ShowTopic(current_link);
+    Refresh();
+}
+
+void HelpWindow::PrintTopic() {
+    TopicPage page = ReadPage(current_link);
+    RichText document = ReadQtfDocument(page.text, false, 0);
+    PrintDocument(document, kPrintPage, 0, {});
+}
+
+// --- Tool bar and keys
+// -------------------------------------------------------------------------------
+
+void HelpWindow::FillToolBar(Bar& bar) {
+    bar.Add(!back.empty(), t_("Go Back"), ToolImage("go_back"), [this] { GoBack(); })
+        .Key(K_ALT_LEFT);
+    bar.Add(!forward.empty(), t_("Go Forward"), ToolImage("go_forward"), [this] { GoForward(); })
+        .Key(K_ALT_RIGHT);
+    bar.Gap(kToolBarGap);
+    bar.Add(t_("Font size"), ToolImage("font_size"), [this] { StepTextSize(); });
+    bar.Gap(kToolBarGap);
+    bar.Add(t_("Print"), ToolImage("print"), [this] { PrintTopic(); });
+    ExtendToolBar(bar);
+}
+
+void HelpWindow::RefreshToolBar() {
+    toolbar.Set([this](Bar& bar) { FillToolBar(bar); });
+}
+
+bool HelpWindow::Key(dword key, int count) {
+    if (key == K_ESCAPE) {
+        Close();
+        return true;
+    }
+    return view.Key(key, count);
+}
