@@ -6,6 +6,7 @@
 // end (see RichQtfParser::Exc).
 #pragma once
 
+#include "draw/Limits.h"
 #include "richtext/RichText.h"
 
 #include <cstdint>
@@ -20,11 +21,6 @@
 // base letter matches it. The text ends at its end or at its first zero byte. Never throws.
 RichText ReadQtfDocument(std::string_view text, bool use_system_colors = false,
                          uint8_t access_key = 0);
-
-// Limits on nesting. The reader keeps explicit stacks, so the limits bound memory and the work
-// of closing, not the machine stack. Deeper input is reported like a syntax error.
-constexpr int kQtfMaxFormatDepth = 1000; // open "[" blocks; real topics use fewer than ten
-constexpr int kQtfMaxTableDepth = 100;   // open tables; each holds a whole table under way
 
 // The table being built for one open "{{" or "++" (see QtfTables.cpp).
 struct QtfTableBuilder {

@@ -457,7 +457,7 @@ void RichQtfParser::Field() {
 
 void RichQtfParser::FormatBlockStart() {
     Flush();
-    if (int(format_stack_.size()) >= kQtfMaxFormatDepth) Error("Too deeply nested");
+    if (int(format_stack_.size()) >= limits::kMaxFormatDepth) Error("Too deeply nested");
     format_stack_.emplace_back(format_, charset_);
     ReadFormatCodes();
     paragraph_.format = format_;
@@ -770,15 +770,16 @@ int RichQtfParser::ReadStrictNumber() {
 std::string RichQtfParser::ReadTextUpTo(char terminator) {
     std::string text;
     for (;;) {
-        char c = *term_;
+        const char* s = term_;
+        while (*s && *s != terminator && *s != '`') s++;
+        text.append(term_, s);
+        term_ = s;
+        const char c = *term_;
         if (c == 0) break;
         term_++;
         if (c == terminator) break;
-        if (c == '`') {
-            if (*term_ == 0) break;
-            c = *term_++;
-        }
-        text += c;
+        if (*term_ == 0) break; // a backquote at the end
+        text += *term_++;
     }
     return text;
 }

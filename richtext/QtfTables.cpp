@@ -28,7 +28,7 @@ void RichQtfParser::TableStart() {
     if (old_table_mode_) Error("{{ in ++ table");
     StorePendingTableBeforeContent(); // a table that just closed comes before this one
     if (!pending_text_.empty() || !paragraph_.runs.empty()) EndPara();
-    if (int(open_tables_.size()) >= kQtfMaxTableDepth) Error("Too deeply nested");
+    if (int(open_tables_.size()) >= limits::kMaxTableDepth) Error("Too deeply nested");
     open_tables_.emplace_back();
     RichTable& table = open_tables_.back().table;
     table.AppendColumn(IsDigit() ? ReadNumber() : 1);
@@ -60,7 +60,7 @@ void RichQtfParser::OldTable() {
     StorePendingTableBeforeContent();
     Flush();
     if (!paragraph_.runs.empty()) EndPara();
-    if (int(open_tables_.size()) >= kQtfMaxTableDepth) Error("Too deeply nested");
+    if (int(open_tables_.size()) >= limits::kMaxTableDepth) Error("Too deeply nested");
     open_tables_.emplace_back();
     QtfTableBuilder& b = open_tables_.back();
     b.row_cells.push_back(0);

@@ -149,16 +149,16 @@ TEST(QtfRobustness, DeepNestingIsAnError) {
     }
     // Just within the limits, everything is read and closed.
     std::string within;
-    for (int i = 0; i < kQtfMaxFormatDepth; i++) within += "[* ";
+    for (int i = 0; i < limits::kMaxFormatDepth; i++) within += "[* ";
     within += "x";
-    for (int i = 0; i < kQtfMaxFormatDepth; i++) within += "]";
+    for (int i = 0; i < limits::kMaxFormatDepth; i++) within += "]";
     EXPECT_EQ(ErrorOf(ReadQtfDocument(within)), "");
     std::string tables;
-    for (int i = 0; i < kQtfMaxTableDepth; i++) tables += "{{1 ";
+    for (int i = 0; i < limits::kMaxTableDepth; i++) tables += "{{1 ";
     tables += "deep";
     RichText text = ReadQtfDocument(tables);
     EXPECT_EQ(ErrorOf(text), "");
-    EXPECT_EQ(text.GetTableCount(), kQtfMaxTableDepth);
+    EXPECT_EQ(text.GetTableCount(), limits::kMaxTableDepth);
     DumpRichTextJson(text);
 }
 
