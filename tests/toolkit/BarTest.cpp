@@ -1,0 +1,183 @@
+#include "ToolkitFixture.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+class Bars : public ToolkitTest {};
+
+Image Dot() {
+    return Image({16, 16}, std::vector<RGBA>(256, RGBA{0, 0, 255, 255}));
+}
+
+// A window with a menu bar, a tool bar and a status bar, wired as the program wires them.
+struct Fixture {
+    TopWindow win;
+    MenuBar menu;
+    ToolBar tools;
+    StatusBar status;
+    std::vector<std::string> ran;
+    bool back_enabled = false;
+
+    void FileMenu(Bar& bar) {
+        bar.Add(t_("Exit"), Dot(), [this] { ran.push_back("exit"); })
+            .Key(K_CTRL_X)
+            .Help(t_("Quit running this program"));
+    }
+    void HelpMenu(Bar& bar) {
+        bar.Add(t_("Contents"), Dot(), [this] { ran.push_back("contents"); })
+            .Key(K_F1)
+            .Help("View the help");
+        bar.Add("About", [this] { ran.push_back("about"); }).Help("");
+    }
+    void Tools(Bar& bar) {
+        bar.Add(back_enabled, t_("Go Back"), Dot(), [this] { ran.push_back("back"); })
+            .Key(K_ALT_LEFT);
+        bar.Gap(8);
+        bar.Add(Dot(), [this] { ran.push_back("print"); }).Tip("Print");
+        bar.Separator();
+    }
+
+    Fixture() {
+        win.SetRect(0, 0, 400, 300);
+        win.AddFrame(tools);
+        win.InsertFrame(0, menu);
+        win.AddFrame(status);
+        menu.Set([this](Bar& bar) {
+            bar.Sub("File", [this](Bar& b) { FileMenu(b); });
+            bar.Sub("Help", [this](Bar& b) { HelpMenu(b); });
+        });
+        menu.WhenHelp = status.Setter();
+        tools.Set([this](Bar& bar) { Tools(bar); });
+    }
+};
+
+QMenu* OpenSubMenu(QMenuBar* bar, int i) {
+    QMenu* menu = bar->actions().at(i)->menu();
+    emit menu->aboutToShow();
+    return menu;
+}
+
+TEST_F(Bars, MenuBarListsItsMenusAndItemsInOrder) {
+    Fixture f;
+    QMenuBar* bar = f.menu.GetQMenuBar();
+    ASSERT_EQ(bar->actions().size(), 2);
+    EXPECT_EQ(bar->actions().at(0)->text(), "File");
+    EXPECT_EQ(bar->actions().at(1)->text(), "Help");
+
+    QMenu* help = OpenSubMenu(bar, 1);
+    ASSERT_EQ(help->actions().size(), 2);
+    EXPECT_EQ(help->actions().at(0)->text(), "Contents\tF1");
+    EXPECT_FALSE(help->actions().at(0)->icon().isNull());
+    EXPECT_EQ(help->actions().at(1)->text(), "About");
+    EXPECT_TRUE(help->actions().at(1)->icon().isNull());
+
+    // Opening again rebuilds rather than appends.
+    help = OpenSubMenu(bar, 1);
+    EXPECT_EQ(help->actions().size(), 2);
+
+    help->actions().at(1)->trigger();
+    EXPECT_TRUE(f.ran.empty()) << "commands run from the event loop, after the click";
+    ProcessEvents();
+    EXPECT_EQ(f.ran, (std::vector<std::string>{"about"}));
+}
+
+TEST_F(Bars, HelpTextsReachTheStatusBarAndEmptyShowsReady) {
+    Fixture f;
+    f.status.Set("Ready!");
+    EXPECT_EQ(f.status.GetText(), "Ready!");
+
+    QMenu* file = OpenSubMenu(f.menu.GetQMenuBar(), 0);
+    emit file->actions().at(0)->hovered();
+    EXPECT_EQ(f.status.GetText(), "Quit running this program");
+
+    QMenu* help = OpenSubMenu(f.menu.GetQMenuBar(), 1);
+    emit help->actions().at(1)->hovered();
+    EXPECT_EQ(f.status.GetText(), "Ready") << "an item without help shows the default";
+
+    emit help->actions().at(0)->hovered();
+    emit help->aboutToHide();
+    EXPECT_EQ(f.status.GetText(), "Ready") << "leaving the menus shows the default";
+}
+
+TEST_F(Bars, ToolBarKeepsOrderGapsSeparatorsAndEnabledStates) {
+    Fixture f;
+    const auto& items = f.tools.GetItems();
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[0].type, Bar::Item::ACTION);
+    EXPECT_EQ(items[0].text, "Go Back");
+    EXPECT_FALSE(items[0].enabled);
+    EXPECT_EQ(items[1].type, Bar::Item::GAP);
+    EXPECT_EQ(items[1].gap, 8);
+    EXPECT_EQ(items[2].tip, "Print");
+    EXPECT_EQ(items[3].type, Bar::Item::SEPARATOR);
+
+    QList<QAction*> actions = f.tools.GetQToolBar()->actions();
+    ASSERT_EQ(actions.size(), 4);
+    EXPECT_FALSE(actions[0]->isEnabled());
+    EXPECT_EQ(actions[0]->toolTip(), "Go Back (Alt+Left)");
+    QWidget* gap = f.tools.GetQToolBar()->widgetForAction(actions[1]);
+    ASSERT_NE(gap, nullptr);
+    EXPECT_EQ(gap->minimumWidth(), 8);
+    EXPECT_EQ(actions[2]->toolTip(), "Print");
+    EXPECT_TRUE(actions[3]->isSeparator());
+
+    // Rebuilding replaces the content; a disabled item's key does nothing.
+    EXPECT_FALSE(f.win.DispatchKey(K_ALT_LEFT));
+    f.back_enabled = true;
+    f.tools.Set([&](Bar& bar) { f.Tools(bar); });
+    EXPECT_EQ(f.tools.GetQToolBar()->actions().size(), 4);
+    EXPECT_TRUE(f.tools.GetQToolBar()->actions()[0]->isEnabled());
+    EXPECT_TRUE(f.win.DispatchKey(K_ALT_LEFT));
+    EXPECT_EQ(f.ran, (std::vector<std::string>{"back"}));
+}
+
+TEST_F(Bars, ClickedToolButtonMayRebuildItsOwnBar) {
+    Fixture f;
+    f.win.Open();
+    f.tools.Set([&](Bar& bar) {
+        bar.Add(Dot(), [&] {
+            f.ran.push_back("rebuild");
+            f.tools.Set([&](Bar& b) { f.Tools(b); });
+        });
+    });
+    QAction* a = f.tools.GetQToolBar()->actions().at(0);
+    auto* button = qobject_cast<QToolButton*>(f.tools.GetQToolBar()->widgetForAction(a));
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    ProcessEvents();
+    EXPECT_EQ(f.ran, (std::vector<std::string>{"rebuild"}));
+    EXPECT_EQ(f.tools.GetItems().size(), 4u);
+}
+
+TEST_F(Bars, MenuKeysAreFoundInClosedSubMenus) {
+    Fixture f;
+    EXPECT_TRUE(f.win.DispatchKey(K_F1));
+    EXPECT_TRUE(f.win.DispatchKey(K_CTRL_X));
+    EXPECT_FALSE(f.win.DispatchKey(K_F2));
+    EXPECT_EQ(f.ran, (std::vector<std::string>{"contents", "exit"}));
+}
+
+TEST_F(Bars, FramesStackInFrameOrder) {
+    Fixture f;
+    f.win.Open();
+    ProcessEvents();
+    int menu_h = f.menu.FrameThickness();
+    int tool_h = f.tools.FrameThickness();
+    int status_h = f.status.FrameThickness();
+    EXPECT_GT(menu_h, 0);
+    EXPECT_GT(tool_h, 0);
+    Rect view = f.win.GetView();
+    EXPECT_EQ(view.top, menu_h + tool_h);
+    EXPECT_EQ(view.bottom, 300 - status_h);
+    EXPECT_EQ(f.menu.geometry().top(), 0);
+    EXPECT_EQ(f.tools.geometry().top(), menu_h);
+    EXPECT_EQ(f.win.FrameSizeFor({100, 50}), (Size{100, 50 + menu_h + tool_h + status_h}));
+}
+
+} // namespace

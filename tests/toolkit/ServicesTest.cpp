@@ -1,0 +1,202 @@
+#include "ToolkitFixture.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <ctime>
+#include <fstream>
+
+namespace {
+
+class Services : public ToolkitTest {};
+
+TEST_F(Services, ClipboardHoldsUnicodeAndEightBitTextTogether) {
+    ClearClipboard();
+    EXPECT_EQ(ReadClipboardText(), "");
+    EXPECT_EQ(ReadClipboardUnicodeText(), u"");
+
+    std::u16string text = u"Grüße\r\nline two \u20ac";
+    AppendClipboardText(ToSystemCharset(text));
+    AppendClipboardUnicodeText(text);
+    EXPECT_EQ(ReadClipboardUnicodeText(), text);
+    EXPECT_EQ(ReadClipboardText(), ToSystemCharset(text));
+
+    // Clearing drops both forms; either form alone answers for the other.
+    ClearClipboard();
+    AppendClipboardText("plain 8-bit");
+    EXPECT_EQ(ReadClipboardUnicodeText(), u"plain 8-bit");
+    ClearClipboard();
+    AppendClipboardUnicodeText(u"only unicode");
+    EXPECT_EQ(ReadClipboardText(), "only unicode");
+}
+
+TEST(SystemCharset, ConvertsAndReplacesWhatItCannotHold) {
+    std::string charset = GetSystemCharset();
+    ASSERT_FALSE(charset.empty());
+    EXPECT_EQ(ToSystemCharset(u"plain"), "plain");
+    EXPECT_EQ(FromSystemCharset("plain"), u"plain");
+    if (charset == "UTF-8") {
+        EXPECT_EQ(ToSystemCharset(u"\u00e9\u20ac"), "\xC3\xA9\xE2\x82\xAC");
+        EXPECT_EQ(FromSystemCharset("a\xFF"
+                                    "b"),
+                  u"a\uFFFDb");
+    } else if (charset == "ANSI_X3.4-1968") {
+        EXPECT_EQ(ToSystemCharset(u"a\u00e9b"), "a?b");
+        EXPECT_EQ(FromSystemCharset("a\xE9"
+                                    "b"),
+                  u"a\uFFFDb");
+    }
+}
+
+// --- User log ------------------------------------------------------------------------------------
+
+TEST(UserLog, NameReplacesTheExtensionWithTheLocalTime) {
+    struct tm t {};
+    t.tm_year = 2026 - 1900;
+    t.tm_mon = 0;
+    t.tm_mday = 5;
+    t.tm_hour = 7;
+    t.tm_min = 8;
+    t.tm_sec = 9;
+    EXPECT_EQ(UserLogPath("/opt/app/vellumora", t),
+              "/opt/app/vellumora.2026-01-05-07-08-09.usrlog");
+    EXPECT_EQ(UserLogPath("/opt/app/viewer.bin", t), "/opt/app/viewer.2026-01-05-07-08-09.usrlog");
+    EXPECT_EQ(UserLogPath("/opt/my.dir/viewer", t),
+              "/opt/my.dir/viewer.2026-01-05-07-08-09.usrlog");
+}
+
+TEST(UserLog, IsCreatedWithItsHeaderAndDeleted) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::string exe = dir.path().toStdString() + "/vellumora";
+    std::string path = CreateUserLog(exe);
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(path.rfind(exe + ".", 0), 0u);
+    EXPECT_EQ(path.substr(path.size() - 7), ".usrlog");
+    std::ifstream in(path);
+    std::string first;
+    std::getline(in, first);
+    EXPECT_EQ(first.rfind("* " + exe + " ", 0), 0u) << first;
+    EXPECT_NE(first.find(", user: "), std::string::npos) << first;
+    // "* <exe> DD.MM.YYYY hh:mm:ss, user: ..."
+    std::string stamp = first.substr(exe.size() + 3, 19);
+    EXPECT_EQ(stamp[2], '.');
+    EXPECT_EQ(stamp[5], '.');
+    EXPECT_EQ(stamp[10], ' ');
+    EXPECT_EQ(stamp[13], ':');
+    EXPECT_TRUE(DeleteUserLog(path));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(path)));
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
+TEST(UserLog, EndingLeavesNothingBehindAndFailuresAreQuietOrReported) {
+    // EndUserLog works beside the test program itself.
+    std::string exe = GetExeFilePath();
+    ASSERT_FALSE(exe.empty());
+    QDir folder(QString::fromStdString(exe.substr(0, exe.find_last_of('/'))));
+    auto logs = [&] { return folder.entryList({"*.usrlog"}, QDir::Files).size(); };
+    auto before = logs();
+    UsrLog("not written: the log is off");
+    EndUserLog();
+    EXPECT_EQ(logs(), before);
+
+    // A folder we cannot write to (here: one that does not exist) is a silent no-op.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(CreateUserLog("/nonexistent-folder/vellumora"), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(DeleteUserLog("/nonexistent-folder/vellumora.usrlog"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Unable to delete UsrLog, No such file or directory\n");
+}
+
+// --- Image lists
+// ------------------------------------------------------------------------------------
+
+TEST(ImageLists, RegistryKeepsOrderAndDecodesOnFirstUse) {
+    static const std::string png =
+        EncodePNG(Image({2, 3}, std::vector<RGBA>(6, RGBA{1, 2, 3, 255})));
+    RegisterImageData("TestImg", "first", reinterpret_cast<const unsigned char*>(png.data()),
+                      png.size());
+    RegisterImage("TestImg", "second", Image({1, 1}, {RGBA{9, 9, 9, 255}}));
+    static const unsigned char junk[] = {1, 2, 3};
+    RegisterImageData("TestImg", "broken", junk, sizeof junk);
+    EXPECT_EQ(GetImageCount("TestImg"), 3);
+    EXPECT_EQ(GetImageNames("TestImg"), (std::vector<std::string>{"first", "second", "broken"}));
+    EXPECT_EQ(GetImage("TestImg", "first").GetSize(), (Size{2, 3}));
+    EXPECT_EQ(GetImage("TestImg", 1).GetSize(), (Size{1, 1}));
+    EXPECT_TRUE(GetImage("TestImg", "broken").IsEmpty());
+    EXPECT_TRUE(GetImage("TestImg", 7).IsEmpty());
+    EXPECT_TRUE(GetImage("NoSuchList", "first").IsEmpty());
+
+    // Registering a name again replaces the image in its place.
+    RegisterImage("TestImg", "first", Image({4, 4}, std::vector<RGBA>(16)));
+    EXPECT_EQ(GetImage("TestImg", 0).GetSize(), (Size{4, 4}));
+    EXPECT_EQ(GetImageCount("TestImg"), 3);
+}
+
+TEST(ImageLists, ToolkitImagesAreEmbedded) {
+    for (const char* name : {"help", "copy"}) {
+        Image img = GetImage("CtrlImg", name);
+        EXPECT_EQ(img.GetSize(), (Size{16, 16})) << name;
+        EXPECT_EQ(FindImage(name).GetId(), img.GetId()) << name;
+    }
+    EXPECT_EQ(GetImage("CtrlImg", "HandCursor").GetId(), HandCursor().GetId());
+    EXPECT_EQ(GetImage("CtrlImg", "ibeam0").GetId(), IBeamCursor().GetId());
+    EXPECT_EQ(GetImage("CtrlImg", "arrow").GetId(), ArrowCursor().GetId());
+}
+
+// --- Texts, arguments, links
+// -----------------------------------------------------------------------
+
+TEST(Translation, TextsComeBackAsWrittenAndAreTabledBeforeUse) {
+    // "Ready" is registered by the status bar's code without any status bar being made.
+    std::vector<std::string> table = GetTranslationTable();
+    EXPECT_NE(std::find(table.begin(), table.end(), "Ready"), table.end());
+    EXPECT_STREQ(t_("Only in \"this\" test"), "Only in \"this\" test");
+    table = GetTranslationTable();
+    EXPECT_TRUE(std::is_sorted(table.begin(), table.end()));
+    EXPECT_NE(std::find(table.begin(), table.end(), "Only in \"this\" test"), table.end());
+}
+
+TEST(Translation, ExportTrPrintsTheTableAndEndsBeforeTheBody) {
+    char exe[] = "vellumora";
+    char opt[] = "--export-tr";
+    char other[] = "ignored";
+    char* argv[] = {exe, other, opt, nullptr};
+    bool ran = false;
+    testing::internal::CaptureStdout();
+    int code = RunApplication(3, argv, [&] { ran = true; });
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(ran);
+    EXPECT_NE(out.find("\n\"Ready\"\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\"Only in \\\"this\\\" test\""), std::string::npos) << out;
+    EXPECT_EQ(CommandLine(), (std::vector<std::string>{"ignored", "--export-tr"}));
+    EXPECT_FALSE(Environment().empty());
+}
+
+TEST(Links, HookReceivesTheLinkExactlyAsWritten) {
+    std::vector<std::string> links;
+    SetLaunchHook([&](const std::string& link) { links.push_back(link); });
+    EXPECT_TRUE(LaunchWebBrowser("https://example.org/a b?x=1&y=`rm -rf`"));
+    EXPECT_TRUE(LaunchWebBrowser("mailto:someone@example.org"));
+    SetLaunchHook({});
+    EXPECT_EQ(links, (std::vector<std::string>{"https://example.org/a b?x=1&y=`rm -rf`",
+                                               "mailto:someone@example.org"}));
+}
+
+TEST_F(Services, DesktopSettingsReachTheDrawingLayer) {
+    SyncDesktopSettings();
+    Size text = GetZoomTextSize();
+    EXPECT_GT(text.cx, 0);
+    EXPECT_GT(text.cy, 0);
+    EXPECT_GT(StdFontHeight(), 0);
+    QPalette palette = QGuiApplication::palette();
+    QColor paper = palette.color(QPalette::Active, QPalette::Base);
+    EXPECT_EQ(SColorPaper(), Color(paper.red(), paper.green(), paper.blue()));
+}
+
+} // namespace

@@ -1,0 +1,326 @@
+#include "ToolkitFixture.h"
+
+#include <QScrollBar>
+#include <QTest>
+
+namespace {
+
+class Windows : public ToolkitTest {};
+
+TEST_F(Windows, RunReturnsTheBreakCode) {
+    TopWindow win;
+    win.Title("Modal").SetRect(10, 10, 200, 100);
+    SetTimeCallback(
+        0, [&] { win.Break(6); }, &win);
+    EXPECT_EQ(win.Run(), 6);
+    EXPECT_TRUE(win.IsOpen()) << "Run leaves the window open";
+    EXPECT_FALSE(win.InLoop());
+
+    SetTimeCallback(
+        0, [&] { win.Close(); }, &win);
+    EXPECT_EQ(win.RunAppModal(), IDCANCEL) << "Close ends the loop with IDCANCEL";
+    win.Close();
+    EXPECT_FALSE(win.IsOpen()) << "Close without a loop closes the window";
+}
+
+TEST_F(Windows, NestedLoopsEndInnermostFirst) {
+    TopWindow outer, inner;
+    outer.SetRect(0, 0, 100, 100);
+    inner.SetRect(0, 0, 50, 50);
+    int inner_code = 0;
+    SetTimeCallback(0, [&] {
+        SetTimeCallback(0, [&] { inner.Break(3); });
+        inner_code = inner.Run();
+        outer.Break(4);
+    });
+    EXPECT_EQ(outer.Run(), 4);
+    EXPECT_EQ(inner_code, 3);
+}
+
+TEST_F(Windows, EscAndTheCloseBoxGoThroughTheirHooks) {
+    TopWindow win;
+    win.SetRect(0, 0, 100, 100);
+    QTest::keyClick(&win, Qt::Key_Escape);
+    int escapes = 0;
+    win.WhenEscape = [&] { ++escapes; };
+    QTest::keyClick(&win, Qt::Key_Escape);
+    EXPECT_EQ(escapes, 1);
+
+    SetTimeCallback(0, [&] { QTest::keyClick(&win, Qt::Key_Escape); });
+    win.WhenEscape = [&] { win.Break(7); };
+    EXPECT_EQ(win.Run(), 7);
+
+    SetTimeCallback(0, [&] { win.close(); }); // the close box
+    EXPECT_EQ(win.Run(), IDCANCEL);
+}
+
+TEST_F(Windows, PopUpHasNoCaptionAndKeepsItsRectangle) {
+    TopWindow win;
+    Size size{Zx(400), Zy(200)};
+    win.SetRect(Rect::FromSize(30, 40, size.cx, size.cy));
+    win.OpenPopUp();
+    EXPECT_TRUE(win.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(win.GetRect(), Rect::FromSize(30, 40, size.cx, size.cy));
+    EXPECT_EQ(win.GetSize(), size);
+}
+
+TEST_F(Windows, WorkAreaIsTheScreens) {
+    Rect area = GetWorkArea();
+    EXPECT_GT(area.Width(), 0);
+    EXPECT_GT(area.Height(), 0);
+}
+
+TEST(LayoutZoom, ScalesByTheSampleTextAboveItsBase) {
+    Size saved = GetZoomTextSize();
+    struct Case {
+        Size text;
+        int zx400, zy200;
+    };
+    const Case cases[] = {
+        {{99, 13}, 400, 200},  {{60, 10}, 400, 200}, // small fonts do not shrink layouts
+        {{100, 13}, 404, 200}, {{125, 16}, 505, 246}, {{198, 26}, 800, 400},
+    };
+    for (const Case& c : cases) {
+        SetZoomTextSize(c.text);
+        EXPECT_EQ(Zx(400), c.zx400) << c.text.cx;
+        EXPECT_EQ(Zy(200), c.zy200) << c.text.cy;
+    }
+    SetZoomTextSize({125, 16});
+    EXPECT_EQ(Zx(-400), -505) << "truncates toward zero";
+    SetZoomTextSize(saved);
+}
+
+// --- Scroll bar -------------------------------------------------------------------------------
+
+TEST_F(Windows, ScrollBarKeysMoveByLinePageAndEnds) {
+    ScrollBar sb;
+    sb.Set(0, 1000, 5000);
+    sb.SetLine(100);
+    int scrolls = 0;
+    sb.WhenScroll = [&] { ++scrolls; };
+    struct Step {
+        dword key;
+        bool used;
+        int pos;
+    };
+    const Step steps[] = {
+        {K_DOWN, true, 100},      {K_DOWN, true, 200},      {K_UP, true, 100},
+        {K_PAGEDOWN, true, 1000}, {K_PAGEUP, true, 100},    {K_PAGEUP, true, 0},
+        {K_UP, true, 0},          {K_END, true, 4000},      {K_DOWN, true, 4000},
+        {K_HOME, true, 0},        {K_CTRL_END, true, 4000}, {K_CTRL_HOME, true, 0},
+        {K_LEFT, false, 0},       {K_CTRL_C, false, 0},     {'a', false, 0},
+    };
+    for (const Step& s : steps) {
+        EXPECT_EQ(sb.VertKey(s.key), s.used) << std::hex << s.key;
+        EXPECT_EQ(sb.Get(), s.pos) << std::hex << s.key;
+    }
+    EXPECT_EQ(scrolls, 10) << "WhenScroll only for real moves";
+}
+
+TEST_F(Windows, ScrollBarClampsAndFollowsItsRange) {
+    ScrollBar sb;
+    sb.Set(300, 1000, 800);
+    EXPECT_EQ(sb.Get(), 0) << "a page larger than the total cannot scroll";
+    sb.SetTotal(5000);
+    EXPECT_TRUE(sb.Set(9999));
+    EXPECT_EQ(sb.Get(), 4000);
+    EXPECT_EQ(sb.GetQScrollBar()->maximum(), 4000);
+    EXPECT_EQ(sb.GetQScrollBar()->value(), 4000);
+    sb.SetPage(4500);
+    EXPECT_EQ(sb.Get(), 500) << "a larger page pulls the position back";
+
+    sb.SetLine(16);
+    sb.Set(200);
+    sb.Wheel(120);
+    EXPECT_EQ(sb.Get(), 152) << "three lines per notch";
+    sb.Wheel(-240);
+    EXPECT_EQ(sb.Get(), 248);
+
+    // A page smaller than a line still moves.
+    sb.Set(0, 10, 100);
+    sb.SetLine(16);
+    sb.NextPage();
+    EXPECT_EQ(sb.Get(), 1);
+
+    // The user dragging the Qt scroll bar moves ours.
+    int scrolls = 0;
+    sb.WhenScroll = [&] { ++scrolls; };
+    sb.GetQScrollBar()->setValue(50);
+    EXPECT_EQ(sb.Get(), 50);
+    EXPECT_EQ(scrolls, 1);
+}
+
+TEST_F(Windows, HiddenScrollBarFrameTakesNoSpace) {
+    Ctrl view;
+    ScrollBar sb;
+    view.SetRect(0, 0, 200, 100);
+    view.SetFrame(ViewFrame()).AddFrame(sb);
+    int t = sb.FrameThickness();
+    EXPECT_EQ(view.GetSize(), (Size{200 - 2 - t, 98}));
+    sb.Hide();
+    EXPECT_EQ(view.GetSize(), (Size{198, 98}));
+    view.SetFrame(NullFrame());
+    EXPECT_EQ(view.GetSize(), (Size{200, 100}));
+}
+
+// --- Mouse, capture and cursors ------------------------------------------------------------------
+
+class MouseRecorder : public Ctrl {
+public:
+    std::vector<std::string> log;
+    bool capture_on_down = true;
+    void LeftDown(Point p, dword flags) override {
+        log.push_back("down " + std::to_string(p.x) + "," + std::to_string(p.y) +
+                      ((flags & K_SHIFT) ? " shift" : ""));
+        if (capture_on_down) SetCapture();
+    }
+    void LeftUp(Point p, dword) override { log.push_back("up"); }
+    void LeftDouble(Point, dword) override { log.push_back("double"); }
+    void RightDown(Point, dword) override { log.push_back("right"); }
+    void MouseMove(Point p, dword) override {
+        if (HasCapture()) log.push_back("drag " + std::to_string(p.x) + "," + std::to_string(p.y));
+    }
+    Image CursorImage(Point p, dword) override { return p.x < 50 ? HandCursor() : IBeamCursor(); }
+};
+
+TEST_F(Windows, MouseEventsArriveInViewCoordinatesWithCapture) {
+    TopWindow win;
+    MouseRecorder m;
+    win.SetRect(0, 0, 300, 200);
+    win.Add(m);
+    m.SetRect(20, 30, 200, 100);
+    m.SetFrame(ViewFrame());
+    win.Open();
+    ProcessEvents();
+
+    QTest::mousePress(&m, Qt::LeftButton, Qt::ShiftModifier, QPoint(11, 21));
+    EXPECT_TRUE(m.HasCapture());
+    QTest::mouseMove(&m, QPoint(41, 51));
+    QTest::mouseRelease(&m, Qt::LeftButton, Qt::NoModifier, QPoint(41, 51));
+    EXPECT_FALSE(m.HasCapture()) << "releasing the button ends the capture";
+    QTest::mouseClick(&m, Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_EQ(m.log, (std::vector<std::string>{"down 10,20 shift", "drag 40,50", "up", "right"}));
+
+    QTest::mouseMove(&m, QPoint(11, 11));
+    EXPECT_EQ(m.cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseMove(&m, QPoint(101, 11));
+    EXPECT_EQ(m.cursor().shape(), Qt::IBeamCursor);
+}
+
+TEST_F(Windows, ChildrenAreNotOwnedByTheirParents) {
+    // Members destroyed in any order: the parent goes first here.
+    auto parent = std::make_unique<Ctrl>();
+    Ctrl child;
+    parent->Add(child);
+    parent.reset();
+    EXPECT_EQ(child.GetParent(), nullptr);
+
+    auto owner = std::make_unique<TopWindow>();
+    {
+        ToolBar bar;
+        owner->AddFrame(bar);
+        EXPECT_EQ(owner->GetFrameCount(), 2);
+    }
+    EXPECT_EQ(owner->GetFrameCount(), 1) << "a destroyed frame detaches itself";
+}
+
+TEST_F(Windows, ScrollViewAndRefreshStayInsideTheView) {
+    TopWindow win;
+    Ctrl c;
+    win.SetRect(0, 0, 100, 100);
+    win.Add(c);
+    c.SetRect(0, 0, 80, 80);
+    win.Open();
+    ProcessEvents();
+    c.ScrollView(Rect::FromSize(0, 0, 80, 80), 0, -10);
+    c.ScrollView(Rect::FromSize(0, 0, 80, 80), 0, 500); // larger than the area: a refresh
+    c.Refresh(Rect::FromSize(-50, -50, 1000, 1000));
+    c.Sync();
+    SUCCEED();
+}
+
+// --- Tree and splitter
+// ------------------------------------------------------------------------------
+
+TEST_F(Windows, TreeFindsAndSelectsByValue) {
+    TreeCtrl tree;
+    int a = tree.Add(0, Image(), "topic://a", "A");
+    int b = tree.Add(a, Image(), "topic://b", "B");
+    EXPECT_EQ(tree.Add(99, Image(), "x", "x"), -1);
+    int selections = 0;
+    tree.WhenSel = [&] { ++selections; };
+    EXPECT_EQ(tree.Find("topic://b"), b);
+    EXPECT_TRUE(tree.FindSetCursor("topic://b"));
+    EXPECT_EQ(tree.GetCursor(), b);
+    EXPECT_EQ(tree.Get(tree.GetCursor()), "topic://b");
+    EXPECT_FALSE(tree.FindSetCursor("topic://none"));
+    EXPECT_EQ(tree.GetCursor(), b) << "no node: no change";
+    EXPECT_EQ(selections, 1);
+    EXPECT_EQ(tree.GetChildCount(0), 1);
+}
+
+TEST_F(Windows, SplitterPlacesPanesOrZoomsOne) {
+    TopWindow win;
+    Splitter split;
+    Ctrl left, right;
+    win.SetRect(0, 0, 1000, 500);
+    win.Add(split);
+    split.SizePos();
+    split.Horz(left, right).SetPos(3000);
+    EXPECT_EQ(left.GetRect().right, 300 - Splitter::kBarWidth / 2);
+    EXPECT_EQ(right.GetRect().left, 300 + Splitter::kBarWidth / 2);
+    split.Zoom(1);
+    EXPECT_EQ(right.GetRect(), Rect::FromSize(0, 0, 1000, 500));
+    EXPECT_FALSE(left.IsShown());
+    win.SetRect(0, 0, 800, 400);
+    EXPECT_EQ(right.GetSize(), (Size{800, 400})) << "SizePos follows the window";
+}
+
+// --- Timers
+// ----------------------------------------------------------------------------------------
+
+TEST_F(Windows, TimersFireOnceAndDieWithTheirOwner) {
+    int a = 0, b = 0, c = 0;
+    int owner_a = 0, owner_b = 0;
+    SetTimeCallback(
+        1, [&] { ++a; }, &owner_a);
+    SetTimeCallback(
+        1, [&] { ++b; }, &owner_b);
+    SetTimeCallback(
+        1, [&] { ++b; }, &owner_b, 1);
+    EXPECT_TRUE(ExistsTimeCallback(&owner_b, 1));
+    KillTimeCallbacks(&owner_b);
+    EXPECT_FALSE(ExistsTimeCallback(&owner_b, 1));
+    ASSERT_TRUE(ProcessUntil([&] { return a == 1; }));
+    ProcessEvents();
+    EXPECT_EQ(a, 1) << "one-shot";
+    EXPECT_EQ(b, 0) << "killed by owner";
+    EXPECT_FALSE(ExistsTimeCallback(&owner_a));
+
+    // A callback may kill and set timers, its own owner's included.
+    SetTimeCallback(
+        0,
+        [&] {
+            KillTimeCallback(&owner_a);
+            SetTimeCallback(
+                0, [&] { ++c; }, &owner_a);
+        },
+        &owner_a);
+    KillSetTimeCallback(
+        5, [&] { c += 10; }, &owner_b);
+    KillSetTimeCallback(
+        5, [&] { c += 100; }, &owner_b); // replaces the previous one
+    ASSERT_TRUE(ProcessUntil([&] { return c == 101; }));
+
+    // Destroying a control kills its callbacks.
+    bool fired = false;
+    {
+        Ctrl ctrl;
+        SetTimeCallback(
+            0, [&] { fired = true; }, &ctrl);
+    }
+    ProcessEvents();
+    EXPECT_FALSE(fired);
+}
+
+} // namespace
