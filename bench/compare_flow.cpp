@@ -68,7 +68,7 @@ void BM_OpenTopic(benchmark::State& state) {
         PaintView(doc, draw, 0);
     }
 }
-BENCHMARK(BM_OpenTopic)->Unit(benchmark::kMillisecond);
+FIGURE_BENCHMARK(BM_OpenTopic);
 
 // The large document, never laid out.
 const RichText& Pristine() {
@@ -101,13 +101,13 @@ void BM_FlowCold(benchmark::State& state) {
         benchmark::DoNotOptimize(doc->GetHeight(kLayoutPage));
     }
 }
-BENCHMARK(BM_FlowCold)->Unit(benchmark::kMillisecond);
+FIGURE_BENCHMARK(BM_FlowCold);
 
 void BM_FlowWarm(benchmark::State& state) {
     const RichText& doc = Warm();
     for (auto _ : state) benchmark::DoNotOptimize(doc.GetHeight(kLayoutPage));
 }
-BENCHMARK(BM_FlowWarm)->Unit(benchmark::kMillisecond);
+FIGURE_BENCHMARK(BM_FlowWarm);
 
 // Arg 0: the first screen; 1: the last.
 void BM_PaintScreen(benchmark::State& state) {
@@ -117,7 +117,7 @@ void BM_PaintScreen(benchmark::State& state) {
     ImageDraw draw(kFrameWidth, kFrameHeight);
     for (auto _ : state) PaintView(doc, draw, scroll);
 }
-BENCHMARK(BM_PaintScreen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+FIGURE_BENCHMARK(BM_PaintScreen)->Arg(0)->Arg(1);
 #endif
 
 } // namespace

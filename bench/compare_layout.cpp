@@ -82,7 +82,7 @@ void BM_LayoutEngine(benchmark::State& state) {
         }
     SetCharacters(state, c.characters);
 }
-BENCHMARK(BM_LayoutEngine);
+FIGURE_BENCHMARK(BM_LayoutEngine);
 
 // Lays the text out at kQtWidth; lines stacked from y 0. Returns the height.
 qreal QtLayoutParagraph(QTextLayout& layout) {
@@ -109,7 +109,7 @@ void BM_LayoutQt(benchmark::State& state) {
         }
     SetCharacters(state, c.characters);
 }
-BENCHMARK(BM_LayoutQt);
+FIGURE_BENCHMARK(BM_LayoutQt);
 
 // The paragraphs the first frame shows, and where each starts (unzoomed dots).
 struct Frame {
@@ -158,7 +158,7 @@ void BM_PaintEngine(benchmark::State& state) {
     }
     state.counters["lines"] = frame.lines;
 }
-BENCHMARK(BM_PaintEngine)->Unit(benchmark::kMillisecond);
+FIGURE_BENCHMARK(BM_PaintEngine);
 
 struct QtFrame {
     std::vector<std::unique_ptr<QTextLayout>> layouts;
@@ -199,7 +199,7 @@ void BM_PaintQt(benchmark::State& state) {
     }
     state.counters["lines"] = frame.lines;
 }
-BENCHMARK(BM_PaintQt)->Unit(benchmark::kMillisecond);
+FIGURE_BENCHMARK(BM_PaintQt);
 
 } // namespace
 

@@ -78,7 +78,7 @@ void BM_Scan(benchmark::State& state) {
     }
     SetBytes(state, text.size());
 }
-BENCHMARK(BM_Scan)->Arg(0)->Arg(1);
+FIGURE_BENCHMARK(BM_Scan)->Arg(0)->Arg(1);
 
 #ifdef VELLUMORA_BENCH_HAVE_QTF
 void BM_Read(benchmark::State& state) {
@@ -89,7 +89,7 @@ void BM_Read(benchmark::State& state) {
     }
     SetBytes(state, text.size());
 }
-BENCHMARK(BM_Read)->Arg(0)->Arg(1);
+FIGURE_BENCHMARK(BM_Read)->Arg(0)->Arg(1);
 
 size_t Utf8Size(const std::u16string& s) {
     size_t n = 0;

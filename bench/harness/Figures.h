@@ -11,12 +11,18 @@
 //
 // A ratio is taken per repetition (the engine's run k against the other side's run k, both from
 // the same interleaved round), and its median, min and max are those of the per-round ratios.
-// Times are CPU time of the measuring thread. A figure that cannot be measured in this build
+// Times are CPU time of the whole process: Qt hands some image work to its thread pool, and
+// that work is part of what a frame costs. A figure that cannot be measured in this build
 // prints "-" for its values, 0 runs and the reason in its note.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <string>
 #include <vector>
+
+// Registers a benchmark whose figures count the CPU time of every thread of the process.
+#define FIGURE_BENCHMARK(function) BENCHMARK(function)->MeasureProcessCPUTime()
 
 namespace bench {
 
