@@ -2,8 +2,9 @@
 //
 // Programs embed their PNG artwork with the CMake function vellumora_image_list (see
 // toolkit/ImageList.cmake), which registers every file at static initialisation; the PNG data
-// is decoded on first use and kept. The toolkit's own list is "CtrlImg" ("help", "copy" and
-// the cursors "arrow", "HandCursor", "ibeam0").
+// is decoded on first use and kept. The toolkit's own list is "CtrlImg": "help", "copy", the
+// browser's tool buttons "go_back", "go_forward", "font_size", "print" (16 x 16), and the
+// cursors "arrow", "HandCursor", "ibeam0", "SizeHorz".
 //
 // All functions may be called during static initialisation; afterwards they belong to the GUI
 // thread.

@@ -138,7 +138,7 @@ TEST(ImageLists, RegistryKeepsOrderAndDecodesOnFirstUse) {
 }
 
 TEST(ImageLists, ToolkitImagesAreEmbedded) {
-    for (const char* name : {"help", "copy"}) {
+    for (const char* name : {"help", "copy", "go_back", "go_forward", "font_size", "print"}) {
         Image img = GetImage("CtrlImg", name);
         EXPECT_EQ(img.GetSize(), (Size{16, 16})) << name;
         EXPECT_EQ(FindImage(name).GetId(), img.GetId()) << name;
