@@ -301,7 +301,8 @@ private:
         scaled.height = int16_t(std::clamp<int64_t>(
             (int64_t(recorded.height) * target_.cy + size_.cy / 2) / size_.cy, 1, INT16_MAX));
         scaled.width = int16_t(std::clamp<int64_t>(
-            (int64_t(recorded.width) * target_.cx + size_.cx / 2) / size_.cx, 0, INT16_MAX));
+            (int64_t(recorded.width) * target_.cx + size_.cx / 2) / size_.cx, 0,
+            std::min<int64_t>(INT16_MAX, int64_t(scaled.height) * limits::kMaxFontStretch)));
         Rect r = Map(x, y, 0, 0);
         draw_.DrawText(r.left, r.top, text.data(), int(n), scaled, ink, mapped.data());
         return true;

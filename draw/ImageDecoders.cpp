@@ -15,7 +15,8 @@ const std::vector<ImageDecoder>& GetImageDecoders() {
 namespace draw_internal {
 
 int DotsFromPixelsPerMetre(int pixels, int64_t ppm) {
-    if (ppm <= 0) return 0;
+    // Headers are read before they are checked: a negative size has no physical size either.
+    if (ppm <= 0 || pixels <= 0) return 0;
     double dots = std::floor(pixels * 600.0 / (double(ppm) * 0.0254) + 0.5);
     return dots > 1e9 ? 0 : int(dots);
 }

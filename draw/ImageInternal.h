@@ -12,7 +12,7 @@ constexpr int64_t kMaxImagePixels = limits::kMaxImagePixels;
 constexpr int kMaxImageDimension = limits::kMaxImageDimension;
 
 // Dots (600 per inch) of `pixels` at `ppm` pixels per metre: pixels * 600 / (ppm * 0.0254),
-// rounded half up; 0 when ppm is not positive or the result is absurd.
+// rounded half up; 0 when pixels or ppm is not positive or the result is absurd.
 int DotsFromPixelsPerMetre(int pixels, int64_t ppm);
 
 // The image with every pixel's colour replaced by `tint`, alpha kept; the image itself when

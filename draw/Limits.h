@@ -51,6 +51,9 @@ constexpr int64_t kMaxDrawingCommands = int64_t(1) << 20;
 // Every command takes at least one byte of the stream, so a replay runs no more commands than
 // the stream has bytes; a stream that asks for more is malformed.
 constexpr int64_t kMaxDrawingCommandsPerByte = 1;
+// A font's width at most this many times its height. No typeface is drawn anywhere near this
+// wide, and the rasteriser fails on glyphs stretched hundreds of times (it crashed Qt 6.4).
+constexpr int kMaxFontStretch = 64;
 // Coordinates a surface accepts, in its units: beyond this, rectangles are clipped before they
 // reach the painter (a picture 4 million pixels wide is no picture).
 constexpr int kMaxSurfaceCoordinate = 1 << 22;

@@ -57,6 +57,18 @@ const std::vector<RichObject>& MarkedObjects() {
     return objects;
 }
 
+// Units 0 to 8, 10 to 29 and 31 start codes in the packed form and cannot be stored as text.
+// Unpacking makes them from malformed UTF-8; what storing them does is a known fault (see
+// fuzz/regressions/unpack).
+bool StorableText(const std::vector<RichRun>& runs) {
+    for (const RichRun& run : runs) {
+        for (char16_t c : run.text)
+            if (c < 32 && c != 9 && c != 30) return false;
+        if (!StorableText(run.field_runs)) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void FuzzUnpack(std::string_view data) {
@@ -82,8 +94,12 @@ void FuzzUnpack(std::string_view data) {
     std::string packed = para.Pack(style.format, objects);
     RichParagraph again;
     again.Unpack(packed, objects, style.format);
-    // Whatever was read, storing it loses no position: packing writes every run it holds.
-    FUZZ_CHECK(again.Length() <= para.Length() + int(objects.size()));
+    // Stored again, a paragraph keeps its text and its positions, as long as it holds only
+    // units the packed form can hold (see StorableText).
+    if (StorableText(para.runs)) {
+        FUZZ_CHECK(again.GetPlainText() == para.GetPlainText());
+        FUZZ_CHECK(again.Length() == para.Length());
+    }
 
     para.TrimBack(para.Length() / 2);
     para.TrimFront(para.Length() / 3);
