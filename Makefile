@@ -43,6 +43,8 @@ FUZZ         ?= build-libfuzzer
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= $(shell cat $(FUZZ)/fuzz-targets.txt 2>/dev/null)
 FUZZ_LIMITS  ?= -malloc_limit_mb=256 -rss_limit_mb=2048 -timeout=10
+# Longer inputs are cut when fuzzing: the help topic (60 kB) would slow every run tenfold.
+FUZZ_MAX_LEN ?= 16384
 FUZZ_ENV     := QT_QPA_PLATFORM=offscreen UBSAN_OPTIONS=print_stacktrace=1 \
                 LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp
 TESTDATA     ?= $(firstword $(wildcard $(CURDIR)/../shared/testdata) /work/shared/testdata)
@@ -63,7 +65,8 @@ fuzz: fuzz-build
 
 fuzz-run-%:
 	@mkdir -p $(FUZZ)/corpus/$* $(FUZZ)/findings/$*
-	$(FUZZ_ENV) $(FUZZ)/fuzz/fuzz_$* $(FUZZ_LIMITS) -max_total_time=$(FUZZ_SECONDS) \
+	$(FUZZ_ENV) $(FUZZ)/fuzz/fuzz_$* $(FUZZ_LIMITS) -max_len=$(FUZZ_MAX_LEN) \
+	    -max_total_time=$(FUZZ_SECONDS) \
 	    -artifact_prefix=$(FUZZ)/findings/$*/ $(FUZZ)/corpus/$* $(call fuzz_inputs,$*)
 
 fuzz-replay: fuzz-build
