@@ -1,6 +1,6 @@
 #include "viewer/PrintJob.h"
 
-#include "richtext/RichText.h"
+#include "richtext/PageFlow.h"
 
 #include <QApplication>
 #include <QPageLayout>

@@ -1,0 +1,341 @@
+// qtf: the headless renderer. Reads one QTF file with the viewer's engine and writes its plain
+// text, its model as JSON, a PNG picture of what the view shows, or a PDF of what printing
+// prints; it also lists and prints the compiled-in topics.
+//
+// Reading runs nothing and opens nothing but the one regular file named (or standard input for
+// "-"). Exit codes: 0 success, 1 bad usage or an input/output that cannot be used, 2 the document
+// was read with a reader error and --strict was given.
+#include "draw/Draw.h"
+#include "richtext/Qtf.h"
+#include "richtext/RichDump.h"
+#include "topics/TopicStore.h"
+#include "viewer/PrintJob.h"
+
+#include <QGuiApplication>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrinter>
+#include <QString>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Input beyond this is refused: topics are a few tens of kilobytes.
+constexpr std::uintmax_t kMaxInputBytes = 64u << 20;
+// Pictures: the widest we lay out, the zoom terms we accept and the pixels one picture may hold
+// (ImageDraw's own limit).
+constexpr int kMaxPngWidth = 20000;
+constexpr int kMaxZoomTerm = 100000;
+constexpr int64_t kMaxPngPixels = int64_t(1) << 26;
+// The page rectangle printing uses (the browser's).
+constexpr Rect kPrintPage = {0, 0, 3968, 6074};
+
+const char kUsage[] = R"(usage: qtf COMMAND [ARGS]
+
+Reads QTF rich text with Vellumora's engine, without a window.
+
+commands:
+  qtf text FILE [-o OUT]      the document's plain text in UTF-8 (parts joined by CR LF)
+  qtf dump FILE [-o OUT]      the document model as JSON
+  qtf png FILE -o OUT.png [--width PIXELS] [--zoom M/D]
+                              the document as the viewer shows it: one endless page,
+                              PIXELS wide (default 800) at zoom M/D (default 160/1000)
+  qtf pdf FILE -o OUT.pdf [--paper a4|letter]
+                              the document as printing prints it (default paper a4)
+  qtf topics                  the compiled-in topics: link, title, stored and QTF sizes
+  qtf topic LINK              the QTF text of one compiled-in topic
+
+FILE may be "-" for standard input.
+
+options:
+  --strict                    exit with 2 when the document has a reader error
+  -h, --help                  show this help
+
+exit codes: 0 success, 1 bad usage or unusable input or output, 2 reader error with --strict
+)";
+
+struct Options {
+    std::string command;
+    std::vector<std::string> args;
+    std::optional<std::string> output;
+    std::optional<std::string> width, zoom, paper;
+    bool strict = false;
+    bool help = false;
+};
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "qtf: %s\n", message.c_str());
+    return 1;
+}
+
+int Usage(const std::string& message) {
+    std::fprintf(stderr, "qtf: %s\nTry 'qtf --help'.\n", message.c_str());
+    return 1;
+}
+
+// Parses the command line; an error message on bad usage.
+std::optional<std::string> ParseOptions(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](std::optional<std::string>& out) -> std::optional<std::string> {
+            if (i + 1 >= argc) return "option " + a + " needs a value";
+            if (out) return "option " + a + " given twice";
+            out = argv[++i];
+            return std::nullopt;
+        };
+        std::optional<std::string> error;
+        if (a == "-h" || a == "--help")
+            o.help = true;
+        else if (a == "--strict")
+            o.strict = true;
+        else if (a == "-o" || a == "--output")
+            error = value(o.output);
+        else if (a == "--width")
+            error = value(o.width);
+        else if (a == "--zoom")
+            error = value(o.zoom);
+        else if (a == "--paper")
+            error = value(o.paper);
+        else if (a.size() > 1 && a[0] == '-')
+            error = "unknown option " + a;
+        else if (o.command.empty())
+            o.command = a;
+        else
+            o.args.push_back(a);
+        if (error) return error;
+    }
+    return std::nullopt;
+}
+
+// A decimal int in [low, high], nothing else.
+std::optional<int> ParseInt(const std::string& s, int low, int high) {
+    if (s.empty() || s.size() > 9) return std::nullopt;
+    int v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return std::nullopt;
+        v = v * 10 + (c - '0');
+    }
+    if (v < low || v > high) return std::nullopt;
+    return v;
+}
+
+// The bytes of FILE, or "-" for standard input; an error message when it cannot be read.
+std::optional<std::string> ReadInput(const std::string& name, std::string& data) {
+    if (name == "-") {
+        std::ostringstream s;
+        char buffer[65536];
+        size_t n;
+        std::uintmax_t total = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) {
+            total += n;
+            if (total > kMaxInputBytes) return "standard input is larger than 64 MiB";
+            s.write(buffer, std::streamsize(n));
+        }
+        if (std::ferror(stdin)) return "cannot read standard input";
+        data = s.str();
+        return std::nullopt;
+    }
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::file_status st = fs::status(name, ec);
+    if (ec || !fs::exists(st))
+        return "cannot read " + name + ": " + (ec ? ec.message() : "No such file or directory");
+    if (fs::is_directory(st)) return "cannot read " + name + ": it is a directory";
+    if (!fs::is_regular_file(st)) return "cannot read " + name + ": not a regular file";
+    std::uintmax_t size = fs::file_size(name, ec);
+    if (ec) return "cannot read " + name + ": " + ec.message();
+    if (size > kMaxInputBytes) return "cannot read " + name + ": larger than 64 MiB";
+    std::ifstream in(name, std::ios::binary);
+    if (!in) return "cannot read " + name + ": " + std::strerror(errno);
+    std::ostringstream s;
+    s << in.rdbuf();
+    if (in.bad()) return "cannot read " + name;
+    data = s.str();
+    return std::nullopt;
+}
+
+bool WriteOutput(const std::optional<std::string>& path, const std::string& data) {
+    if (!path || *path == "-") {
+        return std::fwrite(data.data(), 1, data.size(), stdout) == data.size() &&
+               std::fflush(stdout) == 0;
+    }
+    std::ofstream out(*path, std::ios::binary | std::ios::trunc);
+    out.write(data.data(), std::streamsize(data.size()));
+    out.close();
+    return bool(out);
+}
+
+std::string ToUtf8(const std::u16string& text) {
+    QByteArray bytes =
+        QString::fromUtf16(text.data(), qsizetype(text.size())).toUtf8(); // lone halves: U+FFFD
+    return std::string(bytes.constData(), size_t(bytes.size()));
+}
+
+// The reader ends a document it could not read to the end with a dark red, bold, underlined
+// "ERROR: " run.
+bool HasReaderError(const RichText& text) {
+    int n = text.GetPartCount();
+    if (n == 0 || !text.IsPara(n - 1)) return false;
+    RichParagraph para = text.GetPara(n - 1);
+    if (para.runs.empty()) return false;
+    const RichRun& run = para.runs.back();
+    const Font& f = run.format.font;
+    return run.IsText() && run.format.text_color == Color(128, 0, 0) && f.IsBold() &&
+           f.IsUnderline() && run.text.find(u"ERROR: ") != std::u16string::npos;
+}
+
+int RenderPng(const RichText& text, const Options& o) {
+    int width = 800, zoom_m = 160, zoom_d = 1000;
+    if (o.width) {
+        auto w = ParseInt(*o.width, 1, kMaxPngWidth);
+        if (!w) return Usage("--width takes a number of pixels from 1 to 20000");
+        width = *w;
+    }
+    if (o.zoom) {
+        size_t slash = o.zoom->find('/');
+        std::optional<int> m, d;
+        if (slash != std::string::npos) {
+            m = ParseInt(o.zoom->substr(0, slash), 1, kMaxZoomTerm);
+            d = ParseInt(o.zoom->substr(slash + 1), 1, kMaxZoomTerm);
+        }
+        if (!m || !d) return Usage("--zoom takes M/D, two numbers from 1 to 100000");
+        zoom_m = *m;
+        zoom_d = *d;
+    }
+    int height = std::max(1, text.GetHeight(zoom_m, zoom_d, width));
+    if (int64_t(width) * height > kMaxPngPixels) {
+        int cut = int(kMaxPngPixels / width);
+        std::fprintf(stderr, "qtf: the picture is cut at %d of its %d pixels of height\n", cut,
+                     height);
+        height = cut;
+    }
+    ImageDraw draw(width, height);
+    draw.DrawRect(0, 0, width, height, Color(255, 255, 255));
+    text.Paint(zoom_m, zoom_d, draw, 0, 0, width);
+    if (!WriteOutput(o.output, EncodePNG(draw.GetImage())))
+        return Fail("cannot write " + *o.output);
+    return 0;
+}
+
+int RenderPdf(const RichText& text, const Options& o) {
+    QPageSize::PageSizeId paper = QPageSize::A4;
+    if (o.paper) {
+        if (*o.paper == "a4")
+            paper = QPageSize::A4;
+        else if (*o.paper == "letter")
+            paper = QPageSize::Letter;
+        else
+            return Usage("--paper takes a4 or letter");
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(*o.output));
+    printer.setPageSize(QPageSize(paper));
+    // The whole sheet is printable, so the page rectangle is centred on the paper itself.
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    if (!PrintDocument(text, kPrintPage, printer, PrintChoices{}))
+        return Fail("cannot write " + *o.output);
+    return 0;
+}
+
+int ListTopicsCommand() {
+    for (const TopicListing& t : ListTopics()) {
+        TopicPage page = FindTopicPage("topic://" + t.package + "/" + t.group + "/" + t.topic);
+        std::printf("%s\t%s\t%d\t%zu\n", page.link.c_str(), t.entry.title.c_str(), t.entry.length,
+                    page.text.size());
+    }
+    return 0;
+}
+
+int ShowTopicCommand(const std::string& link) {
+    TopicPage page = FindTopicPage(link);
+    if (page.text.empty()) return Fail("no compiled-in topic " + link);
+    if (!WriteOutput(std::nullopt, page.text)) return Fail("cannot write standard output");
+    return 0;
+}
+
+// Fonts need a QGuiApplication; without a display it runs on the offscreen platform. Text,
+// dump and the topic commands do without one.
+void StartGui(char* program) {
+    if (QCoreApplication::instance()) return;
+    bool display =
+        qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+    if (!display && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char* argv[] = {program, nullptr};
+    static QGuiApplication* app = new QGuiApplication(argc, argv);
+    (void)app;
+}
+
+int Run(int argc, char** argv) {
+    Options o;
+    if (auto error = ParseOptions(argc, argv, o)) return Usage(*error);
+    if (o.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (o.command.empty()) return Usage("no command given");
+
+    const std::string& c = o.command;
+    if (c == "topics" || c == "topic") {
+        size_t want = c == "topics" ? 0 : 1;
+        if (o.args.size() != want)
+            return Usage(c == "topics" ? "topics takes no argument" : "topic takes one LINK");
+        if (o.output || o.width || o.zoom || o.paper || o.strict)
+            return Usage(c + " takes no options");
+        return c == "topics" ? ListTopicsCommand() : ShowTopicCommand(o.args[0]);
+    }
+    if (c != "text" && c != "dump" && c != "png" && c != "pdf")
+        return Usage("unknown command " + c);
+    if (o.args.size() != 1) return Usage(c + " takes one FILE");
+    if ((o.width || o.zoom) && c != "png") return Usage("--width and --zoom belong to png");
+    if (o.paper && c != "pdf") return Usage("--paper belongs to pdf");
+    if ((c == "png" || c == "pdf") && (!o.output || *o.output == "-"))
+        return Usage(c + " needs an output file: -o OUT." + c);
+
+    std::string data;
+    if (auto error = ReadInput(o.args[0], data)) return Fail(*error);
+    RichText text = ReadQtfDocument(data);
+    bool reader_error = HasReaderError(text);
+    if (reader_error)
+        std::fprintf(stderr, "qtf: %s: reading stopped at an error (shown at the end)\n",
+                     o.args[0].c_str());
+
+    if (c == "png" || c == "pdf") StartGui(argv[0]);
+    int result = 0;
+    if (c == "text") {
+        if (!WriteOutput(o.output, ToUtf8(text.GetPlainText())))
+            result = Fail("cannot write " + o.output.value_or("standard output"));
+    } else if (c == "dump") {
+        if (!WriteOutput(o.output, DumpRichTextJson(text)))
+            result = Fail("cannot write " + o.output.value_or("standard output"));
+    } else if (c == "png") {
+        result = RenderPng(text, o);
+    } else {
+        result = RenderPdf(text, o);
+    }
+    if (result == 0 && reader_error && o.strict) return 2;
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Qt's own chatter (platform notes, missing runtime folders) is not ours to report.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            std::fprintf(stderr, "qtf: %s\n", message.toLocal8Bit().constData());
+    });
+    return Run(argc, argv);
+}

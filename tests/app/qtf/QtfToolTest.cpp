@@ -1,0 +1,314 @@
+// The qtf program run as a process: its commands on the compiled-in topics and on small
+// fixtures, its pictures and PDFs read back, and its answers to bad usage and bad input.
+#include "draw/Draw.h"
+#include "richtext/PageFlow.h"
+#include "richtext/Qtf.h"
+#include "richtext/RichDump.h"
+#include "topics/TopicStore.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kFixtures = VELLUMORA_SOURCE_DIR "/tests/app/qtf/fixtures/";
+
+struct Result {
+    int code = -1;
+    std::string out, err;
+};
+
+void EnsureApplication() {
+    if (QCoreApplication::instance()) return;
+    static int argc = 1;
+    static char name[] = "app_qtf_tests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = new QCoreApplication(argc, argv);
+    (void)app;
+}
+
+Result RunProgram(const QString& program, const std::vector<std::string>& args,
+                  const std::string& input = {}) {
+    EnsureApplication();
+    QStringList list;
+    for (const std::string& a : args) list << QString::fromStdString(a);
+    QProcess p;
+    p.start(program, list);
+    if (!p.waitForStarted(30000)) return {};
+    p.write(input.data(), qint64(input.size()));
+    p.closeWriteChannel();
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        return {};
+    }
+    Result r;
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    QByteArray out = p.readAllStandardOutput(), err = p.readAllStandardError();
+    r.out.assign(out.constData(), size_t(out.size()));
+    r.err.assign(err.constData(), size_t(err.size()));
+    return r;
+}
+
+Result Qtf(const std::vector<std::string>& args, const std::string& input = {}) {
+    return RunProgram(QTF_BINARY, args, input);
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string Utf8(const std::u16string& text) {
+    QByteArray bytes = QString::fromUtf16(text.data(), qsizetype(text.size())).toUtf8();
+    return std::string(bytes.constData(), size_t(bytes.size()));
+}
+
+std::vector<std::string> TopicLinks() {
+    std::vector<std::string> links;
+    for (const TopicListing& t : ListTopics())
+        links.push_back("topic://" + t.package + "/" + t.group + "/" + t.topic);
+    return links;
+}
+
+class QtfToolTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+    std::string Path(const char* name) const { return dir_.filePath(name).toStdString(); }
+    QTemporaryDir dir_;
+};
+
+} // namespace
+
+TEST(QtfTool, HelpAndBadUsage) {
+    Result help = Qtf({"--help"});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_NE(help.out.find("usage: qtf COMMAND"), std::string::npos);
+    EXPECT_NE(help.out.find("qtf png FILE -o OUT.png"), std::string::npos);
+
+    const std::string simple = kFixtures + "simple.qtf";
+    const std::vector<std::vector<std::string>> bad = {
+        {},
+        {"frobnicate"},
+        {"text"},
+        {"text", simple, simple},
+        {"text", simple, "--bogus"},
+        {"text", simple, "--width", "10"},
+        {"text", simple, "--paper", "a4"},
+        {"png", simple},
+        {"png", simple, "-o", "-"},
+        {"png", simple, "-o"},
+        {"png", simple, "-o", "x.png", "--width", "0"},
+        {"png", simple, "-o", "x.png", "--width", "12abc"},
+        {"png", simple, "-o", "x.png", "--zoom", "1/0"},
+        {"png", simple, "-o", "x.png", "--zoom", "160"},
+        {"pdf", simple, "-o", "x.pdf", "--paper", "a5"},
+        {"topics", "extra"},
+        {"topic"},
+    };
+    for (const auto& args : bad) {
+        std::string line;
+        for (const std::string& a : args) line += a + " ";
+        Result r = Qtf(args);
+        EXPECT_EQ(r.code, 1) << line;
+        EXPECT_EQ(r.err.rfind("qtf: ", 0), 0u) << line << ": " << r.err;
+        EXPECT_TRUE(r.out.empty()) << line;
+    }
+}
+
+TEST_F(QtfToolTest, UnreadableInputsAreErrors) {
+    Result missing = Qtf({"text", Path("missing.qtf")});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_NE(missing.err.find("missing.qtf"), std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find("No such file"), std::string::npos) << missing.err;
+
+    Result directory = Qtf({"text", dir_.path().toStdString()});
+    EXPECT_EQ(directory.code, 1);
+    EXPECT_NE(directory.err.find("it is a directory"), std::string::npos) << directory.err;
+
+    Result device = Qtf({"dump", "/dev/zero"});
+    EXPECT_EQ(device.code, 1);
+    EXPECT_NE(device.err.find("not a regular file"), std::string::npos) << device.err;
+
+    Result topic = Qtf({"topic", "topic://vellumora/app/nothing$en-us"});
+    EXPECT_EQ(topic.code, 1);
+    EXPECT_TRUE(topic.out.empty());
+}
+
+TEST(QtfTool, TopicsAreListedInRegistrationOrder) {
+    Result r = Qtf({"topics"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::vector<std::string> lines;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 5u) << r.out;
+    const char* names[] = {"about", "help", "internetsites", "main", "splash"};
+    std::regex row("topic://vellumora/app/(\\w+)\\$en-us\\t[^\\t]+\\t\\d+\\t\\d+");
+    for (size_t i = 0; i < 5; ++i) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(lines[i], m, row)) << lines[i];
+        EXPECT_EQ(m[1], names[i]);
+    }
+    EXPECT_NE(r.out.find("\tThis is the help for this program.\t"), std::string::npos);
+}
+
+// Text and dump of every compiled-in topic, read from standard input, match the engine's own.
+TEST(QtfTool, TextAndDumpOfTheTopicsMatchTheEngine) {
+    std::vector<std::string> links = TopicLinks();
+    ASSERT_EQ(links.size(), 5u);
+    for (const std::string& link : links) {
+        Result topic = Qtf({"topic", link});
+        ASSERT_EQ(topic.code, 0) << link;
+        std::string qtf = FindTopicPage(link).text;
+        EXPECT_EQ(topic.out, qtf) << link;
+        RichText text = ReadQtfDocument(qtf);
+
+        Result plain = Qtf({"text", "-", "--strict"}, qtf);
+        EXPECT_EQ(plain.code, 0) << link << ": " << plain.err;
+        EXPECT_EQ(plain.out, Utf8(text.GetPlainText())) << link;
+        EXPECT_EQ(plain.out.find("ERROR: "), std::string::npos) << link;
+
+        Result dump = Qtf({"dump", "-", "--strict"}, qtf);
+        EXPECT_EQ(dump.code, 0) << link << ": " << dump.err;
+        EXPECT_EQ(dump.out, DumpRichTextJson(text)) << link;
+    }
+    Result help = Qtf({"text", "-"}, FindTopicPage("topic://vellumora/app/help$en-us").text);
+    EXPECT_EQ(help.out.rfind("Vellumora Help\r\nThis help explains", 0), 0u) << help.out;
+}
+
+TEST_F(QtfToolTest, TextAndDumpOfFixtures) {
+    struct Case {
+        const char* file;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"simple.qtf", "Bold and plain\r\nSecond line"},
+        {"table.qtf", "A\r\nB\r\ncaf\xc3\xa9 \xe2\x82\xac"},
+    };
+    for (const Case& c : cases) {
+        std::string path = kFixtures + c.file;
+        Result text = Qtf({"text", path});
+        EXPECT_EQ(text.code, 0) << c.file << ": " << text.err;
+        EXPECT_EQ(text.out, c.text) << c.file;
+
+        Result to_file = Qtf({"text", path, "-o", Path("out.txt")});
+        EXPECT_EQ(to_file.code, 0);
+        EXPECT_TRUE(to_file.out.empty());
+        EXPECT_EQ(ReadFile(Path("out.txt")), c.text);
+
+        Result dump = Qtf({"dump", path});
+        EXPECT_EQ(dump.code, 0) << c.file;
+        EXPECT_EQ(dump.out, DumpRichTextJson(ReadQtfDocument(ReadFile(path)))) << c.file;
+    }
+    Result empty = Qtf({"text", "-"}, "");
+    EXPECT_EQ(empty.code, 0);
+    EXPECT_EQ(empty.out, "");
+}
+
+TEST_F(QtfToolTest, ReaderErrorsAreReportedAndFailOnlyWhenStrict) {
+    const std::string broken = kFixtures + "broken.qtf";
+    for (const char* command : {"text", "dump"}) {
+        Result lenient = Qtf({command, broken});
+        EXPECT_EQ(lenient.code, 0) << command;
+        EXPECT_NE(lenient.out.find("ERROR: "), std::string::npos) << command;
+        EXPECT_NE(lenient.err.find("broken.qtf"), std::string::npos) << lenient.err;
+
+        Result strict = Qtf({command, broken, "--strict"});
+        EXPECT_EQ(strict.code, 2) << command;
+        EXPECT_EQ(strict.out, lenient.out) << command; // the output is written all the same
+    }
+    Result text = Qtf({"text", broken});
+    EXPECT_EQ(text.out.rfind("Before the fault\r\nERROR: Unmatched ']'", 0), 0u) << text.out;
+
+    Result png = Qtf({"png", broken, "-o", Path("broken.png"), "--strict"});
+    EXPECT_EQ(png.code, 2);
+    EXPECT_FALSE(DecodePNG(ReadFile(Path("broken.png"))).IsEmpty());
+
+    // Red text that merely says "ERROR: " in the middle of a document is no reader error.
+    Result red = Qtf({"text", "-", "--strict"}, "[*_@(128.0.0) ERROR: not really]&After");
+    EXPECT_EQ(red.code, 0) << red.err;
+}
+
+TEST_F(QtfToolTest, PngOfTheHelpTopicIsWhatTheViewShows) {
+    std::string qtf = FindTopicPage("topic://vellumora/app/help$en-us").text;
+    RichText text = ReadQtfDocument(qtf);
+    struct Case {
+        std::vector<std::string> options;
+        int width, zoom_m, zoom_d;
+    };
+    const Case cases[] = {
+        {{}, 800, 160, 1000},
+        {{"--width", "400", "--zoom", "1/10"}, 400, 1, 10},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"png", "-", "-o", Path("help.png")};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        Result r = Qtf(args, qtf);
+        ASSERT_EQ(r.code, 0) << r.err;
+        Image image = DecodePNG(ReadFile(Path("help.png")));
+        ASSERT_FALSE(image.IsEmpty());
+        EXPECT_EQ(image.GetWidth(), c.width);
+        EXPECT_EQ(image.GetHeight(), text.GetHeight(c.zoom_m, c.zoom_d, c.width));
+        // White paper with dark text on it.
+        int white = 0, dark = 0;
+        for (size_t i = 0; i < image.GetLength(); ++i) {
+            const RGBA& p = image.Pixels()[i];
+            EXPECT_EQ(p.a, 255) << i;
+            if (p.a != 255) break;
+            if (p.r == 255 && p.g == 255 && p.b == 255) ++white;
+            if (p.r + p.g + p.b < 200) ++dark;
+        }
+        EXPECT_GT(white, int(image.GetLength()) / 2);
+        EXPECT_GT(dark, 1000);
+    }
+}
+
+TEST_F(QtfToolTest, PdfOfTheHelpTopicIsWhatPrintingPrints) {
+    std::string qtf = FindTopicPage("topic://vellumora/app/help$en-us").text;
+    std::string input = Path("help.qtf");
+    std::ofstream(input, std::ios::binary) << qtf;
+    int pages = ReadQtfDocument(qtf).GetHeight(Rect{0, 0, 3968, 6074}).page + 1;
+
+    struct Case {
+        std::vector<std::string> options;
+        const char* size;
+    };
+    const Case cases[] = {
+        {{}, "pts (A4)"},
+        {{"--paper", "letter"}, "612 x 792 pts (letter)"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"pdf", input, "-o", Path("help.pdf")};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        Result r = Qtf(args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        Result info = RunProgram("pdfinfo", {Path("help.pdf")});
+        ASSERT_EQ(info.code, 0);
+        EXPECT_TRUE(
+            std::regex_search(info.out, std::regex("Pages: +" + std::to_string(pages) + "\n")))
+            << pages << " pages expected:\n"
+            << info.out;
+        EXPECT_NE(info.out.find(c.size), std::string::npos) << info.out;
+        Result words = RunProgram("pdftotext", {Path("help.pdf"), "-"});
+        ASSERT_EQ(words.code, 0);
+        size_t a = words.out.find("Vellumora Help");
+        size_t b = words.out.find("The headless renderer qtf", a);
+        size_t z = words.out.find("When something does not work", b);
+        EXPECT_NE(a, std::string::npos);
+        EXPECT_NE(b, std::string::npos);
+        EXPECT_NE(z, std::string::npos) << words.out;
+    }
+    Result unwritable = Qtf({"pdf", input, "-o", Path("no/such/folder/out.pdf")});
+    EXPECT_EQ(unwritable.code, 1);
+    EXPECT_NE(unwritable.err.find("cannot write"), std::string::npos) << unwritable.err;
+}

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Builds the Debian package with cpack, installs it into the system with dpkg, runs the installed
+# qtf, removes the package and checks that nothing of it is left behind.
+# Needs root (CI runs as root); skips (exit 77) otherwise, or when the package is already
+# installed here, since the test must not replace or remove someone's installation.
+# usage: deb-package-test.sh BUILD_DIR
+set -euo pipefail
+build=$1
+if [ "$(id -u)" -ne 0 ]; then
+    echo "SKIP: installing a package needs root"
+    exit 77
+fi
+status() { dpkg-query -W -f='${db:Status-Status}' vellumora 2>/dev/null || true; }
+if [ -n "$(status)" ] && [ "$(status)" != not-installed ]; then
+    echo "SKIP: a vellumora package is already installed on this system"
+    exit 77
+fi
+if [ -e /usr/bin/qtf ] || [ -e /usr/bin/vellumora ]; then
+    echo "SKIP: /usr/bin/qtf or /usr/bin/vellumora exists and is not ours"
+    exit 77
+fi
+
+out=$(mktemp -d)
+installed=0
+cleanup() {
+    if [ "$installed" = 1 ]; then dpkg -P vellumora >/dev/null 2>&1 || true; fi
+    rm -rf "$out"
+}
+trap cleanup EXIT
+
+cpack -G DEB -B "$out" --config "$build/CPackConfig.cmake" >/dev/null
+deb=$(ls "$out"/vellumora_*.deb)
+dpkg-deb --info "$deb" | grep -q 'Package: vellumora'
+
+dpkg -i "$deb"
+installed=1
+files=$(dpkg -L vellumora)
+/usr/bin/qtf --help | grep -q 'usage: qtf COMMAND'
+test -x /usr/bin/vellumora
+test -f /usr/share/applications/org.vellumora.Vellumora.desktop
+
+dpkg -r vellumora
+installed=0
+if [ -n "$(status)" ] && [ "$(status)" != not-installed ]; then
+    echo "package still registered after removal"
+    exit 1
+fi
+left=0
+while IFS= read -r f; do
+    # Folders are shared with other packages; files must all be gone.
+    if [ -e "$f" ] && [ ! -d "$f" ]; then
+        echo "left behind: $f"
+        left=1
+    fi
+done <<< "$files"
+[ "$left" = 0 ]
+echo "package installed, ran and was removed cleanly"

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the build into a staging folder and validates what desktops read from it: the
+# desktop entry, the AppStream metadata, the icons and the manual pages.
+# usage: install-metadata-test.sh BUILD_DIR
+set -euo pipefail
+build=$1
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+
+cmake --install "$build" --prefix "$stage/usr" >/dev/null
+share=$stage/usr/share
+id=org.vellumora.Vellumora
+
+for f in bin/vellumora bin/qtf; do
+    test -x "$stage/usr/$f" || { echo "missing $f"; exit 1; }
+done
+desktop-file-validate "$share/applications/$id.desktop"
+appstreamcli validate --no-net "$share/metainfo/$id.metainfo.xml"
+for size in 48 64 128 256; do
+    test -s "$share/icons/hicolor/${size}x${size}/apps/$id.png" || { echo "missing icon $size"; exit 1; }
+done
+test -s "$share/icons/hicolor/scalable/apps/$id.svg" || { echo "missing scalable icon"; exit 1; }
+for page in vellumora qtf; do
+    f=$share/man/man1/$page.1
+    test -s "$f" || { echo "missing man page $page"; exit 1; }
+    # groff's warnings name every markup mistake; a clean page prints none.
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$f" 2>&1 >/dev/null)
+    if [ -n "$warnings" ]; then echo "$warnings"; exit 1; fi
+done
+echo "installed metadata is valid"
