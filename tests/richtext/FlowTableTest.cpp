@@ -1,0 +1,352 @@
+// Table layout and painting: column geometry and grid shares, rows over pages (keep-together
+// rows, vertical spans, repeated headers, space before), cell heights and alignment, unusable
+// cells, zoomed lines, selections and deep nesting.
+#include "tests/richtext/FlowTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+namespace {
+
+const Rect kPage{0, 0, 1000, 1000};
+const Rect kEndless{0, 0, 1000, 30000};
+const Color kGrid(255, 0, 0);
+const Color kFrame(0, 0, 255);
+
+RichTableFormat Colored(RichTableFormat f = {}) {
+    f.grid_color = kGrid;
+    f.frame_color = kFrame;
+    return f;
+}
+
+// A one-column table of rows of the given line counts, cells without margins.
+RichTable Rows(const std::vector<int>& lines, RichTableFormat f = Colored(),
+               RichCellFormat cell = BareCell()) {
+    std::vector<std::vector<RichTxt>> cells;
+    for (int n : lines) cells.push_back({MakeTxt({LinesPara(n)})});
+    return MakeTable(cells, f, cell);
+}
+
+const RichTableLayout& Layout(const RichTable& t, const Rect& page, PagePos pos,
+                              const RichStyles& styles) {
+    return rich_flow::RealizeLayout(t, {&styles, page, pos}).main;
+}
+
+class FlowTableTest : public ::testing::Test {
+protected:
+    ScopedTestFace face{LayoutTestFace()};
+    RichStyles styles;
+};
+
+TEST_F(FlowTableTest, ColumnsAndGridShares) {
+    RichTableFormat f;
+    f.grid_width = 5;
+    const RichTxt empty = MakeTxt({TestPara(u"")});
+    RichTable t = MakeTable({{empty, empty, empty}}, f);
+    t.format.column_widths = {2500, 5000, 2500};
+    const RichTableLayout& l = Layout(t, {0, 0, 6000, 30000}, {}, styles);
+    ASSERT_EQ(l.columns.size(), 3u);
+    // Inner width 5980 from x 10: boundaries at 10 + 1495 and 10 + 4485.
+    EXPECT_EQ(l.columns[0].left, 10);
+    EXPECT_EQ(l.columns[0].right, 1505);
+    EXPECT_EQ(l.columns[1].right, 4495);
+    EXPECT_EQ(l.columns[2].right, 5990);
+    const std::vector<RichCellLayout>& cells = l.rows[0].cells;
+    EXPECT_EQ(cells[0].rect.left, 10);
+    EXPECT_EQ(cells[0].rect.right, 1505 - 3); // the cell left of a boundary gives up 3
+    EXPECT_EQ(cells[1].rect.left, 1505 + 2);  // the cell right of it 2
+    EXPECT_EQ(cells[1].rect.right, 4495 - 3);
+    EXPECT_EQ(cells[2].rect.left, 4495 + 2);
+    EXPECT_EQ(cells[2].rect.right, 5990);
+    EXPECT_EQ(cells[1].outer_left, 1505);
+}
+
+TEST_F(FlowTableTest, KeepTogetherRowStartsTheNextPageWithoutAGridLine) {
+    for (bool keep : {true, false}) {
+        RichCellFormat kept = BareCell();
+        kept.keep_together = keep;
+        RichTable t = Rows({5, 5});
+        t.SetCellFormat(1, 0, kept);
+        t.Canonicalize();
+        const RichTableLayout& l = Layout(t, kPage, {}, styles);
+        if (keep) {
+            EXPECT_EQ(l.rows[1].cells_start, (PagePos{1, 10}));
+            EXPECT_TRUE(l.rows[1].first_on_page);
+            EXPECT_EQ(l.end, (PagePos{1, 510}));
+        } else {
+            EXPECT_EQ(l.rows[1].cells_start, (PagePos{0, 514}));
+            EXPECT_FALSE(l.rows[1].first_on_page);
+            EXPECT_EQ(l.end.page, 1); // the text runs on onto the next page
+        }
+        RichText doc;
+        doc.SetTable(0, std::move(t));
+        PagesDraw pw;
+        doc.Paint(pw, kPage, RichPaintContext());
+        // One column: the only grid line is the horizontal one above the second row.
+        EXPECT_EQ(pw.pages[0].Rects(kGrid).size(), keep ? 0u : 1u) << keep;
+        EXPECT_EQ(pw.pages[1].Rects(kGrid).size(), 0u) << keep;
+        EXPECT_EQ(pw.pages[0].Rects(kFrame).size(), 4u);
+        EXPECT_EQ(pw.pages[1].Rects(kFrame).size(), 4u);
+    }
+}
+
+TEST_F(FlowTableTest, RowUnderAVerticalSpanIsNeverMoved) {
+    RichCellFormat kept = BareCell();
+    kept.keep_together = true;
+    RichTable t = MakeTable({{MakeTxt({LinesPara(2)}), MakeTxt({LinesPara(1)})},
+                             {MakeTxt({}), MakeTxt({LinesPara(5)})}},
+                            Colored(), BareCell());
+    t.SetCellSpan(0, 0, 1, 0);
+    t.SetCellFormat(1, 1, kept);
+    t.Canonicalize();
+    ASSERT_EQ(t.GetRowCount(), 2);
+    // Columns about 990 wide: one word of six letters per line.
+    const RichTableLayout& l = Layout(t, {0, 0, 2000, 1000}, {0, 600}, styles);
+    EXPECT_EQ(l.rows[0].end, (PagePos{0, 710}));
+    EXPECT_EQ(l.rows[1].cells_start, (PagePos{0, 714}));
+    EXPECT_FALSE(l.rows[1].first_on_page);
+    EXPECT_FALSE(l.rows[1].cells[0].valid);
+    EXPECT_TRUE(l.rows[1].cells[0].is_last_row);
+    EXPECT_EQ(l.rows[1].cells[0].end, (PagePos{0, 810})); // the spanning cell's end
+}
+
+TEST_F(FlowTableTest, HeaderRepeatsOnEveryLaterPage) {
+    std::vector<std::vector<RichTxt>> cells{{MakeTxt({TestPara(u"hdr")})}};
+    for (int i = 0; i < 25; ++i) cells.push_back({MakeTxt({LinesPara(1)})});
+    RichTableFormat f = Colored();
+    f.header_rows = 1;
+    RichText doc;
+    doc.SetTable(0, MakeTable(cells, f, BareCell()));
+    const PagePos end = doc.GetHeight(kPage);
+    ASSERT_GE(end.page, 2);
+    PagesDraw pw;
+    doc.Paint(pw, kPage, RichPaintContext());
+    for (int p = 0; p <= end.page; ++p) {
+        std::vector<DrawCall> headers;
+        for (const DrawCall& c : pw.pages[p].Of(DrawCall::TEXT))
+            if (c.text == u"hdr") headers.push_back(c);
+        ASSERT_EQ(headers.size(), 1u) << p;
+        // Two frame widths below the page top, then the rows below the header's grid line.
+        // The first page's header is the table's first row, one frame width down.
+        EXPECT_EQ(headers[0].y, p == 0 ? 10 : 20) << p;
+        if (p == 0) continue;
+        bool line_under_header = false;
+        for (const DrawCall& c : pw.pages[p].Rects(kGrid))
+            line_under_header = line_under_header || (c.y == 120 && c.cy == 4 && c.cx == 980);
+        EXPECT_TRUE(line_under_header) << p;
+        std::vector<int> tops;
+        for (const DrawCall& c : pw.pages[p].Of(DrawCall::TEXT))
+            if (c.text != u"hdr") tops.push_back(c.y);
+        ASSERT_FALSE(tops.empty());
+        EXPECT_EQ(*std::min_element(tops.begin(), tops.end()), 124) << p;
+    }
+}
+
+TEST_F(FlowTableTest, TableStartsOnTheNextPage) {
+    struct Case {
+        const char* name;
+        RichTable table;
+        int start_y;
+        PagePos top;
+    };
+    RichTableFormat header = Colored();
+    header.header_rows = 1;
+    RichTableFormat before = Colored();
+    before.space_before = 50;
+    RichTableFormat keep = Colored();
+    keep.keep_together = true;
+    Case cases[] = {
+        {"a header alone at the foot moves with its table", Rows({1, 1}, header), 850, {1, 10}},
+        {"a header with its first row stays", Rows({1, 1}, header), 700, {0, 700}},
+        {"space before past the bottom", Rows({1}, before), 980, {1, 0}},
+        {"space before that fits", Rows({1}, before), 500, {0, 550}},
+        // On its new page the table starts at the continuation top, the inner page's top.
+        {"keep together moves a table that would be split", Rows({3, 3}, keep), 500, {1, 10}},
+        {"without keep together it is split", Rows({3, 3}), 500, {0, 500}},
+    };
+    for (Case& c : cases) {
+        const RichPageContext ctx{&styles, kPage, {0, c.start_y}};
+        EXPECT_EQ(c.table.GetTableTop(ctx), c.top) << c.name;
+    }
+}
+
+TEST_F(FlowTableTest, MinimumHeightAndVerticalAlignment) {
+    for (int valign : {1, 2, 3}) {
+        RichCellFormat f;
+        f.min_height = 1000;
+        f.valign = valign;
+        RichText doc;
+        doc.SetTable(0, MakeTable({{MakeTxt({TestPara(u"ab")})}}, {}, f));
+        // 10 frame + 15 margin + 1000 + 15 margin, + 10 frame below.
+        EXPECT_EQ(doc.GetHeight(kEndless), (PagePos{0, 1050}));
+        const RichCaret caret = doc.GetCaret(0, kEndless);
+        const int free = 1000 - 100;
+        EXPECT_EQ(caret.top, 25 + (valign == 3 ? free / 2 : valign == 2 ? free : 0)) << valign;
+    }
+}
+
+TEST_F(FlowTableTest, CellWithoutRoomCountsEightyDotsAndPaintsNothing) {
+    RichCellFormat f;
+    f.margin = {600, 15, 600, 15};
+    f.background = Color(0, 255, 0);
+    RichText doc;
+    doc.SetTable(0, MakeTable({{MakeTxt({TestPara(u"ab")})}}, Colored(), f));
+    EXPECT_EQ(doc.GetHeight(kEndless), (PagePos{0, 10 + 15 + 80 + 15 + 10}));
+    PagesDraw pw;
+    doc.Paint(pw, kEndless, RichPaintContext());
+    EXPECT_TRUE(pw.pages[0].Of(DrawCall::TEXT).empty());
+    EXPECT_TRUE(pw.pages[0].Rects(f.background).empty());
+    EXPECT_EQ(pw.pages[0].Rects(kFrame).size(), 4u);
+    EXPECT_EQ(doc.GetCaret(1, kEndless).bottom, 0);
+    EXPECT_EQ(doc.GetPosition(500, {0, 50}, kEndless), 0);
+}
+
+TEST_F(FlowTableTest, LinesStayVisibleAtSmallZooms) {
+    RichTableFormat f = Colored();
+    RichText doc;
+    doc.SetTable(0, MakeTable({{MakeTxt({TestPara(u"a")}), MakeTxt({TestPara(u"b")})},
+                               {MakeTxt({TestPara(u"c")}), MakeTxt({TestPara(u"d")})}},
+                              f));
+    RichPaintContext pc;
+    pc.zoom_m = 1;
+    pc.zoom_d = 100;
+    PagesDraw pw;
+    doc.Paint(pw, kEndless, pc);
+    const std::vector<DrawCall> frame = pw.pages[0].Rects(kFrame);
+    ASSERT_EQ(frame.size(), 4u);
+    for (const DrawCall& c : frame) EXPECT_TRUE(c.cx == 1 || c.cy == 1);
+    const std::vector<DrawCall> grid = pw.pages[0].Rects(kGrid);
+    ASSERT_FALSE(grid.empty());
+    for (const DrawCall& c : grid) EXPECT_TRUE(c.cx == 1 || c.cy == 1);
+
+    // Zero widths stay invisible unless a code colour shows them.
+    RichText bare;
+    RichTableFormat none = Colored();
+    none.frame_width = 0;
+    none.grid_width = 0;
+    bare.SetTable(0, MakeTable({{MakeTxt({TestPara(u"a")}), MakeTxt({TestPara(u"b")})}}, none));
+    PagesDraw plain, coded;
+    bare.Paint(plain, kEndless, pc);
+    EXPECT_TRUE(plain.pages[0].Rects(kFrame).empty());
+    EXPECT_TRUE(plain.pages[0].Rects(kGrid).empty());
+    pc.code_color = Color(1, 2, 3);
+    bare.Paint(coded, kEndless, pc);
+    EXPECT_EQ(coded.pages[0].Rects(pc.code_color).size(), 4u + 1u); // frame and one grid line
+}
+
+TEST_F(FlowTableTest, WholeTableAndCellSelections) {
+    RichText doc;
+    doc.SetPara(0, TestPara(u"x"));
+    doc.SetTable(1, MakeTable({{MakeTxt({TestPara(u"a")}), MakeTxt({TestPara(u"b")})}}));
+    RichPaintContext pc;
+    pc.selection_start = 0; // from the paragraph into the table: the table inverts whole
+    pc.selection_end = 3;
+    PagesDraw whole;
+    doc.Paint(whole, kEndless, pc);
+    const PagePos top = doc.GetTable(1).GetTableTop({&doc.styles, kEndless, {0, 100}});
+    bool framed = false;
+    for (const DrawCall& c : whole.pages[0].Rects(Color::Invert()))
+        framed = framed || (c.y == top.y && c.cx == 1000);
+    EXPECT_TRUE(framed);
+
+    RichPaintContext cells;
+    cells.table_selection = 1;
+    cells.selected_cells = {1, 0, 1, 0}; // column 1 of row 0
+    PagesDraw one;
+    doc.Paint(one, kEndless, cells);
+    const std::vector<DrawCall> inv = one.pages[0].Rects(Color::Invert());
+    ASSERT_EQ(inv.size(), 1u);
+    EXPECT_EQ(inv[0].x, 500 - 2 + 4);
+    EXPECT_EQ(inv[0].Right(), 990);
+}
+
+// A table nested `depth` deep, each cell holding the next table and a line of text.
+RichText Nested(int depth, bool headers) {
+    RichTxt inner = MakeTxt({TestPara(u"z")});
+    RichTableFormat f;
+    f.header_rows = headers ? 1 : 0;
+    f.keep_together = headers;
+    for (int i = 0; i < depth; ++i) {
+        RichTable t = MakeTable({{std::move(inner)}, {MakeTxt({TestPara(u"y")})}}, f);
+        inner = RichTxt();
+        inner.SetTable(0, std::move(t));
+        inner.SetPara(1, TestPara(u"z"), RichStyles());
+    }
+    RichText doc;
+    doc.SetTable(0, RichTable(inner.GetTable(0)));
+    return doc;
+}
+
+// Runs f on a thread with a small stack.
+void OnSmallStack(void (*f)(void*), void* arg) {
+#if defined(__SANITIZE_ADDRESS__)
+    const size_t stack = 8u << 20; // instrumented frames are several times larger
+#else
+    const size_t stack = 512u << 10;
+#endif
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, stack);
+    struct Call {
+        void (*f)(void*);
+        void* arg;
+    } call{f, arg};
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(
+                  &thread, &attr,
+                  [](void* p) -> void* {
+                      auto* c = static_cast<Call*>(p);
+                      c->f(c->arg);
+                      return nullptr;
+                  },
+                  &call),
+              0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+}
+
+struct NestedRun {
+    const RichText* doc;
+    PagePos end;
+    size_t texts = 0;
+};
+
+TEST_F(FlowTableTest, DeepestNestingLaysOutAndPaintsOnASmallStack) {
+    for (bool headers : {false, true}) {
+        const RichText doc = Nested(100, headers);
+        ASSERT_EQ(doc.GetTableCount(), 100);
+        NestedRun run{&doc, {}, 0};
+        OnSmallStack(
+            [](void* p) {
+                auto* r = static_cast<NestedRun*>(p);
+                r->end = r->doc->GetHeight(Rect{0, 0, 30000, 30000});
+                PagesDraw pw;
+                r->doc->Paint(pw, Rect{0, 0, 30000, 30000}, RichPaintContext());
+                r->texts = pw.pages[0].Of(DrawCall::TEXT).size();
+            },
+            &run);
+        EXPECT_GT(run.end.y, 100 * 20) << headers;
+        // The innermost "z", a "y" row in every table and a "z" after every nested one.
+        EXPECT_EQ(run.texts, 1u + 100u + 99u) << headers;
+    }
+}
+
+TEST_F(FlowTableTest, ZoomScalesLinesAndCells) {
+    RichCellFormat f;
+    f.border = {8, 8, 8, 8};
+    RichTableFormat tf;
+    tf.space_before = 40;
+    RichText doc;
+    doc.SetTable(0, MakeTable({{MakeTxt({TestPara(u"a")})}}, tf, f));
+    doc.ApplyZoom(1, 4);
+    const RichTable& t = doc.GetTable(0);
+    EXPECT_EQ(t.format.frame_width, 2);
+    EXPECT_EQ(t.format.grid_width, 1);
+    EXPECT_EQ(t.format.space_before, 40);
+    EXPECT_EQ(t.GetCell(0, 0).format.border, (Rect{2, 2, 2, 2}));
+    EXPECT_EQ(t.GetCell(0, 0).format.margin, (Rect{6, 3, 6, 3}));
+    EXPECT_EQ(t.GetCell(0, 0).text.GetPara(0, doc.styles).format.run_format.font.height, 25);
+}
+
+} // namespace

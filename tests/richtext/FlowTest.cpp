@@ -1,0 +1,320 @@
+// The page flow of part lists: placement on pages 1000 dots high (page breaks, keep rules,
+// widows and orphans, spacing), position queries, and the paint walk (numbering, visibility,
+// selection offsets).
+#include "tests/richtext/FlowTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const Rect kPage{0, 0, 1000, 1000};
+const Rect kEndless{0, 0, 1000, 30000};
+
+RichParaFormat Keep() {
+    RichParaFormat f;
+    f.keep_together = true;
+    return f;
+}
+RichParaFormat KeepNext() {
+    RichParaFormat f;
+    f.keep_with_next = true;
+    return f;
+}
+RichParaFormat Orphans() {
+    RichParaFormat f;
+    f.allow_orphans = true;
+    return f;
+}
+RichParaFormat Spacing(int before, int after, bool page_break = false) {
+    RichParaFormat f;
+    f.space_before = before;
+    f.space_after = after;
+    f.page_break_before = page_break;
+    return f;
+}
+RichParaFormat Tall() {
+    RichParaFormat f;
+    f.run_format.font.height = 1200; // one line 1200 high: taller than the page
+    return f;
+}
+
+class FlowTest : public ::testing::Test {
+protected:
+    ScopedTestFace face{LayoutTestFace()};
+};
+
+struct PlacementCase {
+    const char* name;
+    std::vector<RichParagraph> paras;
+    bool table_after; // a one-cell table follows the paragraphs
+    Rect page;
+    int start_y;
+    PagePos end; // where the part after the first one starts
+};
+
+TEST_F(FlowTest, PlacesParagraphsOnPages) {
+    const PlacementCase cases[] = {
+        {"unbounded page ignores a page break",
+         {LinesPara(1, Spacing(50, 30, true))},
+         false,
+         kEndless,
+         500,
+         {0, 680}},
+        {"bounded page breaks before",
+         {LinesPara(1, Spacing(50, 30, true))},
+         false,
+         kPage,
+         500,
+         {1, 180}},
+        {"first line does not fit: the paragraph moves whole",
+         {LinesPara(3)},
+         false,
+         kPage,
+         950,
+         {1, 300}},
+        {"keep together moves when the whole does not fit",
+         {LinesPara(6, Keep())},
+         false,
+         kPage,
+         500,
+         {1, 600}},
+        {"without keep the lines flow, the last two together",
+         {LinesPara(6)},
+         false,
+         kPage,
+         500,
+         {1, 200}},
+        {"keep together taller than a page stays",
+         {LinesPara(12, Keep())},
+         false,
+         kPage,
+         500,
+         {1, 700}},
+        {"keep with next counts the next paragraph",
+         {LinesPara(1, KeepNext()), LinesPara(1, Spacing(50, 0))},
+         false,
+         kPage,
+         850,
+         {1, 100}},
+        {"keep with next: without the next one it fits",
+         {LinesPara(1, KeepNext())},
+         false,
+         kPage,
+         850,
+         {0, 950}},
+        {"keep with next: a following table counts as nothing",
+         {LinesPara(1, KeepNext())},
+         true,
+         kPage,
+         850,
+         {0, 950}},
+        {"orphan: a first line alone moves the paragraph",
+         {LinesPara(3)},
+         false,
+         kPage,
+         850,
+         {1, 300}},
+        {"allow orphans breaks where lines stop fitting",
+         {LinesPara(3, Orphans())},
+         false,
+         kPage,
+         850,
+         {1, 200}},
+        {"widow: the last two lines go together", {LinesPara(3)}, false, kPage, 750, {1, 200}},
+        {"a line taller than the page never breaks",
+         {LinesPara(1, Tall())},
+         false,
+         kPage,
+         500,
+         {1, 0}},
+        {"space after past the bottom moves to the next page",
+         {LinesPara(1, Spacing(0, 100))},
+         false,
+         kPage,
+         850,
+         {1, 0}},
+        {"space after that ends at the bottom stays",
+         {LinesPara(1, Spacing(0, 50))},
+         false,
+         kPage,
+         850,
+         {0, 1000}},
+    };
+    for (const PlacementCase& c : cases) {
+        RichText doc = MakeDoc(c.paras);
+        if (c.table_after)
+            doc.SetTable(doc.GetPartCount(), MakeTable({{MakeTxt({TestPara(u"ab")})}}));
+        const RichPageContext ctx{&doc.styles, c.page, {0, c.start_y}};
+        EXPECT_EQ(doc.GetNextPagePos(0, ctx), c.end) << c.name;
+    }
+}
+
+// The painter places a keep-with-next paragraph counting its own space after; the walk does
+// not. The painter decides where the lines are drawn, the walk where the next part starts.
+TEST_F(FlowTest, PainterAndWalkKeepTheirOwnKeepWithNextRule) {
+    RichParaFormat f = KeepNext();
+    f.space_after = 50;
+    RichText doc = MakeDoc({LinesPara(8), LinesPara(1, f), LinesPara(1)});
+    // At 800: 800 + 100 + 100 fits the page; with the space after it does not.
+    EXPECT_EQ(doc.GetNextPagePos(1, {&doc.styles, kPage, {0, 800}}), (PagePos{0, 950}));
+    PagesDraw pw;
+    doc.Paint(pw, kPage, RichPaintContext());
+    EXPECT_EQ(pw.pages[0].Of(DrawCall::TEXT).size(), 8u);
+    ASSERT_EQ(pw.pages[1].Of(DrawCall::TEXT).size(), 2u);
+    EXPECT_EQ(pw.pages[1].Of(DrawCall::TEXT)[0].y, 0);
+}
+
+TEST_F(FlowTest, SpacingNeverCollapses) {
+    RichText doc = MakeDoc({LinesPara(1, Spacing(0, 30)), LinesPara(1, Spacing(40, 0)),
+                            LinesPara(7), LinesPara(1, Spacing(40, 0))});
+    // One paragraph's space after and the next one's space before add up.
+    const RichCaret second = doc.GetCaret(7, kPage);
+    EXPECT_EQ(second.page, 0);
+    EXPECT_EQ(second.top, 100 + 30 + 40);
+    // A paragraph that starts a new page keeps its space before below the page top.
+    const RichCaret last = doc.GetCaret(doc.GetLength(), kPage);
+    EXPECT_EQ(last.page, 1);
+    EXPECT_EQ(last.top, 40);
+    EXPECT_EQ(doc.GetHeight(kPage), (PagePos{1, 140}));
+}
+
+TEST_F(FlowTest, EmptyListAnswersWithItsStart) {
+    RichTxt txt;
+    const RichStyles styles;
+    const RichPageContext ctx{&styles, kPage, {2, 300}};
+    EXPECT_EQ(txt.GetEndPos(ctx), (PagePos{2, 300}));
+    EXPECT_EQ(txt.GetTopPos(ctx), (PagePos{2, 300}));
+    EXPECT_EQ(txt.GetPosition(10, {3, 0}, ctx), -1);
+    const RichCaret caret = txt.GetCaret(5, ctx);
+    EXPECT_EQ(caret.bottom, 0);
+    PagesDraw pw;
+    txt.Paint(pw, ctx, RichPaintContext());
+    EXPECT_TRUE(pw.pages.empty());
+}
+
+TEST_F(FlowTest, TopIsTheFirstLineAfterItsSpaceBefore) {
+    RichText doc = MakeDoc({LinesPara(3, Spacing(50, 0))});
+    EXPECT_EQ(doc.GetTopPos({&doc.styles, kPage, {0, 100}}), (PagePos{0, 150}));
+    // The first line would stand alone at the foot: the top is on the next page.
+    EXPECT_EQ(doc.GetTopPos({&doc.styles, kPage, {0, 800}}), (PagePos{1, 0}));
+}
+
+TEST_F(FlowTest, PositionAboveAndBelowTheParts) {
+    RichText doc = MakeDoc({TestPara(u"abc"), TestPara(u"def")});
+    EXPECT_EQ(doc.GetPosition(150, {0, -50}, kPage), 1); // above: in the first part
+    EXPECT_EQ(doc.GetPosition(150, {0, 150}, kPage), 5); // second paragraph, second letter
+    EXPECT_EQ(doc.GetPosition(150, {0, 5000}, kPage), doc.GetLength());
+    EXPECT_EQ(doc.GetPosition(150, {3, 0}, kPage), doc.GetLength());
+}
+
+TEST_F(FlowTest, CaretAndPositionInfoAcrossParts) {
+    RichText doc;
+    doc.SetPara(0, TestPara(u"abc"));
+    doc.SetTable(
+        1, MakeTable({{MakeTxt({TestPara(u"xy")}), MakeTxt({TestPara(u"z")})}}, {}, BareCell()));
+    doc.SetPara(2, TestPara(u"def"));
+    // abc | x y | z | def: the table holds positions 4 .. 8, "def" starts at 9.
+    EXPECT_EQ(doc.GetPositionInfo(5, doc.styles).character, u'y');
+    EXPECT_EQ(doc.GetPositionInfo(7, doc.styles).character, u'z');
+    EXPECT_EQ(doc.GetPositionInfo(10, doc.styles).character, u'e');
+    EXPECT_EQ(doc.GetPositionInfo(999, doc.styles).character, 10);
+    const RichCaret d = doc.GetCaret(10, kPage);
+    EXPECT_EQ(d.left, 100);
+    EXPECT_GT(d.top, 100);
+    // In the table: the second cell starts at the middle of the inner width (980 / 2 + 10).
+    const RichCaret z = doc.GetCaret(7, kPage);
+    EXPECT_EQ(z.left, 10 + 490 + 2);
+    EXPECT_EQ(doc.GetPosition(z.left + 10, {0, z.top + 10}, kPage), 7);
+}
+
+TEST_F(FlowTest, GathersLabelsInDocumentOrder) {
+    RichParaFormat a, b;
+    a.label = "first";
+    b.label = "second";
+    RichText doc = MakeDoc({LinesPara(9), TestPara(u"x", a)});
+    doc.SetTable(2, MakeTable({{MakeTxt({TestPara(u"y", b)})}}));
+    const std::vector<RichValuePos> labels = doc.GatherValuePositions(kPage, 0);
+    ASSERT_EQ(labels.size(), 2u);
+    EXPECT_EQ(labels[0].data, u"first");
+    EXPECT_EQ(labels[0].pos, doc.GetPartLength(0) + 1);
+    EXPECT_EQ(labels[0].page_pos, (PagePos{0, 900}));
+    EXPECT_EQ(labels[1].data, u"second");
+    EXPECT_EQ(labels[1].pos, doc.GetPartLength(0) + 1 + 2);
+    EXPECT_EQ(labels[1].page_pos.page, 1);
+}
+
+TEST_F(FlowTest, NumberingCountsParagraphsAboveThePaintedRange) {
+    RichParaFormat f;
+    f.numbering.number_levels[0] = 1;
+    RichText doc = MakeDoc({TestPara(u"a", f), TestPara(u"b", f), TestPara(u"c", f),
+                            TestPara(u"d", f), TestPara(u"e", f)});
+    RichPaintContext pc;
+    pc.top = {0, 350};
+    PagesDraw pw;
+    doc.Paint(pw, kEndless, pc);
+    std::vector<std::u16string> numbers;
+    for (const DrawCall& c : pw.pages[0].Of(DrawCall::TEXT))
+        if (c.text[0] >= u'0' && c.text[0] <= u'9') numbers.push_back(c.text);
+    EXPECT_EQ(numbers, (std::vector<std::u16string>{u"4", u"5"}));
+}
+
+TEST_F(FlowTest, PaintsOnlyWhatASurfaceShowsAndStopsAtTheBottom) {
+    RichText doc = MakeDoc({TestPara(u"a"), TestPara(u"b"), TestPara(u"c"), TestPara(u"d")});
+    RichPaintContext pc;
+    pc.bottom = {0, 250};
+    PagesDraw pw;
+    // The surface shows only the band from 100 to 200: the second paragraph.
+    pw.pages[0].painting = [](int, int y, int, int cy) { return y < 200 && y + cy > 100; };
+    doc.Paint(pw, kEndless, pc);
+    EXPECT_EQ(pw.pages[0].AllText(), u"b");
+    pw.pages[0].painting = nullptr;
+    pw.pages[0].calls.clear();
+    doc.Paint(pw, kEndless, pc);
+    EXPECT_EQ(pw.pages[0].AllText(), u"abc"); // "d" starts at the bottom
+}
+
+TEST_F(FlowTest, SelectionAfterATableIsOffsetByItsLength) {
+    RichText doc;
+    doc.SetTable(0, MakeTable({{MakeTxt({TestPara(u"ab")})}}));
+    doc.SetPara(1, TestPara(u"abcdef"));
+    ASSERT_EQ(doc.GetPartLength(0), 2);
+    RichPaintContext pc;
+    pc.selection_start = 3 + 1; // positions 1 .. 3 of the paragraph
+    pc.selection_end = 3 + 3;
+    PagesDraw pw;
+    doc.Paint(pw, kEndless, pc);
+    const PagePos para_top = doc.GetNextPagePos(0, {&doc.styles, kEndless, {0, 0}});
+    std::vector<DrawCall> inverted;
+    for (const DrawCall& c : pw.pages[0].Rects(Color::Invert()))
+        if (c.cx > 0 && c.cy > 0) inverted.push_back(c);
+    ASSERT_EQ(inverted.size(), 1u);
+    EXPECT_EQ(inverted[0].x, 100);
+    EXPECT_EQ(inverted[0].cx, 200);
+    EXPECT_EQ(inverted[0].y, para_top.y);
+}
+
+TEST_F(FlowTest, DocumentFormsZoomAndOffset) {
+    RichText doc = MakeDoc({LinesPara(3)});
+    EXPECT_EQ(doc.GetHeight(1, 2, 500), 150); // laid out 1000 wide, 300 high, shown at 1/2
+    EXPECT_EQ(doc.GetHeight(0, 2, 500), 0);
+    RecordingDraw w;
+    doc.Paint(1, 2, w, 7, 9, 500);
+    ASSERT_GE(w.calls.size(), 3u);
+    EXPECT_EQ(w.calls.front().kind, DrawCall::OFFSET);
+    EXPECT_EQ(w.calls.front().x, 7);
+    EXPECT_EQ(w.calls.back().kind, DrawCall::END);
+    EXPECT_EQ(w.Of(DrawCall::TEXT).size(), 3u);
+}
+
+TEST_F(FlowTest, LayoutCacheFollowsTheWidth) {
+    RichText doc = MakeDoc({LinesPara(3)});
+    EXPECT_EQ(doc.GetHeight(kEndless).y, 300);
+    EXPECT_EQ(doc.GetStoredPara(0).cached_width, 1000);
+    EXPECT_EQ(doc.GetStoredPara(0).line_heights, (std::vector<int>{100, 100, 100}));
+    EXPECT_EQ(doc.GetHeight(Rect{0, 0, 2000, 30000}).y, 100); // all three words on one line
+    EXPECT_EQ(doc.GetStoredPara(0).cached_width, 2000);
+    doc.SetPara(0, LinesPara(1));
+    EXPECT_EQ(doc.GetStoredPara(0).cached_width, -1);
+}
+
+} // namespace
