@@ -40,7 +40,7 @@ public:
     };
     std::map<std::string, Series> series;
 
-    // The series of `name`, or of the one instance whose name extends it ("BM_X/iterations:1").
+    // The series of `name`, or of the one instance whose name extends it ("BM_X/process_time").
     const Series* Find(const std::string& name) const {
         auto it = series.find(name);
         if (it != series.end()) return &it->second;

@@ -1,16 +1,16 @@
 // The comparison harness: turns Google Benchmark runs into figure lines.
 //
-// Every comparison program registers its benchmarks as usual, declares the figures it reports
-// (one benchmark's time or counter, or the ratio of two figures) and hands control to
-// RunFigures. Each benchmark runs one warm-up repetition and then `runs` measured ones, with
-// the repetitions of all benchmarks interleaved at random, so that the two sides of a ratio
-// see the same state of a shared, noisy machine. Figures are printed on standard output, one
-// line each, tab-separated:
+// Every comparison program registers its benchmarks (FIGURE_BENCHMARK), declares the figures
+// it reports (one benchmark's time or counter, or the ratio of two figures) and hands control
+// to FigureSet::Run. Each benchmark runs one warm-up repetition and then `runs` measured ones,
+// and the repetitions of all benchmarks run in one random order, so that both sides of a ratio
+// sample the same states of a shared, noisy machine. Figures are printed on standard output,
+// one line each, tab-separated:
 //
 //     FIG  name  median  min  max  unit  runs  note
 //
-// A ratio is taken per repetition (the engine's run k against the other side's run k, both from
-// the same interleaved round), and its median, min and max are those of the per-round ratios.
+// A ratio is taken run by run (the k-th measured run of one side against the k-th of the
+// other), and its median, min and max are those of these per-run ratios.
 // Times are CPU time of the whole process: Qt hands some image work to its thread pool, and
 // that work is part of what a frame costs. A figure that cannot be measured in this build
 // prints "-" for its values, 0 runs and the reason in its note.
