@@ -69,10 +69,14 @@ RichTextView::RichTextView() : background(SColorPaper()) {
     scroll_bar.SetLine(line_step);
     scroll_bar.WhenScroll = [this] { Scrolled(); };
     WantFocus();
+    SetBackground(background);
     LinkAction = [](const std::string& link) { LaunchWebBrowser(link); };
 }
 
 RichTextView::~RichTextView() {
+    // Detach the scroll bar while the document is alive: its removal lays this view out again.
+    scroll_bar.WhenScroll = nullptr;
+    RemoveFrame(scroll_bar);
     KillTimeCallbacks(this);
 }
 
@@ -169,6 +173,8 @@ void RichTextView::SetMargins(int pixels) {
 
 void RichTextView::SetBackground(Color color) {
     background = color;
+    // Only a view that fills its background can have its pixels moved when it scrolls.
+    setAttribute(Qt::WA_OpaquePaintEvent, !background.IsNull());
     Refresh();
 }
 

@@ -1,0 +1,423 @@
+// The rich text view as a real widget on Qt's offscreen platform, driven by QTest events.
+#include "viewer/RichTextView.h"
+
+#include "richtext/PageFlow.h"
+#include "richtext/Qtf.h"
+#include "toolkit/Toolkit.h"
+#include "topics/TopicStore.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A window that records the keys its children pass on.
+class KeyOwner : public TopWindow {
+public:
+    bool Key(dword key, int) override {
+        keys.push_back(key);
+        return true;
+    }
+    std::vector<dword> keys;
+};
+
+// Forwards everything to the control's surface and records the texts drawn.
+class RecordingTextDraw : public Draw {
+public:
+    void DrawRect(int x, int y, int cx, int cy, Color color) override {
+        target->DrawRect(x, y, cx, cy, color);
+    }
+    void DrawEllipse(int x, int y, int cx, int cy, Color color) override {
+        target->DrawEllipse(x, y, cx, cy, color);
+    }
+    void DrawText(int x, int y, const char16_t* text, int n, Font font, Color ink,
+                  const int* dx) override {
+        texts.emplace_back(text, size_t(n));
+        target->DrawText(x, y, text, n, font, ink, dx);
+    }
+    void DrawImage(int x, int y, const Image& image, Color tint) override {
+        target->DrawImage(x, y, image, tint);
+    }
+    void DrawImage(int x, int y, int cx, int cy, const Image& image) override {
+        target->DrawImage(x, y, cx, cy, image);
+    }
+    void DrawDrawing(int x, int y, int cx, int cy, const Drawing& drawing) override {
+        target->DrawDrawing(x, y, cx, cy, drawing);
+    }
+    void Clipoff(int x, int y, int cx, int cy) override { target->Clipoff(x, y, cx, cy); }
+    void Offset(int x, int y) override { target->Offset(x, y); }
+    void End() override { target->End(); }
+    bool IsPainting(int x, int y, int cx, int cy) const override {
+        return target->IsPainting(x, y, cx, cy);
+    }
+    int GetPixelsPerInch() const override { return target->GetPixelsPerInch(); }
+    using Draw::DrawImage;
+    using Draw::DrawRect;
+    using Draw::DrawText;
+    using Draw::IsPainting;
+
+    Draw* target = nullptr;
+    std::vector<std::u16string> texts;
+};
+
+// "Line 0&Line 1&..." — one short paragraph per line.
+std::string Lines(int count) {
+    std::string qtf;
+    for (int i = 0; i < count; i++) qtf += "Line " + std::to_string(i) + "&";
+    return qtf;
+}
+
+class ViewTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { EnsureApplication(); }
+
+    // Shows the view filling a window of w x h pixels, with the browser's settings: the
+    // document is scaled to 160/1000 and shown at 1/1, so a unit is a pixel.
+    void Open(int w, int h) {
+        view.SetZoom(1, 1);
+        window.Add(view.SizePos());
+        window.Sizeable();
+        window.SetRect(0, 0, w, h);
+        window.Open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QTest::qWait(300); // the end of the resize that opening was
+    }
+    void SetQtf(const std::string& qtf) { view.SetQtf(qtf, 160, 1000); }
+
+    // The middle of the character at `pos`, in the widget's coordinates.
+    QPoint PointOf(int pos) const {
+        RichCaret c = view.GetDocument().GetCaret(pos, Rect{0, 0, view.LayoutWidth(), INT_MAX});
+        int m = view.EffectiveZoomNumerator(), d = view.EffectiveZoomDenominator();
+        int x = ZoomLength((c.left + c.right) / 2, m, d);
+        int y = ZoomLength((c.top + c.bottom) / 2, m, d) - ZoomLength(view.ScrollPosition(), m, d);
+        return QPoint(x + view.GetView().left, y + view.GetView().top);
+    }
+    // The position of the first character whose link is `link`.
+    int FindLink(const std::string& link) const {
+        const RichText& doc = view.GetDocument();
+        for (int pos = 0; pos < doc.GetLength(); pos++)
+            if (doc.GetPositionInfo(pos, doc.styles).para_format.run_format.link_target == link)
+                return pos;
+        return -1;
+    }
+    void Wheel(int delta) {
+        QPointF at(10, 10);
+        QWheelEvent e(at, view.mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&view, &e);
+    }
+
+    KeyOwner window;
+    RichTextView view;
+};
+
+TEST_F(ViewTest, DefaultsBeforeAnyDocument) {
+    EXPECT_EQ(view.GetZoomNumerator(), 0);
+    EXPECT_EQ(view.GetZoomDenominator(), 0);
+    EXPECT_EQ(view.GetLineStep(), 100);
+    EXPECT_EQ(view.GetHighlightPos(), -1);
+    EXPECT_EQ(view.GetDocument().GetPartCount(), 0);
+    EXPECT_FALSE(view.IsResizing());
+    // An empty document has no positions.
+    EXPECT_EQ(view.GetPointPosition({5, 5}), -1);
+    // A control too small for its margins shows nothing, without dividing by zero.
+    view.NoFrame().NoScrollBar();
+    view.SetRect(0, 0, 3, 3);
+    view.SetMargins(2);
+    EXPECT_EQ(view.EffectiveZoomNumerator(), -1);
+    EXPECT_EQ(view.VisibleHeight(), 0);
+    EXPECT_EQ(view.GetPointPosition({1, 1}), -1);
+    view.SetQtf("Text");
+    EXPECT_EQ(view.GetPointPosition({1, 1}), -1);
+    view.grab(); // paints without failing
+}
+
+TEST_F(ViewTest, FitZoomFillsTheWidth) {
+    view.NoFrame().NoScrollBar();
+    view.SetRect(0, 0, 400, 300);
+    view.SetQtf("[> Right aligned text ends at the right edge]&[< Left]", 1, 1);
+    EXPECT_EQ(view.GetSize().cx, 400);
+    EXPECT_EQ(view.EffectiveZoomNumerator(), 400);
+    EXPECT_EQ(view.EffectiveZoomDenominator(), 3968);
+    EXPECT_EQ(view.LayoutWidth(), 3968);
+    EXPECT_EQ(view.VisibleHeight(), 300 * 3968 / 400);
+
+    QImage image = view.grab().toImage();
+    int right = -1, left = 400;
+    for (int y = 0; y < image.height(); y++)
+        for (int x = 0; x < image.width(); x++)
+            if (qGray(image.pixel(x, y)) < 128) {
+                right = std::max(right, x);
+                left = std::min(left, x);
+            }
+    EXPECT_GE(right, 390) << "the right-aligned line ends near the control's right edge";
+    EXPECT_LE(right, 399);
+    EXPECT_LE(left, 3);
+}
+
+TEST_F(ViewTest, ScaledDocumentSetsLineStepAndWheelStep) {
+    Open(300, 200);
+    SetQtf(Lines(100));
+    EXPECT_EQ(view.GetLineStep(), 16);
+    EXPECT_EQ(view.ScrollPosition(), 0);
+    Wheel(-120);
+    EXPECT_EQ(view.ScrollPosition(), 48);
+    Wheel(120);
+    EXPECT_EQ(view.ScrollPosition(), 0);
+    // The scroll bar: the document's height in units, the visible height as its page.
+    EXPECT_EQ(view.ScrollTotal(),
+              view.GetDocument().GetHeight(Rect{0, 0, view.LayoutWidth(), INT_MAX}).y);
+    EXPECT_EQ(view.ScrollPage(), view.GetSize().cy);
+    view.SetScrollPosition(1 << 30);
+    EXPECT_EQ(view.ScrollPosition(), view.ScrollTotal() - view.ScrollPage());
+}
+
+TEST_F(ViewTest, ClickAndShiftClickSelect) {
+    Open(400, 300);
+    SetQtf("First paragraph of text&Second paragraph of text");
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, PointOf(3));
+    EXPECT_EQ(view.GetCursor(), 3);
+    EXPECT_EQ(view.GetAnchor(), 3);
+    EXPECT_EQ(view.GetSelectionStart(), view.GetSelectionEnd());
+
+    int second = 24 + 7; // "Second " in the second paragraph
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::ShiftModifier, PointOf(second));
+    EXPECT_EQ(view.GetCursor(), second);
+    EXPECT_EQ(view.GetAnchor(), 3);
+    EXPECT_EQ(view.GetSelectionStart(), 3);
+    EXPECT_EQ(view.GetSelectionEnd(), second);
+
+    // Shift+click before the anchor extends from the same anchor.
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::ShiftModifier, PointOf(1));
+    EXPECT_EQ(view.GetSelectionStart(), 1);
+    EXPECT_EQ(view.GetSelectionEnd(), 3);
+
+    // A plain click clears the selection.
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, PointOf(5));
+    EXPECT_EQ(view.GetSelectionStart(), 5);
+    EXPECT_EQ(view.GetSelectionEnd(), 5);
+}
+
+TEST_F(ViewTest, ClickOnLinkCallsLinkActionAndKeepsSelection) {
+    Open(400, 300);
+    SetQtf("Plain words then [^topic://a/b/c#x^ a link] here");
+    std::vector<std::string> links;
+    view.LinkAction = [&](const std::string& link) { links.push_back(link); };
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, PointOf(1));
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::ShiftModifier, PointOf(5));
+    ASSERT_EQ(view.GetSelectionEnd(), 5);
+
+    int link = FindLink("topic://a/b/c#x");
+    ASSERT_GT(link, 0);
+    EXPECT_EQ(view.GetLinkAt(link + 2, {}), "topic://a/b/c#x");
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, PointOf(link + 2));
+    EXPECT_EQ(links, std::vector<std::string>{"topic://a/b/c#x"});
+    EXPECT_EQ(view.GetCursor(), 5);
+    EXPECT_EQ(view.GetAnchor(), 1);
+    EXPECT_EQ(view.GetSelectionStart(), 1);
+    EXPECT_EQ(view.GetSelectionEnd(), 5);
+
+    // The cursor: a hand over the link, the arrow over plain text.
+    QPoint over_link = PointOf(link + 2) - QPoint(view.GetView().left, view.GetView().top);
+    EXPECT_EQ(view.CursorImage({over_link.x(), over_link.y()}, 0).GetId(), HandCursor().GetId());
+    QPoint over_text = PointOf(2) - QPoint(view.GetView().left, view.GetView().top);
+    EXPECT_EQ(view.CursorImage({over_text.x(), over_text.y()}, 0).GetId(), ArrowCursor().GetId());
+    view.LinkAction = nullptr;
+    EXPECT_EQ(view.CursorImage({over_link.x(), over_link.y()}, 0).GetId(), ArrowCursor().GetId());
+}
+
+TEST_F(ViewTest, DraggingIntoATableSelectsTheWholeTable) {
+    Open(400, 300);
+    SetQtf("Text before the table&{{1:1 Cell A:: Cell B}}&Text after the table");
+    const RichText& doc = view.GetDocument();
+    ASSERT_EQ(doc.GetPartCount(), 3);
+    ASSERT_TRUE(doc.IsTable(1));
+    int table_start = doc.GetPartLength(0) + 1;
+    int after = table_start + doc.GetPartLength(1) + 1;
+
+    // Down in the first paragraph, into the second cell: the end moves past the table.
+    QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, PointOf(2));
+    QTest::mouseMove(&view, PointOf(table_start + 9));
+    EXPECT_GT(view.GetCursor(), table_start);
+    EXPECT_LT(view.GetCursor(), after);
+    EXPECT_EQ(view.GetSelectionStart(), 2);
+    EXPECT_EQ(view.GetSelectionEnd(), after);
+    EXPECT_EQ(view.CursorImage({1, 1}, 0).GetId(), IBeamCursor().GetId());
+    QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, PointOf(table_start + 9));
+    EXPECT_FALSE(view.HasCapture());
+
+    // From the last paragraph up into the first cell: the start moves before the table.
+    QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, PointOf(after + 3));
+    QTest::mouseMove(&view, PointOf(table_start + 2));
+    EXPECT_EQ(view.GetSelectionStart(), table_start - 1);
+    EXPECT_EQ(view.GetSelectionEnd(), after + 3);
+    QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, PointOf(table_start + 2));
+
+    // Copy takes the table's cells with the paragraphs around them.
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(ReadClipboardUnicodeText(), u"\r\nCell A\r\nCell B\r\nTex");
+}
+
+TEST_F(ViewTest, SelectionOfATableAtTheDocumentStartIsEmpty) {
+    // There is no position before a first-part table: the selection collapses to the cursor.
+    Open(400, 300);
+    SetQtf("{{1:1 Cell A:: Cell B}}&After");
+    int after = view.GetDocument().GetPartLength(0) + 1;
+    QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, PointOf(after + 2));
+    QTest::mouseMove(&view, PointOf(2));
+    EXPECT_EQ(view.GetSelectionStart(), view.GetCursor());
+    EXPECT_EQ(view.GetSelectionEnd(), view.GetCursor());
+    QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, PointOf(2));
+}
+
+TEST_F(ViewTest, CopyPutsPlainTextOnTheClipboard) {
+    Open(400, 300);
+    SetQtf("First line&Second line&Third");
+    ClearClipboard();
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(ReadClipboardUnicodeText(), u"First line\r\nSecond line\r\nThird");
+    EXPECT_EQ(ReadClipboardText(), "First line\r\nSecond line\r\nThird");
+
+    // A selection across a paragraph end; Shift+Insert copies too.
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, PointOf(6));
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::ShiftModifier, PointOf(11 + 6));
+    ClearClipboard();
+    QTest::keyClick(&view, Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(ReadClipboardUnicodeText(), u"line\r\nSecond");
+
+    // An empty document copies an empty text.
+    view.SetDocument(RichText());
+    view.Copy();
+    EXPECT_EQ(ReadClipboardUnicodeText(), u"");
+}
+
+TEST_F(ViewTest, ContextMenuOffersCopy) {
+    Bar bar(Bar::MENU);
+    view.ContextMenu(bar);
+    ASSERT_EQ(bar.GetItems().size(), 1u);
+    const Bar::Item& item = bar.GetItems().front();
+    EXPECT_EQ(item.text, "Copy");
+    EXPECT_EQ(item.key, dword(0x30043));
+    EXPECT_TRUE(item.enabled);
+    EXPECT_FALSE(item.image.IsEmpty());
+}
+
+TEST_F(ViewTest, ScrollToLabel) {
+    Open(300, 200);
+    SetQtf(Lines(40) + "[:target: Labelled paragraph]&" + Lines(40));
+    int label_pos = 0;
+    for (int i = 0; i < 40; i++) label_pos += view.GetDocument().GetPartLength(i) + 1;
+    RichCaret caret =
+        view.GetDocument().GetCaret(label_pos, Rect{0, 0, view.LayoutWidth(), INT_MAX});
+
+    view.ScrollToLabel("target", true);
+    EXPECT_EQ(view.ScrollPosition(), caret.top);
+    EXPECT_EQ(view.GetHighlightPos(), label_pos);
+
+    // A missing label: no scroll, and the highlight is off.
+    view.ScrollToLabel("missing", true);
+    EXPECT_EQ(view.ScrollPosition(), caret.top);
+    EXPECT_EQ(view.GetHighlightPos(), -1);
+    // Without highlight, the jump does not highlight.
+    view.SetScrollPosition(0);
+    view.ScrollToLabel("target", false);
+    EXPECT_EQ(view.ScrollPosition(), caret.top);
+    EXPECT_EQ(view.GetHighlightPos(), -1);
+    // A new document resets scroll and highlight.
+    view.ScrollToLabel("target", true);
+    SetQtf(Lines(3));
+    EXPECT_EQ(view.ScrollPosition(), 0);
+    EXPECT_EQ(view.GetHighlightPos(), -1);
+}
+
+TEST_F(ViewTest, UnusedKeysGoToTheOwner) {
+    Open(300, 200);
+    SetQtf(Lines(100));
+    view.SetFocus();
+    QTest::keyClick(&view, Qt::Key_Down);
+    EXPECT_EQ(view.ScrollPosition(), 16);
+    QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(view.ScrollPosition(), view.ScrollTotal() - view.ScrollPage());
+    EXPECT_TRUE(window.keys.empty());
+
+    QTest::keyClick(&view, Qt::Key_F5);
+    QTest::keyClick(&view, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(window.keys, (std::vector<dword>{K_F1 + 4, K_CTRL_X}));
+}
+
+TEST_F(ViewTest, ScrollingPaintsOnlyTheUncoveredStrip) {
+    Open(300, 200);
+    SetQtf(Lines(500));
+    RecordingTextDraw recorder;
+    view.document_draw_hook = [&](Draw& w) {
+        recorder.target = &w;
+        return &recorder;
+    };
+    view.Refresh();
+    QTest::qWait(50);
+    size_t full = recorder.texts.size();
+    EXPECT_GE(full, 8u) << "a whole screen of lines";
+
+    recorder.texts.clear();
+    view.SetScrollPosition(view.GetLineStep());
+    QTest::qWait(50);
+    EXPECT_GE(recorder.texts.size(), 1u);
+    EXPECT_LE(recorder.texts.size(), 2u) << "only the line or two in the strip at the bottom";
+    for (const std::u16string& text : recorder.texts) EXPECT_NE(text, u"Line 0");
+
+    // Far into the document: the same small strip.
+    view.SetScrollPosition(5000);
+    QTest::qWait(50);
+    recorder.texts.clear();
+    view.SetScrollPosition(5000 - view.GetLineStep());
+    QTest::qWait(50);
+    EXPECT_GE(recorder.texts.size(), 1u);
+    EXPECT_LE(recorder.texts.size(), 2u) << "the strip at the top";
+}
+
+TEST_F(ViewTest, ResizingPaintsObjectsAsBoxesFor250ms) {
+    Open(300, 200);
+    EXPECT_FALSE(view.IsResizing());
+    window.SetRect(0, 0, 320, 220);
+    QApplication::processEvents();
+    EXPECT_TRUE(view.IsResizing());
+    QTest::qWait(400);
+    EXPECT_FALSE(view.IsResizing());
+}
+
+// The help topic at the browser's size, grabbed to PNG files in the build folder for a person
+// to look at: the top (fonts, bullets, links) and the section with the picture.
+TEST_F(ViewTest, HelpTopicScreenshots) {
+    TopicPage page = FindTopicPage("topic://vellumora/app/help$en-us");
+    ASSERT_FALSE(page.text.empty());
+    view.SetMargins(2);
+    Open(800, 600);
+    SetQtf(page.text);
+    QImage top = window.grab().toImage();
+    EXPECT_TRUE(top.save(VIEW_OUTPUT_DIR "/view-help-top.png"));
+    view.ScrollToLabel("window", true);
+    QTest::qWait(50);
+    QImage picture = window.grab().toImage();
+    EXPECT_TRUE(picture.save(VIEW_OUTPUT_DIR "/view-help-picture.png"));
+    EXPECT_GT(view.ScrollPosition(), 0);
+
+    // Links are painted in blue: some pixels of the top are pure-ish blue.
+    int blue = 0;
+    for (int y = 0; y < top.height(); y++)
+        for (int x = 0; x < top.width(); x++) {
+            QRgb p = top.pixel(x, y);
+            if (qBlue(p) > 200 && qRed(p) < 80 && qGreen(p) < 80) blue++;
+        }
+    EXPECT_GT(blue, 50);
+}
+
+} // namespace
