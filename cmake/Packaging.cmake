@@ -1,6 +1,10 @@
 # Packaging: `cpack -G DEB` in a build folder makes a Debian package of everything `cmake
 # --install` puts in place (both programs, the desktop entry, icons, AppStream metadata, manual
 # pages), installed under /usr. Library dependencies are worked out by dpkg-shlibdeps.
+# Packaging and installing take what is built; they do not build everything first (`make install`
+# and CI build before they package).
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 set(CPACK_GENERATOR "DEB")
 set(CPACK_PACKAGE_NAME "vellumora")
 set(CPACK_PACKAGE_VENDOR "The Vellumora developers")

@@ -30,12 +30,15 @@ trap cleanup EXIT
 
 cpack -G DEB -B "$out" --config "$build/CPackConfig.cmake" >/dev/null
 deb=$(ls "$out"/vellumora_*.deb)
-dpkg-deb --info "$deb" | grep -q 'Package: vellumora'
+info=$(dpkg-deb --info "$deb")
+grep -q 'Package: vellumora' <<< "$info"
+grep -q 'Depends:.*fonts-liberation2' <<< "$info"
 
 dpkg -i "$deb"
 installed=1
 files=$(dpkg -L vellumora)
-/usr/bin/qtf --help | grep -q 'usage: qtf COMMAND'
+help=$(/usr/bin/qtf --help)
+grep -q 'usage: qtf COMMAND' <<< "$help"
 test -x /usr/bin/vellumora
 test -f /usr/share/applications/org.vellumora.Vellumora.desktop
 
