@@ -45,6 +45,18 @@ using HelpFn = std::function<void(const std::string&)>;
 
 void FillFromBar(QMenu& menu, const Bar& bar, const HelpFn& help, QObject* context);
 
+// Wires an item's enabled state, command and help text to its action.
+void ConnectAction(QAction& a, const Bar::Item& item, QObject* context, const HelpFn& help) {
+    a.setEnabled(item.enabled);
+    std::function<void()> action = item.action;
+    QObject::connect(&a, &QAction::triggered, context,
+                     [context, action] { Defer(context, action); });
+    if (help) {
+        std::string text = item.help;
+        QObject::connect(&a, &QAction::hovered, context, [help, text] { help(text); });
+    }
+}
+
 // Adds a sub-menu that fills itself from `proc` each time it opens.
 // Commands run with `context` alive (the bar control, or the application for pop-ups).
 QMenu* AddSubMenu(QWidget& parent, const Bar::Item& item, const HelpFn& help, QObject* context) {
@@ -70,14 +82,7 @@ void FillFromBar(QMenu& menu, const Bar& bar, const HelpFn& help, QObject* conte
         case Bar::Item::ACTION: {
             QAction* a = menu.addAction(MenuText(item));
             if (!item.image.IsEmpty()) a->setIcon(ToQIcon(item.image));
-            a->setEnabled(item.enabled);
-            std::function<void()> action = item.action;
-            QObject::connect(a, &QAction::triggered, context,
-                             [context, action] { Defer(context, action); });
-            if (help) {
-                std::string text = item.help;
-                QObject::connect(a, &QAction::hovered, a, [help, text] { help(text); });
-            }
+            ConnectAction(*a, item, context, help);
             break;
         }
         case Bar::Item::SUBMENU:
@@ -210,11 +215,7 @@ void MenuBar::Rebuild() {
         }
         case Bar::Item::ACTION: {
             QAction* a = bar_->addAction(ToQString(item.text));
-            a->setEnabled(item.enabled);
-            std::function<void()> action = item.action;
-            QObject::connect(a, &QAction::triggered, this, [this, action] { Defer(this, action); });
-            std::string text = item.help;
-            QObject::connect(a, &QAction::hovered, this, [this, text] { Help(text); });
+            ConnectAction(*a, item, this, help);
             break;
         }
         case Bar::Item::SEPARATOR:
@@ -255,6 +256,9 @@ void ToolBar::Set(std::function<void(Bar&)> proc) {
     Bar bar(Bar::TOOL);
     if (proc) proc(bar);
     items_ = bar.GetItems();
+    HelpFn help = [this](const std::string& text) {
+        if (WhenHelp) WhenHelp(text);
+    };
     for (QAction* a : bar_->actions()) {
         bar_->removeAction(a);
         a->deleteLater();
@@ -266,13 +270,7 @@ void ToolBar::Set(std::function<void(Bar&)> proc) {
             std::string tip = item.tip.empty() ? item.text : item.tip;
             if (item.key) tip += " (" + GetKeyDesc(item.key) + ")";
             a->setToolTip(ToQString(tip));
-            a->setEnabled(item.enabled);
-            std::function<void()> action = item.action;
-            QObject::connect(a, &QAction::triggered, this, [this, action] { Defer(this, action); });
-            std::string help = item.help;
-            QObject::connect(a, &QAction::hovered, this, [this, help] {
-                if (WhenHelp) WhenHelp(help);
-            });
+            ConnectAction(*a, item, this, help);
             bar_->addAction(a);
             if (QWidget* button = bar_->widgetForAction(a)) button->setFocusPolicy(Qt::NoFocus);
             break;
