@@ -11,8 +11,10 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -85,6 +87,7 @@ private:
 
     // Styles.
     void DefineStyle(const StyleId& id, const RichStyle& style);
+    StyleId StyleByName(const std::string& name) const;
     StyleId StyleByNumber(int n) const;
     void FixStyleChain();
 
@@ -126,6 +129,12 @@ private:
     std::map<int, StyleNumber> style_numbers_;
     std::vector<QtfTableBuilder> open_tables_;
     bool old_table_mode_ = false;
+
+    // Where each style stands in the table and, per name, the places of the styles bearing it,
+    // so that "s" with a name finds the first such style without scanning the table: a text
+    // that defines many styles and names them often would otherwise be quadratic.
+    std::unordered_map<StyleId, int> style_places_;
+    std::unordered_map<std::string, std::set<int>> name_places_;
 
     const char* error_message_ = "";
     std::map<std::string, int> face_names_; // faces looked up by name in this text

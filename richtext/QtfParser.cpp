@@ -165,6 +165,10 @@ RichQtfParser::RichQtfParser(bool use_system_colors, uint8_t access_key)
     format_.run_format.font = Font(Font::SANSSERIF, 100);
     format_.run_format.language = 0;
     paragraph_.format = format_;
+    for (int i = 0; i < target.styles.GetCount(); i++) {
+        style_places_[target.styles.GetId(i)] = i;
+        name_places_[target.styles[i].name].insert(i);
+    }
 }
 
 void RichQtfParser::Parse(const char* text) {
@@ -851,7 +855,7 @@ void RichQtfParser::ApplyStyle() {
     const char quote = *term_;
     if (quote == '"' || quote == '\'') {
         term_++;
-        id = target.FindStyleByName(ReadTextUpTo(quote));
+        id = StyleByName(ReadTextUpTo(quote));
     } else {
         id = StyleByNumber(ReadStrictNumber());
     }
@@ -863,7 +867,16 @@ void RichQtfParser::ApplyStyle() {
     format_.style_id = id;
 }
 
+StyleId RichQtfParser::StyleByName(const std::string& name) const {
+    auto it = name_places_.find(name);
+    if (it == name_places_.end() || it->second.empty()) return StyleId{};
+    return target.styles.GetId(*it->second.begin());
+}
+
 void RichQtfParser::DefineStyle(const StyleId& id, const RichStyle& style) {
+    auto [place, added] = style_places_.emplace(id, target.styles.GetCount());
+    if (!added) name_places_[target.styles[place->second].name].erase(place->second);
+    name_places_[style.name].insert(place->second);
     RichStyle& stored = target.styles.GetAdd(id);
     stored = style;
     stored.format.style_id = id;

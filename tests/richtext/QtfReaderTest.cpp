@@ -310,6 +310,13 @@ TEST(QtfReader, StyleDefinitionDetails) {
     text = ReadQtfDocument(std::string("[ $$2147483647,0#") + kId1 + ":Big][s2147483647; x]");
     EXPECT_EQ(text.GetStoredPara(0).style_id, Id(kId1));
 
+    // A name selects the first style in table order that bears it, also after renaming.
+    text = ReadQtfDocument(std::string("[ $$1,1#") + kId1 + ":A][ $$2,2#" + kId2 +
+                           ":A][s'A' x&][ $$3,3#" + kId1 + ":B][s'A' y&][s\"B\" z]");
+    EXPECT_EQ(text.GetStoredPara(0).style_id, Id(kId1));
+    EXPECT_EQ(text.GetStoredPara(1).style_id, Id(kId2));
+    EXPECT_EQ(text.GetStoredPara(2).style_id, Id(kId1));
+
     // Numbers never defined below a defined one stand for the null id with next 0.
     text = ReadQtfDocument(std::string("[ $$0,0#") + kId2 + ":Zero][ $$2,2#" + kId1 + ":Two]");
     EXPECT_EQ(text.GetStyle(StyleId()).next, Id(kId2));

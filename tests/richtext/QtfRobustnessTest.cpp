@@ -162,6 +162,16 @@ TEST(QtfRobustness, DeepNestingIsAnError) {
     DumpRichTextJson(text);
 }
 
+TEST(QtfRobustness, ManyStylesNamedOften) {
+    // Each definition without an id adds a style; each reference by name must not scan them all.
+    std::string qtf;
+    for (int i = 0; i < 20000; i++) qtf += "[ $$1:S" + std::to_string(i % 7) + "][s'S3' x&]";
+    RichText text = ReadQtfDocument(qtf);
+    EXPECT_EQ(ErrorOf(text), "");
+    EXPECT_EQ(text.styles.GetCount(), 20001);
+    EXPECT_EQ(text.GetStoredPara(text.GetPartCount() - 2).style_id, text.FindStyleByName("S3"));
+}
+
 TEST(QtfRobustness, HugeNumbersStayInRange) {
     const char* cases[] = {
         "[+99999999999999999999 x]",
