@@ -1,13 +1,14 @@
-// Until the viewer stands, the program lists the topics of its compiled-in document.
-#include "topics/TopicStore.h"
+// The entry point: the toolkit starts (and answers its own "--export-tr"), the main window is
+// built (showing the splash first), opens maximised on the front page and runs until the user
+// quits; the toolkit then closes what is left, ends its user log and shuts down. The program
+// reads no arguments and always exits with 0.
+#include "app/Vellumora.h"
 
-#include <cstdio>
-
-int main() {
-    for (const TopicListing& t : ListTopics()) {
-        TopicPage page = FindTopicPage("topic://" + t.package + "/" + t.group + "/" + t.topic);
-        std::printf("%-40s %-62s %6d bytes stored, %7zu bytes of QTF\n", page.link.c_str(),
-                    t.entry.title.c_str(), t.entry.length, page.text.size());
-    }
-    return 0;
+int main(int argc, char** argv) {
+    return RunApplication(argc, argv, [] {
+        vellumora window;
+        window.Maximize();
+        window.OpenLink(vellumora::kMainTopic);
+        window.Execute();
+    });
 }

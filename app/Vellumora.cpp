@@ -1,0 +1,67 @@
+#include "app/Vellumora.h"
+
+#include "app/AppImages.h"
+#include "app/Splash.h"
+
+namespace {
+
+constexpr int kToolBarGap = 8;
+
+} // namespace
+
+vellumora::vellumora() {
+    Icon(vellumoraImg::Small(), vellumoraImg::Big());
+    Splash splash;
+    splash.Run();
+    InsertFrame(0, menu);
+    menu.Set([this](Bar& bar) { MainMenu(bar); });
+    AddFrame(status);
+    status.Set(t_("Ready!"));
+    menu.WhenHelp = status.Setter();
+    // The browser filled its tool bar before this window existed; fill it again so that the
+    // three buttons are there before the first topic is shown.
+    RefreshToolBar();
+}
+
+vellumora::~vellumora() = default;
+
+void vellumora::ExtendToolBar(Bar& bar) {
+    bar.Gap(kToolBarGap);
+    bar.Separator();
+    bar.Add(vellumoraImg::Exit(), [this] { Quit(); }).Tip(t_("End this program"));
+    bar.Add(vellumoraImg::Help(), [this] { ShowHelpTopic(); })
+        .Tip(t_("Display the help for this program"));
+    bar.Add(vellumoraImg::About(), [this] { ShowAboutTopic(); })
+        .Tip(t_("Display the About information for this program"));
+}
+
+void vellumora::MainMenu(Bar& bar) {
+    bar.Sub(t_("File"), [this](Bar& sub) { FileMenu(sub); });
+    bar.Sub(t_("Help"), [this](Bar& sub) { HelpMenu(sub); });
+}
+
+void vellumora::FileMenu(Bar& bar) {
+    bar.Add(t_("Exit"), vellumoraImg::Exit(), [this] { Quit(); })
+        .Key(K_CTRL_X)
+        .Help(t_("Quit running this program"));
+}
+
+void vellumora::HelpMenu(Bar& bar) {
+    bar.Add(t_("Contents"), vellumoraImg::Help(), [this] { ShowHelpTopic(); })
+        .Key(K_F1)
+        .Help(t_("View the help for this program"));
+    bar.Add(t_("About"), vellumoraImg::About(), [this] { ShowAboutTopic(); })
+        .Help(t_("View the About information for this program"));
+}
+
+void vellumora::ShowHelpTopic() {
+    OpenLink(kHelpTopic);
+}
+
+void vellumora::ShowAboutTopic() {
+    OpenLink(kAboutTopic);
+}
+
+void vellumora::Quit() {
+    Break(IDEXIT);
+}

@@ -1,0 +1,42 @@
+// The program's main window: the topic browser (HelpWindow) with a menu bar on top, a status
+// bar at the bottom and three more tool buttons (Exit, Help, About).
+//
+// Its constructor first runs the splash window modally, so the window is built only after the
+// splash has closed. The menu's help texts show in the status bar while an item is highlighted
+// ("Ready!" until the menus are first browsed, the status bar's own "Ready" after that).
+// GUI thread only.
+#pragma once
+
+#include "viewer/HelpWindow.h"
+
+class vellumora : public HelpWindow {
+public:
+    static constexpr const char* kMainTopic = "topic://vellumora/app/main$en-us";
+    static constexpr const char* kHelpTopic = "topic://vellumora/app/help$en-us";
+    static constexpr const char* kAboutTopic = "topic://vellumora/app/about$en-us";
+
+    vellumora();
+    ~vellumora() override;
+
+    // Appends a gap, a separator and the "Exit", "Help" and "About" buttons to the browser's
+    // tool bar; called on every rebuild of it.
+    void ExtendToolBar(Bar& bar) override;
+
+    // The menu bar: "File" (FileMenu) and "Help" (HelpMenu).
+    void MainMenu(Bar& bar);
+    void FileMenu(Bar& bar);
+    void HelpMenu(Bar& bar);
+
+    // Commands.
+    void ShowHelpTopic();
+    void ShowAboutTopic();
+    // Ends the window's modal loop with IDEXIT (6).
+    void Quit();
+
+    StatusBar& GetStatusBar() { return status; }
+    MenuBar& GetMenuBar() { return menu; }
+
+protected:
+    StatusBar status;
+    MenuBar menu;
+};

@@ -1,0 +1,261 @@
+#include "WindowTest.h"
+
+#include "app/AppImages.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kHelpTitle = "This is the help for this program.";
+const char* const kAboutTitle = "About this program";
+
+class MainWindowTest : public testing::Test {
+public:
+    void SetUp() override {
+        SetLaunchHook([this](const std::string& link) { launched.push_back(link); });
+        window = MakeMainWindow();
+    }
+    void TearDown() override {
+        window.reset();
+        SetLaunchHook({});
+    }
+
+    // The QAction of a tool button, found by its tool tip.
+    QAction* ToolAction(const std::string& tip) {
+        for (QAction* a : window->GetToolBar().GetQToolBar()->actions())
+            if (a->toolTip().toStdString() == tip) return a;
+        return nullptr;
+    }
+    // A sub-menu of the menu bar, by its text.
+    QMenu* SubMenu(const char* text) {
+        for (QAction* a : window->GetMenuBar().GetQMenuBar()->actions())
+            if (a->text() == QString(text)) return a->menu();
+        return nullptr;
+    }
+
+    std::unique_ptr<vellumora> window;
+    std::vector<std::string> launched;
+};
+
+// The five images, by index, with their names and sizes.
+TEST(AppImagesTest, ListHasTheFiveImagesInOrder) {
+    EXPECT_EQ(GetImageNames("vellumoraImg"),
+              (std::vector<std::string>{"Exit", "Help", "About", "Big", "Small"}));
+    const Size sizes[] = {{16, 16}, {16, 16}, {16, 16}, {32, 32}, {16, 16}};
+    for (int i = 0; i < vellumoraImg::kCount; ++i)
+        EXPECT_EQ(vellumoraImg::Get(vellumoraImg::Index(i)).GetSize(), sizes[i]) << i;
+}
+
+TEST_F(MainWindowTest, BuiltAfterTheSplashClosed) {
+    EXPECT_EQ(OpenSplash(), nullptr);
+    EXPECT_FALSE(window->IsOpen());
+    EXPECT_EQ(window->GetTitle(), "Help"); // no topic yet
+    EXPECT_EQ(window->GetStatusBar().GetText(), "Ready!");
+    EXPECT_EQ(&window->GetFrame(0), static_cast<CtrlFrame*>(&window->GetMenuBar()));
+    EXPECT_EQ(&window->GetFrame(window->GetFrameCount() - 1),
+              static_cast<CtrlFrame*>(&window->GetStatusBar()));
+    EXPECT_FALSE(window->windowIcon().isNull());
+}
+
+TEST_F(MainWindowTest, OpensMaximisedOnTheFrontPageAndRestoresToTheWorkAreaLess80) {
+    window->Maximize();
+    window->OpenLink(vellumora::kMainTopic);
+    EXPECT_EQ(window->GetTitle(), "Vellumora");
+    EXPECT_TRUE(window->GetBackHistory().empty());
+    window->Open();
+    EXPECT_TRUE(window->IsMaximized());
+    window->showNormal();
+    Rect area = GetWorkArea();
+    EXPECT_EQ(window->GetRect(),
+              (Rect{area.left + 80, area.top + 80, area.right - 80, area.bottom - 80}));
+}
+
+TEST_F(MainWindowTest, F1ShowsTheHelpAndAltLeftReturns) {
+    window->OpenLink(vellumora::kMainTopic);
+    EXPECT_TRUE(window->DispatchKey(K_F1));
+    EXPECT_EQ(window->GetTitle(), kHelpTitle);
+    ASSERT_EQ(window->GetBackHistory().size(), 1u);
+    EXPECT_TRUE(window->GetToolBar().GetItems()[0].enabled); // "Go Back"
+    EXPECT_TRUE(window->DispatchKey(K_ALT_LEFT));
+    EXPECT_EQ(window->GetTitle(), "Vellumora");
+    EXPECT_EQ(window->GetForwardHistory().size(), 1u);
+}
+
+TEST_F(MainWindowTest, MenusHaveTheirTextsImagesKeysAndHelp) {
+    Bar bar(Bar::MENU);
+    window->MainMenu(bar);
+    ASSERT_EQ(bar.GetItems().size(), 2u);
+    EXPECT_EQ(bar.GetItems()[0].text, "File");
+    EXPECT_EQ(bar.GetItems()[1].text, "Help");
+
+    struct Expected {
+        const char* text;
+        Image image;
+        dword key;
+        const char* help;
+    };
+    const std::vector<Expected> file = {
+        {"Exit", vellumoraImg::Exit(), 0x30058, "Quit running this program"}};
+    const std::vector<Expected> help = {
+        {"Contents", vellumoraImg::Help(), 0x10070, "View the help for this program"},
+        {"About", vellumoraImg::About(), 0, "View the About information for this program"}};
+    for (size_t m = 0; m < 2; ++m) {
+        Bar sub(Bar::MENU);
+        bar.GetItems()[m].submenu(sub);
+        const std::vector<Expected>& expected = m == 0 ? file : help;
+        ASSERT_EQ(sub.GetItems().size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const Bar::Item& item = sub.GetItems()[i];
+            SCOPED_TRACE(expected[i].text);
+            EXPECT_EQ(item.type, Bar::Item::ACTION);
+            EXPECT_EQ(item.text, expected[i].text);
+            EXPECT_EQ(item.image.GetId(), expected[i].image.GetId());
+            EXPECT_FALSE(item.image.IsEmpty());
+            EXPECT_EQ(item.key, expected[i].key);
+            EXPECT_EQ(item.help, expected[i].help);
+            EXPECT_TRUE(item.enabled);
+        }
+    }
+}
+
+TEST_F(MainWindowTest, MenuCommandsShowTheirTopics) {
+    window->OpenLink(vellumora::kMainTopic);
+    QMenu* help = SubMenu("Help");
+    ASSERT_NE(help, nullptr);
+    help->popup(QPoint(0, 0)); // fills the menu
+    ASSERT_EQ(help->actions().size(), 2);
+    help->actions()[1]->trigger(); // "About"
+    help->hide();
+    QTest::qWait(1); // commands run from the event loop
+    EXPECT_EQ(window->GetTitle(), kAboutTitle);
+    help->popup(QPoint(0, 0));
+    help->actions()[0]->trigger(); // "Contents"
+    help->hide();
+    QTest::qWait(1);
+    EXPECT_EQ(window->GetTitle(), kHelpTitle);
+    EXPECT_EQ(window->GetBackHistory().size(), 2u);
+}
+
+TEST_F(MainWindowTest, StatusBarShowsMenuHelpThenReady) {
+    EXPECT_EQ(window->GetStatusBar().GetText(), "Ready!");
+    QMenu* file = SubMenu("File");
+    ASSERT_NE(file, nullptr);
+    file->popup(QPoint(0, 0));
+    ASSERT_FALSE(file->actions().isEmpty());
+    file->actions()[0]->hover();
+    EXPECT_EQ(window->GetStatusBar().GetText(), "Quit running this program");
+    file->hide();
+    EXPECT_EQ(window->GetStatusBar().GetText(), "Ready");
+
+    QMenu* help = SubMenu("Help");
+    help->popup(QPoint(0, 0));
+    help->actions()[1]->hover();
+    EXPECT_EQ(window->GetStatusBar().GetText(), "View the About information for this program");
+    help->hide();
+    EXPECT_EQ(window->GetStatusBar().GetText(), "Ready");
+}
+
+// The browser's six items, then the gap, the separator and the three buttons of the main
+// window, whatever the browser did last.
+void ExpectToolBar(const vellumora& window, const char* after) {
+    SCOPED_TRACE(after);
+    const std::deque<Bar::Item>& items = const_cast<vellumora&>(window).GetToolBar().GetItems();
+    ASSERT_EQ(items.size(), 11u);
+    EXPECT_EQ(items[0].text, "Go Back");
+    EXPECT_EQ(items[5].text, "Print");
+    EXPECT_EQ(items[6].type, Bar::Item::GAP);
+    EXPECT_EQ(items[6].gap, 8);
+    EXPECT_EQ(items[7].type, Bar::Item::SEPARATOR);
+    const struct {
+        Image image;
+        const char* tip;
+    } buttons[] = {{vellumoraImg::Exit(), "End this program"},
+                   {vellumoraImg::Help(), "Display the help for this program"},
+                   {vellumoraImg::About(), "Display the About information for this program"}};
+    for (int i = 0; i < 3; ++i) {
+        const Bar::Item& item = items[size_t(8 + i)];
+        EXPECT_EQ(item.type, Bar::Item::ACTION);
+        EXPECT_EQ(item.tip, buttons[i].tip);
+        EXPECT_EQ(item.image.GetId(), buttons[i].image.GetId());
+        EXPECT_TRUE(item.enabled);
+        EXPECT_EQ(item.key, 0u);
+    }
+}
+
+TEST_F(MainWindowTest, ToolBarEndsWithTheThreeButtonsAfterEveryTopicChange) {
+    ExpectToolBar(*window, "construction");
+    window->OpenLink(vellumora::kMainTopic);
+    ExpectToolBar(*window, "front page");
+    window->ShowHelpTopic();
+    ExpectToolBar(*window, "help");
+    window->ShowAboutTopic();
+    ExpectToolBar(*window, "about");
+    window->GoBack();
+    ExpectToolBar(*window, "back");
+    window->GoForward();
+    ExpectToolBar(*window, "forward");
+    window->StepTextSize();
+    ExpectToolBar(*window, "text size");
+    window->OpenLink("https://www.qt.io/");
+    ExpectToolBar(*window, "web link");
+    EXPECT_EQ(launched, std::vector<std::string>{"https://www.qt.io/"});
+    EXPECT_EQ(window->GetTitle(), kAboutTitle);
+}
+
+TEST_F(MainWindowTest, ToolButtonsShowTopics) {
+    window->OpenLink(vellumora::kMainTopic);
+    QAction* help = ToolAction("Display the help for this program");
+    ASSERT_NE(help, nullptr);
+    help->trigger();
+    QTest::qWait(1);
+    EXPECT_EQ(window->GetTitle(), kHelpTitle);
+    QAction* about = ToolAction("Display the About information for this program");
+    ASSERT_NE(about, nullptr);
+    about->trigger();
+    QTest::qWait(1);
+    EXPECT_EQ(window->GetTitle(), kAboutTitle);
+}
+
+// Every way out of the main window's loop, and the code each gives.
+TEST_F(MainWindowTest, EveryWayOutEndsTheLoop) {
+    struct Case {
+        const char* name;
+        std::function<void(MainWindowTest&)> act;
+        int code;
+    };
+    const Case cases[] = {
+        {"Quit", [](MainWindowTest& t) { t.window->Quit(); }, IDEXIT},
+        {"Ctrl+X",
+         [](MainWindowTest& t) { QTest::keyClick(t.window.get(), Qt::Key_X, Qt::ControlModifier); },
+         IDEXIT},
+        {"File/Exit",
+         [](MainWindowTest& t) {
+             QMenu* file = t.SubMenu("File");
+             file->popup(QPoint(0, 0));
+             file->actions()[0]->trigger();
+             file->hide();
+         },
+         IDEXIT},
+        {"Exit tool button", [](MainWindowTest& t) { t.ToolAction("End this program")->trigger(); },
+         IDEXIT},
+        {"close box", [](MainWindowTest& t) { t.window->close(); }, IDCANCEL},
+        {"Esc", [](MainWindowTest& t) { QTest::keyClick(t.window.get(), Qt::Key_Escape); },
+         IDCANCEL},
+    };
+    window->OpenLink(vellumora::kMainTopic);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RunWith(*window, [&] { c.act(*this); }), c.code);
+        EXPECT_FALSE(window->InLoop());
+    }
+}
+
+} // namespace

@@ -1,0 +1,123 @@
+#include "WindowTest.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kLongTime = 60000; // a display time no test waits for
+constexpr Size kWorkArea{1280, 1024};
+
+class SplashTest : public testing::Test {
+protected:
+    void TearDown() override { SetZoomTextSize({99, 13}); }
+};
+
+TEST_F(SplashTest, SizeFollowsTheStandardFont) {
+    struct Case {
+        const char* name;
+        Size text;     // the sample text's size in the standard font
+        Size expected; // the splash window's size
+    };
+    const Case cases[] = {
+        {"exactly the base", {99, 13}, {400, 200}},
+        {"smaller font keeps the base", {60, 9}, {400, 200}},
+        {"twice as large", {198, 26}, {800, 400}},
+        {"each axis on its own", {120, 14}, {400 * 120 / 99, 200 * 14 / 13}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetZoomTextSize(c.text);
+        Splash splash(kWorkArea, kLongTime);
+        EXPECT_EQ(splash.GetRect().GetSize(), c.expected);
+        EXPECT_EQ(splash.view.GetRect(), Rect::FromSize(0, 0, c.expected.cx, c.expected.cy));
+        // The view fits its 3968 units of page width into the whole width.
+        EXPECT_EQ(splash.view.EffectiveZoomNumerator(), c.expected.cx);
+        EXPECT_EQ(splash.view.EffectiveZoomDenominator(), 3968);
+    }
+}
+
+TEST_F(SplashTest, CentredByTheWorkAreaSize) {
+    struct Case {
+        Size work_area;
+        Point expected;
+    };
+    const Case cases[] = {
+        {{1280, 1024}, {440, 412}},
+        {{1279, 1023}, {440, 412}}, // 1279 - 639 - 200, 1023 - 511 - 100
+        {{300, 150}, {-50, -25}},   // a work area smaller than the splash
+    };
+    for (const Case& c : cases) {
+        Splash splash(c.work_area, kLongTime);
+        Rect r = splash.GetRect();
+        EXPECT_EQ((Point{r.left, r.top}), c.expected) << c.work_area.cx << " x " << c.work_area.cy;
+    }
+}
+
+TEST_F(SplashTest, OpensAsABorderlessPopUpWithTheSplashTopic) {
+    Splash splash(kWorkArea, kLongTime);
+    EXPECT_TRUE(splash.isVisible());
+    EXPECT_TRUE(splash.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_FALSE(splash.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(splash.IsCountingDown());
+    EXPECT_GT(splash.view.GetDocument().GetLength(), 0);
+    EXPECT_EQ(splash.view.ScrollTotal() > 0, true);
+}
+
+TEST_F(SplashTest, EnterClosesAtOnceAndOtherKeysDoNothing) {
+    Splash splash(kWorkArea, kLongTime);
+    bool still_open = false;
+    int code = RunWith(splash, [&] {
+        for (Qt::Key key :
+             {Qt::Key_A, Qt::Key_Escape, Qt::Key_Space, Qt::Key_Down, Qt::Key_F1, Qt::Key_Tab})
+            QTest::keyClick(&splash, key);
+        QTest::keyClick(&splash, Qt::Key_X, Qt::ControlModifier);
+        still_open = splash.InLoop() && splash.IsCountingDown();
+        QTest::keyClick(&splash, Qt::Key_Return);
+    });
+    EXPECT_TRUE(still_open);
+    EXPECT_EQ(code, IDCANCEL); // closed by Enter, long before the timer and the watchdog
+    EXPECT_FALSE(splash.IsCountingDown());
+}
+
+TEST_F(SplashTest, EveryKeyIsUsed) {
+    Splash splash(kWorkArea, kLongTime);
+    for (dword key : {dword('a'), dword(K_ESCAPE), dword(K_F1), dword(K_CTRL_X), dword(K_ALT_LEFT),
+                      dword(K_RETURN_KEY)})
+        EXPECT_TRUE(splash.DispatchKey(key)) << std::hex << key;
+    EXPECT_TRUE(splash.IsCountingDown());
+}
+
+TEST_F(SplashTest, ClosesByItselfWhenTheTimerFires) {
+    Splash splash(kWorkArea, 20);
+    EXPECT_EQ(RunWith(splash, [] {}), IDCANCEL);
+    EXPECT_FALSE(splash.IsCountingDown());
+}
+
+TEST_F(SplashTest, ADragSelectsTextAndLeavesTheSplashOpen) {
+    Splash splash(kWorkArea, kLongTime);
+    bool selected = false;
+    bool still_open = false;
+    int code = RunWith(splash, [&] {
+        RichTextView& view = splash.view;
+        QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(10, 10));
+        // From above the text to the middle of its second line (the document's very end would
+        // leave the selection empty).
+        QTest::mouseMove(&view, QPoint(250, 120));
+        QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(250, 120));
+        selected = view.GetSelectionStart() < view.GetSelectionEnd();
+        still_open = splash.InLoop() && splash.IsCountingDown();
+        splash.Close();
+    });
+    EXPECT_TRUE(selected);
+    EXPECT_TRUE(still_open);
+    EXPECT_EQ(code, IDCANCEL);
+}
+
+TEST_F(SplashTest, DestroyedWhileCountingDownCancelsTheTimer) {
+    { Splash splash(kWorkArea, 10); }
+    // The timer would have fired into the destroyed splash by now.
+    QTest::qWait(50);
+    SUCCEED();
+}
+
+} // namespace
