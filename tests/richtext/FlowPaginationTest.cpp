@@ -11,6 +11,12 @@
 #include <iterator>
 #include <string>
 
+// Fontconfig keeps its parsed configuration for the life of the process; the sanitizer build's
+// leak check would count it against the tests that measure real fonts.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
 namespace {
 
 const Rect kPaper{0, 0, 3968, 6074};

@@ -261,6 +261,33 @@ TEST_F(FlowTableTest, WholeTableAndCellSelections) {
     EXPECT_EQ(inv[0].Right(), 990);
 }
 
+TEST_F(FlowTableTest, DegenerateTablesAndPagesStillFlow) {
+    // A table without rows takes only its frame.
+    RichText empty;
+    empty.SetTable(0, RichTable());
+    empty.SetPara(1, TestPara(u"a"));
+    EXPECT_EQ(empty.GetHeight(kEndless), (PagePos{0, 10 + 10 + 100}));
+    EXPECT_EQ(empty.GetPosition(0, {0, 5}, kEndless), 0);
+    EXPECT_EQ(empty.GetCaret(0, kEndless).bottom, 0);
+    PagesDraw pw;
+    empty.Paint(pw, kEndless, RichPaintContext());
+    EXPECT_EQ(pw.pages[0].AllText(), u"a");
+
+    // Pages too narrow or too low for anything: every row and line still gets a place, and
+    // each page is visited a bounded number of times.
+    RichText doc;
+    doc.SetTable(0, Rows({3, 2, 4}));
+    doc.SetPara(1, LinesPara(3));
+    for (const Rect& page : {Rect{0, 0, 15, 1000}, Rect{0, 0, 1000, 50}, Rect{0, 0, 0, 0}}) {
+        const PagePos end = doc.GetHeight(page);
+        EXPECT_GE(end.page, 0);
+        EXPECT_LT(end.page, 1000);
+        PagesDraw paged;
+        doc.Paint(paged, page, RichPaintContext());
+        EXPECT_EQ(doc.GetPosition(0, {end.page + 1, 0}, page), doc.GetLength());
+    }
+}
+
 // A table nested `depth` deep, each cell holding the next table and a line of text.
 RichText Nested(int depth, bool headers) {
     RichTxt inner = MakeTxt({TestPara(u"z")});
