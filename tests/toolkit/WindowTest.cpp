@@ -239,6 +239,28 @@ TEST_F(Windows, ScrollViewAndRefreshStayInsideTheView) {
     SUCCEED();
 }
 
+class PaintRecorder : public Ctrl {
+public:
+    std::vector<bool> painting;
+    void Paint(Draw& w) override {
+        w.DrawRect(0, 0, 4, 4, Color(255, 0, 0));
+        painting = {w.IsPainting(0, 0, 4, 4), w.IsPainting(30, 30, 4, 4)};
+    }
+};
+
+TEST_F(Windows, PaintDrawsInViewCoordinatesAndKnowsTheRepaintedRegion) {
+    PaintRecorder c;
+    c.SetRect(0, 0, 40, 40);
+    c.SetFrame(ViewFrame());
+    QImage image(40, 40, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    c.render(&image, QPoint(), QRegion(0, 0, 10, 10));
+    EXPECT_EQ(c.painting, (std::vector<bool>{true, false}));
+    EXPECT_EQ(image.pixelColor(1, 1), QColor(255, 0, 0)) << "inside the border";
+    EXPECT_NE(image.pixelColor(5, 5), QColor(255, 0, 0));
+    EXPECT_NE(image.pixelColor(0, 0), QColor(255, 0, 0)) << "the border is not the view";
+}
+
 // --- Tree and splitter
 // ------------------------------------------------------------------------------
 
