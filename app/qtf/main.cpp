@@ -35,7 +35,11 @@ constexpr std::uintmax_t kMaxInputBytes = 64u << 20;
 // Pictures: the widest we lay out, the zoom terms we accept and the pixels one picture may hold
 // (ImageDraw's own limit).
 constexpr int kMaxPngWidth = 20000;
-constexpr int kMaxZoomTerm = 100000;
+constexpr int kMaxZoomTerm = 10000;
+// Zoom between 1/100 and 4/1 (4 pixels a dot is 2400 pixels per inch): beyond that the zoomed
+// coordinates of a long document leave the range of int.
+constexpr int kMaxZoomUp = 4;
+constexpr int kMaxZoomDown = 100;
 constexpr int64_t kMaxPngPixels = int64_t(1) << 26;
 // The page rectangle printing uses (the browser's).
 constexpr Rect kPrintPage = {0, 0, 3968, 6074};
@@ -208,7 +212,9 @@ int RenderPng(const RichText& text, const Options& o) {
             m = ParseInt(o.zoom->substr(0, slash), 1, kMaxZoomTerm);
             d = ParseInt(o.zoom->substr(slash + 1), 1, kMaxZoomTerm);
         }
-        if (!m || !d) return Usage("--zoom takes M/D, two numbers from 1 to 100000");
+        if (!m || !d || int64_t(*m) > int64_t(*d) * kMaxZoomUp ||
+            int64_t(*d) > int64_t(*m) * kMaxZoomDown)
+            return Usage("--zoom takes M/D, two numbers from 1 to 10000, from 1/100 to 4/1");
         zoom_m = *m;
         zoom_d = *d;
     }
