@@ -309,8 +309,7 @@ void RichTextView::RefreshBand(int pos1, int pos2) {
     int m = EffectiveZoomNumerator(), d = EffectiveZoomDenominator();
     int sy = ScrollPixels();
     int top = ZoomLength(std::min(a.top, b.top), m, d) - sy + margin_top;
-    // One more pixel: the zoomed bottom edge is truncated.
-    int bottom = ZoomLength(std::max(a.bottom, b.bottom), m, d) - sy + margin_top + 1;
+    int bottom = ZoomLength(std::max(a.bottom, b.bottom), m, d) - sy + margin_top;
     Refresh(Rect{0, top, GetSize().cx, bottom});
 }
 

@@ -118,6 +118,8 @@ TEST_F(HelpWindowTest, Construction) {
     EXPECT_EQ(items[4].type, Bar::Item::GAP);
     EXPECT_EQ(items[5].text, "Print");
     EXPECT_TRUE(items[5].enabled);
+    for (int i : {0, 1, 3, 5})
+        EXPECT_FALSE(items[size_t(i)].image.IsEmpty()) << items[size_t(i)].text;
 
     // No topic: showing an empty link fails quietly.
     EXPECT_FALSE(window.ShowTopic(""));

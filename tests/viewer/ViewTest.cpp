@@ -384,6 +384,39 @@ TEST_F(ViewTest, ScrollingPaintsOnlyTheUncoveredStrip) {
     EXPECT_LE(recorder.texts.size(), 2u) << "the strip at the top";
 }
 
+TEST_F(ViewTest, SelectionChangesRepaintOnlyTheirBands) {
+    Open(300, 400);
+    SetQtf(Lines(20));
+    RecordingTextDraw recorder;
+    view.document_draw_hook = [&](Draw& w) {
+        recorder.target = &w;
+        return &recorder;
+    };
+    auto line_start = [&](int line) {
+        int pos = 0;
+        for (int i = 0; i < line; i++) pos += view.GetDocument().GetPartLength(i) + 1;
+        return pos;
+    };
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, PointOf(line_start(3) + 1));
+    QTest::qWait(50);
+
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::ShiftModifier, PointOf(line_start(6) + 1));
+    QTest::qWait(50);
+
+    // Both ends stay in their paragraphs: only the band between the old and the new end.
+    recorder.texts.clear();
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::ShiftModifier, PointOf(line_start(6) + 4));
+    QTest::qWait(50);
+    EXPECT_EQ(view.GetSelectionEnd(), line_start(6) + 4);
+    EXPECT_EQ(recorder.texts, std::vector<std::u16string>{u"Line 6"});
+
+    // A new start in another paragraph repaints everything.
+    recorder.texts.clear();
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, PointOf(line_start(12) + 1));
+    QTest::qWait(50);
+    EXPECT_GE(recorder.texts.size(), 15u);
+}
+
 TEST_F(ViewTest, ResizingPaintsObjectsAsBoxesFor250ms) {
     Open(300, 200);
     EXPECT_FALSE(view.IsResizing());
