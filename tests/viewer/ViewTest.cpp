@@ -267,6 +267,25 @@ TEST_F(ViewTest, DraggingIntoATableSelectsTheWholeTable) {
     EXPECT_EQ(ReadClipboardUnicodeText(), u"\r\nCell A\r\nCell B\r\nTex");
 }
 
+TEST_F(ViewTest, DraggingBelowTheViewScrollsTheCursorIntoView) {
+    Open(300, 200);
+    SetQtf(Lines(100));
+    QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, PointOf(2));
+    QTest::mouseMove(&view, QPoint(40, view.GetView().bottom + 40));
+    EXPECT_GT(view.ScrollPosition(), 0);
+    RichCaret caret =
+        view.GetDocument().GetCaret(view.GetCursor(), Rect{0, 0, view.LayoutWidth(), INT_MAX});
+    EXPECT_EQ(caret.bottom, view.ScrollPosition() + view.ScrollPage())
+        << "the least scroll that shows the cursor's line";
+    EXPECT_EQ(view.GetSelectionStart(), 2);
+    EXPECT_EQ(view.GetSelectionEnd(), view.GetCursor());
+    QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, QPoint(40, 10));
+    // Without the capture, moves select nothing.
+    int end = view.GetSelectionEnd();
+    QTest::mouseMove(&view, QPoint(40, 20));
+    EXPECT_EQ(view.GetSelectionEnd(), end);
+}
+
 TEST_F(ViewTest, SelectionOfATableAtTheDocumentStartIsEmpty) {
     // There is no position before a first-part table: the selection collapses to the cursor.
     Open(400, 300);
