@@ -287,10 +287,8 @@ bool CellTextContext(const RichTable& table, const RichTableLayoutCache::Entry& 
                      const RichPageContext& ctx, int i, int j, RichPageContext& out) {
     const RichTableLayout& main = entry.main;
     const RichCell& cell = table.GetCell(i, j);
-    RichPageContext inner = ctx;
-    inner.page = entry.inner_page;
-    const RichPageContext cell_ctx =
-        CellContext(inner, main.rows[size_t(i)].cells[size_t(j)], main.rows[size_t(i)].cells_start);
+    const RichRowLayout& row = main.rows[size_t(i)];
+    const RichPageContext cell_ctx = CellContext(ctx, row.cells[size_t(j)], row.cells_start);
     out = cell_ctx;
     if (!CellContentArea(cell, out)) return false;
     out.pos = CellTextOrigin(cell, cell_ctx, BlockEnd(main, cell, i));

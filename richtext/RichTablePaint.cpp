@@ -74,7 +74,7 @@ public:
                 for (int i = 0; i < h; ++i) PaintRow(e_.header, i, p, hpg, hc, false);
                 Fill(w, pg.left, hpg.bottom, pg.right - pg.left, gz, f.grid_color);
             }
-            const Rect& u = frames_[k].second;
+            const Rect u = frames_[k].second;
             const Rect r{u.left - fz, u.top - fz, u.right + fz, u.bottom + fz};
             if (r.IsEmpty()) continue;
             Fill(w, r.left, r.top, r.Width(), fz, frame_color);
