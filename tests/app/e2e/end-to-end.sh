@@ -1,0 +1,257 @@
+#!/usr/bin/env bash
+# The real program on a virtual X display of its own, driven with xdotool as a person would:
+# the splash, the front page, F1 and Alt+Left, a link, selecting and copying, and every way out
+# (Ctrl+X, File > Exit, the Exit tool button, the close box, Esc), each with exit code 0 and
+# nothing left beside the executable. Screenshots go to the artefact folder.
+#
+# Usage: end-to-end.sh PROGRAM ARTEFACT_FOLDER
+set -u
+
+program=$1
+artefacts=$2
+here=$(cd "$(dirname "$0")" && pwd)
+for tool in Xvfb xdotool xclip xprop import convert compare python3; do
+    command -v "$tool" >/dev/null || { echo "missing $tool (scripts/setup installs it)"; exit 1; }
+done
+mkdir -p "$artefacts"
+
+# The program runs from a folder of its own, so whatever it leaves beside itself shows.
+bindir=$(mktemp -d)
+scratch=$(mktemp -d)
+cp "$program" "$bindir/vellumora"
+pid=
+xvfb=
+cleanup() {
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+    rm -rf "$bindir" "$scratch"
+}
+trap cleanup EXIT
+
+readonly SCREEN_W=1280 SCREEN_H=1024
+readonly MAIN_TITLE="Vellumora" HELP_TITLE="This is the help for this program."
+
+passed=0
+failed=0
+ok() { echo "ok   $1"; passed=$((passed + 1)); }
+fail() { echo "FAIL $1"; failed=$((failed + 1)); }
+# expect NAME COMMAND...: the command's success is the check.
+expect() {
+    local name=$1
+    shift
+    if "$@"; then ok "$name"; else fail "$name"; fi
+}
+# wait_until SECONDS COMMAND...: polls the command every 0.1 s.
+wait_until() {
+    local tenths=$(($1 * 10))
+    shift
+    for _ in $(seq "$tenths"); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# A display of our own, on a number the usual ones (:0, :99) do not take.
+for n in $(shuf -i 200-599 -n 20); do
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset 2>"$artefacts/xvfb.log" &
+    xvfb=$!
+    export DISPLAY=:$n
+    wait_until 10 eval 'xdotool getmouselocation >/dev/null 2>&1 || ! kill -0 $xvfb 2>/dev/null'
+    xdotool getmouselocation >/dev/null 2>&1 && break
+    kill "$xvfb" 2>/dev/null
+    xvfb=
+done
+[ -n "$xvfb" ] || { echo "Xvfb did not start"; cat "$artefacts/xvfb.log"; exit 1; }
+export QT_QPA_PLATFORM=xcb
+export XDG_RUNTIME_DIR=$scratch
+
+runs=0
+start() {
+    runs=$((runs + 1))
+    if ! kill -0 "$xvfb" 2>/dev/null; then
+        wait "$xvfb"
+        echo "Xvfb ended with status $? before run $runs"
+        exit 1
+    fi
+    "$bindir/vellumora" "$@" >"$artefacts/run-$runs.log" 2>&1 &
+    pid=$!
+    splash=
+    main=
+}
+# Waits for the program to end (20 s at most); its exit code goes to `code` ("hung" when it
+# did not end).
+finish() {
+    if wait_until 20 eval '! kill -0 "$pid" 2>/dev/null'; then
+        wait "$pid"
+        code=$?
+    else
+        kill "$pid"
+        wait "$pid" 2>/dev/null
+        code=hung
+    fi
+    pid=
+}
+visible_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null; }
+is_visible() { visible_windows | grep -qx "$1"; }
+has_window() { [ -n "$(visible_windows)" ]; }
+title_is() { [ "$(xdotool getwindowname "$main" 2>/dev/null)" = "$1" ]; }
+main_shows() { main=$(xdotool search --onlyvisible --pid "$pid" --name "^$MAIN_TITLE\$" 2>/dev/null | head -n1); [ -n "$main" ]; }
+geometry() { eval "$(xdotool getwindowgeometry --shell "$1")"; } # sets X Y WIDTH HEIGHT
+shot() { sleep 0.5; import -window root "$artefacts/$1"; }
+exits_with_0() {
+    finish
+    [ "$code" = 0 ] || echo "     exit code: $code"
+    [ "$code" = 0 ]
+}
+leaves_nothing() { [ "$(ls -A "$bindir")" = "vellumora" ]; }
+clipboard_is() { [ "$(xclip -o -selection clipboard 2>/dev/null)" = "$1" ]; }
+
+# The splash opens first; records its window.
+splash_opens() {
+    wait_until 30 has_window || return 1
+    splash=$(visible_windows | head -n1)
+}
+splash_gone() { ! is_visible "$splash"; }
+splash_centred() {
+    geometry "$splash"
+    [ "$X" -eq $((SCREEN_W - SCREEN_W / 2 - WIDTH / 2)) ] &&
+        [ "$Y" -eq $((SCREEN_H - SCREEN_H / 2 - HEIGHT / 2)) ] && [ "$WIDTH" -ge 400 ] &&
+        [ "$HEIGHT" -ge 200 ]
+}
+maximised() {
+    local state
+    state=$(xprop -id "$main" _NET_WM_STATE)
+    [[ $state == *_NET_WM_STATE_MAXIMIZED_HORZ* && $state == *_NET_WM_STATE_MAXIMIZED_VERT* ]]
+}
+# Starts the program, presses Enter on the splash and waits for the front page.
+start_past_splash() {
+    start "$@"
+    splash_opens && xdotool key Return && wait_until 10 splash_gone && wait_until 10 main_shows
+}
+
+# The first pixel, from the top, of a colour inside a part of the main window: prints "x y"
+# in window coordinates. Links are blue (0, 0, 255), headings navy (0, 0, 128).
+find_colour() { # colour left top width height
+    geometry "$main"
+    import -window root -crop "$4x$5+$((X + $2))+$((Y + $3))" +repage "$scratch/area.png"
+    local box row
+    box=$(convert "$scratch/area.png" -fuzz 8% -fill black +opaque "$1" -fill white -opaque "$1" \
+        -bordercolor black -border 1 -trim -format '%X %Y %h' info: 2>/dev/null) || return 1
+    read -r bx by _ <<<"${box//+/}"
+    row=$(convert "$scratch/area.png" -crop "$4x1+0+$((by - 1))" +repage -fuzz 8% -fill black \
+        +opaque "$1" -fill white -opaque "$1" -bordercolor black -border 1 -trim -format '%X' \
+        info: 2>/dev/null) || return 1
+    echo "$(($2 + ${row//+/} - 1)) $(($3 + by - 1))"
+}
+# The centre of an image of app/images/ on the tool bar, in window coordinates.
+find_tool_button() { # png
+    geometry "$main"
+    import -window root -crop "700x70+$X+$Y" +repage "$scratch/bar.png"
+    local bg at
+    bg=$(convert "$scratch/bar.png" -format '%[pixel:p{690,45}]' info:)
+    convert "$1" -background "$bg" -flatten "$scratch/button.png"
+    at=$(compare -metric RMSE -subimage-search "$scratch/bar.png" "$scratch/button.png" null: 2>&1 |
+        sed -n 's/.*@ \([0-9]*\),\([0-9]*\).*/\1 \2/p')
+    [ -n "$at" ] || return 1
+    read -r bx by <<<"$at"
+    echo "$((bx + 8)) $((by + 8))"
+}
+click_at() { # window-x window-y
+    geometry "$main"
+    xdotool mousemove $((X + $1)) $((Y + $2)) click 1
+}
+
+# --- Run 1: Enter on the splash, browsing, copying, Ctrl+X ----------------------------------------
+echo "# Enter, F1, Alt+Left, a link, copy, Ctrl+X"
+start
+expect "the splash opens" splash_opens
+shot splash.png
+expect "the splash is centred on the screen" splash_centred
+xdotool key Return
+expect "Enter closes the splash" wait_until 5 splash_gone
+expect "the main window shows the front page" wait_until 10 main_shows
+expect "the main window asks to be maximised" maximised
+shot front-page.png
+xdotool key F1
+expect "F1 shows the help topic" wait_until 5 title_is "$HELP_TITLE"
+shot help-topic.png
+xdotool key alt+Left
+expect "Alt+Left returns to the front page" wait_until 5 title_is "$MAIN_TITLE"
+if link=$(find_colour "rgb(0,0,255)" 4 50 900 700); then
+    read -r lx ly <<<"$link"
+    click_at $((lx + 2)) $((ly + 5))
+    expect "a click on a topic link follows it" wait_until 5 eval '! title_is "$MAIN_TITLE"'
+    xdotool key alt+Left
+    wait_until 5 title_is "$MAIN_TITLE"
+else
+    fail "a topic link is on the front page"
+fi
+if heading=$(find_colour "rgb(0,0,128)" 4 50 1000 100); then
+    read -r _ hy <<<"$heading"
+    geometry "$main"
+    xdotool mousemove $((X + 6)) $((Y + hy + 8)) mousedown 1 mousemove $((X + 500)) $((Y + hy + 8)) \
+        mousemove $((X + WIDTH - 40)) $((Y + hy + 8)) mouseup 1
+    xdotool key ctrl+c
+    expect "dragging over the title and Ctrl+C copy it" wait_until 5 clipboard_is "Welcome to Vellumora"
+else
+    fail "the front page's title is found"
+fi
+xdotool key ctrl+x
+expect "Ctrl+X ends the program with 0" exits_with_0
+expect "nothing is left beside the executable" leaves_nothing
+
+# --- Run 2: arguments, the splash closing by itself, File > Exit ---------------------------------
+echo "# arguments, the splash's own timer, File > Exit"
+start --unknown-option -x 42 "topic://vellumora/app/help\$en-us"
+expect "the splash opens (with arguments)" splash_opens
+began=$(date +%s%N)
+sleep 2
+expect "the splash waits without input" is_visible "$splash"
+expect "the splash closes by itself" wait_until 20 splash_gone
+echo "     (the splash closed $((($(date +%s%N) - began) / 1000000)) ms after it was seen)"
+expect "arguments change nothing: the front page shows" wait_until 10 main_shows
+click_at 20 10 # "File"
+menu_opens() { [ "$(visible_windows | grep -vx "$main" | wc -l)" -ge 1 ]; }
+if wait_until 5 menu_opens; then
+    popup=$(visible_windows | grep -vx "$main" | head -n1)
+    geometry "$popup"
+    shot file-menu.png
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + 14)) click 1
+else
+    fail "the File menu opens"
+fi
+expect "File > Exit ends the program with 0" exits_with_0
+expect "nothing is left beside the executable (2)" leaves_nothing
+
+# --- Runs 3 to 5: the Exit tool button, the close box, Esc -------------------------------------------
+echo "# the Exit tool button"
+expect "the front page shows (3)" start_past_splash
+if button=$(find_tool_button "$here/../../../app/images/exit.png"); then
+    read -r bx by <<<"$button"
+    click_at "$bx" "$by"
+else
+    fail "the Exit tool button is found"
+fi
+expect "the Exit tool button ends the program with 0" exits_with_0
+
+echo "# the close box"
+expect "the front page shows (4)" start_past_splash
+python3 "$here/close-window.py" "$main"
+expect "the close box ends the program with 0" exits_with_0
+
+echo "# Esc"
+expect "the front page shows (5)" start_past_splash
+xdotool key Escape
+expect "Esc ends the program with 0" exits_with_0
+expect "nothing is left beside the executable (5)" leaves_nothing
+
+# --- The toolkit's own option ----------------------------------------------------------------------
+echo "# --export-tr"
+"$bindir/vellumora" --export-tr >"$scratch/tr.txt" 2>&1
+expect "--export-tr ends with 0" [ $? = 0 ]
+expect "--export-tr lists the menu's texts" grep -q "Quit running this program" "$scratch/tr.txt"
+
+echo "$passed passed, $failed failed"
+[ "$failed" = 0 ]
