@@ -64,7 +64,9 @@ QApplication& StartQt(int argc, char** argv) {
     qt_argv.assign(argv, argv + argc);
     qt_argv.push_back(nullptr);
     QApplication* app = new QApplication(qt_argc, qt_argv.data());
-    app->installEventFilter(new ThemeWatcher);
+    auto* watcher = new ThemeWatcher;
+    watcher->setParent(app); // deleted with the application
+    app->installEventFilter(watcher);
     SyncDesktopSettings();
     return *app;
 }
