@@ -93,7 +93,7 @@ TEST_F(SplashTest, ClosesByItselfWhenTheTimerFires) {
     EXPECT_FALSE(splash.IsCountingDown());
 }
 
-TEST_F(SplashTest, ADragSelectsTextAndLeavesTheSplashOpen) {
+TEST_F(SplashTest, ADragSelectsTextAndEnterInTheViewStillCloses) {
     Splash splash(kWorkArea, kLongTime);
     bool selected = false;
     bool still_open = false;
@@ -106,7 +106,8 @@ TEST_F(SplashTest, ADragSelectsTextAndLeavesTheSplashOpen) {
         QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(250, 120));
         selected = view.GetSelectionStart() < view.GetSelectionEnd();
         still_open = splash.InLoop() && splash.IsCountingDown();
-        splash.Close();
+        // The view has the focus now; Enter still reaches the splash through it.
+        QTest::keyClick(&view, Qt::Key_Return);
     });
     EXPECT_TRUE(selected);
     EXPECT_TRUE(still_open);
