@@ -179,7 +179,7 @@ expect "F1 shows the help topic" wait_until 5 title_is "$HELP_TITLE"
 shot help-topic.png
 xdotool key alt+Left
 expect "Alt+Left returns to the front page" wait_until 5 title_is "$MAIN_TITLE"
-if link=$(find_colour "rgb(0,0,255)" 4 50 900 700); then
+if link=$(find_colour "rgb(0,0,255)" 4 60 900 700); then
     read -r lx ly <<<"$link"
     click_at $((lx + 2)) $((ly + 5))
     expect "a click on a topic link follows it" wait_until 5 eval '! title_is "$MAIN_TITLE"'
@@ -188,7 +188,7 @@ if link=$(find_colour "rgb(0,0,255)" 4 50 900 700); then
 else
     fail "a topic link is on the front page"
 fi
-if heading=$(find_colour "rgb(0,0,128)" 4 50 1000 100); then
+if heading=$(find_colour "rgb(0,0,128)" 4 60 1000 100); then
     read -r _ hy <<<"$heading"
     geometry "$main"
     xdotool mousemove $((X + 6)) $((Y + hy + 8)) mousedown 1 mousemove $((X + 500)) $((Y + hy + 8)) \
