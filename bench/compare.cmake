@@ -18,16 +18,6 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/richtext/flow.cmake)
     list(APPEND BENCH_ENGINE_PARTS VELLUMORA_BENCH_HAVE_FLOW)
 endif()
 
-# See harness/TableZoomShim.cpp.
-set(BENCH_TABLE_ZOOM_SHIM ${CMAKE_CURRENT_LIST_DIR}/harness/TableZoomShim.cpp)
-file(GLOB BENCH_RICHTEXT_SOURCES ${PROJECT_SOURCE_DIR}/richtext/*.cpp)
-foreach(source ${BENCH_RICHTEXT_SOURCES})
-    file(STRINGS ${source} defines_zoom REGEX "RichTable::ZoomTable")
-    if(defines_zoom)
-        set(BENCH_TABLE_ZOOM_SHIM)
-    endif()
-endforeach()
-
 foreach(program compare_parse compare_layout compare_flow)
     add_executable(${program} ${CMAKE_CURRENT_LIST_DIR}/${program}.cpp)
     target_compile_definitions(${program} PRIVATE ${BENCH_ENGINE_PARTS})
@@ -35,13 +25,11 @@ foreach(program compare_parse compare_layout compare_flow)
 endforeach()
 # The help topic comes from the compiled-in document.
 target_link_libraries(compare_parse PRIVATE vellumora_document vellumora_topics)
-target_sources(compare_parse PRIVATE ${BENCH_TABLE_ZOOM_SHIM})
 target_link_libraries(compare_flow PRIVATE vellumora_document vellumora_topics)
 target_link_libraries(compare_layout PRIVATE Qt6::Gui)
 
 # The generator's own test (deterministic output, sizes, QTF that reads back as the plain
 # text); an ordinary test, not a benchmark.
-vellumora_test(bench_corpus_test ${CMAKE_CURRENT_LIST_DIR}/corpus/CorpusTest.cpp
-               ${BENCH_TABLE_ZOOM_SHIM})
+vellumora_test(bench_corpus_test ${CMAKE_CURRENT_LIST_DIR}/corpus/CorpusTest.cpp)
 target_compile_definitions(bench_corpus_test PRIVATE ${BENCH_ENGINE_PARTS})
 target_link_libraries(bench_corpus_test PRIVATE vellumora_bench_corpus vellumora_richtext)

@@ -259,12 +259,3 @@ TEST(RichTable, DefaultCell) {
     EXPECT_EQ(cell.format.background, Color(255, 255, 255));
 }
 
-// The table zoom belongs to the table layout; until it is linked in, the model's part of it
-// (the cells' texts) stands in, so that the document zoom can be tested here.
-[[gnu::weak]] void RichTable::ZoomTable(int m, int d, const RichStyles& old_styles,
-                                        const RichStyles& new_styles) {
-    for (int r = 0; r < GetRowCount(); r++)
-        for (int c = 0; c < GetColumnCount(); c++)
-            if (IsLive(r, c)) GetCell(r, c).text.ZoomParts(m, d, old_styles, new_styles);
-    InvalidateTableLayout();
-}

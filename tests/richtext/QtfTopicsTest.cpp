@@ -57,6 +57,3 @@ TEST(QtfTopics, HelpHoldsOnePictureWhosePixelsDecode) {
 
 } // namespace
 
-// The table zoom belongs to the page flow; until that is linked in, the document's zoom has
-// nothing to call. The page flow's own definition wins over this one.
-[[gnu::weak]] void RichTable::ZoomTable(int, int, const RichStyles&, const RichStyles&) {}
