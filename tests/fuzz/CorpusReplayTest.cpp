@@ -69,9 +69,26 @@ TEST_P(CorpusReplay, SeedsRun) {
     }
 }
 
+// A finding whose fault lies outside the fuzzing code is kept as <name>.open until it is
+// fixed; then it loses the suffix and joins the findings replayed in every build.
+bool IsOpen(const fs::path& file) {
+    return file.extension() == ".open";
+}
+
 TEST_P(CorpusReplay, FindingsStayFixed) {
     const FuzzTarget& target = GetParam();
     for (const fs::path& file : FilesIn(kSource / "fuzz/regressions" / target.name)) {
+        if (IsOpen(file)) continue;
+        SCOPED_TRACE(file.string());
+        target.function(ReadFile(file));
+    }
+}
+
+// Run with --gtest_also_run_disabled_tests (or `make fuzz-replay`) to see the open findings.
+TEST_P(CorpusReplay, DISABLED_OpenFindings) {
+    const FuzzTarget& target = GetParam();
+    for (const fs::path& file : FilesIn(kSource / "fuzz/regressions" / target.name)) {
+        if (!IsOpen(file)) continue;
         SCOPED_TRACE(file.string());
         target.function(ReadFile(file));
     }
