@@ -5,6 +5,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <functional>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -189,6 +191,73 @@ std::string_view PayloadOf(const RichObjectData& data) {
     return s ? std::string_view(*s) : std::string_view();
 }
 
+// Decoded pictures by payload bytes, shared by the whole process. Every reading of a document
+// gives its objects new serials, so the serial-keyed image cache never sees a picture again
+// when a topic is opened a second time; this cache does, and the Image it hands out shares its
+// pixels. An entry is found by a hash and the length and confirmed by comparing the bytes.
+// The most recently used entry comes first; the oldest are dropped past either bound.
+class DecodedPictures {
+public:
+    using Decoder = Image (*)(std::string_view);
+
+    Image Get(std::string_view payload, Decoder decode) {
+        const size_t hash = std::hash<std::string_view>{}(payload);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (size_t i = 0; i < entries_.size(); i++) {
+                const Entry& e = entries_[i];
+                if (e.decode == decode && e.hash == hash && e.payload == payload) {
+                    std::rotate(entries_.begin(), entries_.begin() + ptrdiff_t(i),
+                                entries_.begin() + ptrdiff_t(i) + 1);
+                    return entries_.front().image;
+                }
+            }
+        }
+        // Decoded outside the lock: two threads may decode the same picture once each.
+        Image image = decode(payload);
+        const size_t bytes = Cost(payload, image);
+        if (image.IsEmpty() || bytes > kMaxBytes) return image;
+        std::lock_guard<std::mutex> lock(mutex_);
+        entries_.insert(entries_.begin(), Entry{decode, hash, std::string(payload), image});
+        bytes_ += bytes;
+        while (entries_.size() > kMaxEntries || bytes_ > kMaxBytes) {
+            bytes_ -= Cost(entries_.back().payload, entries_.back().image);
+            entries_.pop_back();
+        }
+        return image;
+    }
+
+private:
+    // A help text holds a few pictures; more would only keep memory of pages left long ago.
+    static constexpr size_t kMaxEntries = 8;
+    // Pixels and payloads kept at most: a few pictures of a screen's size.
+    static constexpr size_t kMaxBytes = size_t(32) << 20;
+
+    struct Entry {
+        Decoder decode;
+        size_t hash;
+        std::string payload;
+        Image image;
+    };
+
+    static size_t Cost(std::string_view payload, const Image& image) {
+        return payload.size() + image.GetLength() * sizeof(RGBA);
+    }
+
+    std::mutex mutex_;
+    std::vector<Entry> entries_;
+    size_t bytes_ = 0;
+};
+
+Image DecodePicture(std::string_view payload, DecodedPictures::Decoder decode) {
+    static DecodedPictures cache;
+    return cache.Get(payload, decode);
+}
+
+Image DecodeImageObject(std::string_view payload) {
+    return DecodePicture(payload, DecodeImagePayload);
+}
+
 } // namespace
 
 std::string RichImage::TypeNameOf(const RichObjectData&) const {
@@ -207,12 +276,12 @@ Size RichImage::PixelSizeOf(const RichObjectData& data) const {
 }
 
 void RichImage::PaintObject(const RichObjectData& data, Draw& draw, Size size) const {
-    Image image = DecodeImagePayload(PayloadOf(data));
+    Image image = DecodeImageObject(PayloadOf(data));
     if (!image.IsEmpty()) draw.DrawImage(0, 0, size.cx, size.cy, image);
 }
 
 Image RichImage::RenderImage(const RichObjectData& data, Size size) const {
-    return Rescale(DecodeImagePayload(PayloadOf(data)), size);
+    return Rescale(DecodeImageObject(PayloadOf(data)), size);
 }
 
 RichObjectData RichImage::ReadClipboard(const std::string& clipboard) const {
@@ -230,7 +299,7 @@ std::string RichImage::ClipboardFormats() const {
 }
 
 std::string RichImage::ClipboardData(const RichObjectData& data, const std::string& format) const {
-    Image image = DecodeImagePayload(PayloadOf(data));
+    Image image = DecodeImageObject(PayloadOf(data));
     if (format == "dib") return EncodeDib(image);
     if (format == "png" && !image.IsEmpty()) return EncodePNG(image);
     return {};
@@ -271,7 +340,7 @@ Image RichPNG::RenderImage(const RichObjectData& data, Size size) const {
 }
 
 RichObjectData RichPNG::DecodePayload(const std::string& payload) const {
-    Image image = DecodeImage(payload);
+    Image image = DecodePicture(payload, DecodeImage);
     if (image.IsEmpty()) return payload;
     return image;
 }

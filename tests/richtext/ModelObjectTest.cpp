@@ -345,6 +345,43 @@ TEST(RichImage, Painting) {
     EXPECT_TRUE(none.calls.empty());
 }
 
+// Each reading of a document makes new objects; the picture behind one payload is decoded once.
+TEST(RichImage, ReadingsOfOnePayloadShareTheDecodedPicture) {
+    const std::string payload = EncodeImagePayload(Filled(6, 4, {5, 6, 7, 255}));
+    RichObject a, b;
+    a.SetPayload("image", payload, 100, 50);
+    b.SetPayload("image", payload, 100, 50);
+    ASSERT_NE(a.serial, b.serial);
+    const Image first = a.type->RenderImage(a.data, {6, 4});
+    ASSERT_EQ(first.GetSize(), (Size{6, 4}));
+    EXPECT_EQ(b.type->RenderImage(b.data, {6, 4}).GetId(), first.GetId());
+
+    // A payload differing in one pixel is a picture of its own.
+    const std::string other = EncodeImagePayload(Filled(6, 4, {5, 6, 8, 255}));
+    RichObject c;
+    c.SetPayload("image", other, 100, 50);
+    const Image second = c.type->RenderImage(c.data, {6, 4});
+    EXPECT_NE(second.GetId(), first.GetId());
+    EXPECT_EQ(second.Pixels()[0], (RGBA{5, 6, 8, 255}));
+
+    // "PNG" payloads are decoded once too.
+    const std::string png = EncodePNG(Filled(3, 3, {1, 2, 3, 255}));
+    RichObject p, q;
+    p.SetPayload("PNG", png, 100, 100);
+    q.SetPayload("PNG", png, 100, 100);
+    EXPECT_EQ(std::get<Image>(p.data).GetId(), std::get<Image>(q.data).GetId());
+
+    // The cache is bounded: after many other pictures the first is decoded anew.
+    for (int i = 0; i < 64; i++) {
+        RichObject o;
+        o.SetPayload("image", EncodeImagePayload(Filled(2, 2, {uint8_t(i), 0, 0, 255})), 10, 10);
+        EXPECT_FALSE(o.type->RenderImage(o.data, {2, 2}).IsEmpty());
+    }
+    const Image again = a.type->RenderImage(a.data, {6, 4});
+    EXPECT_NE(again.GetId(), first.GetId());
+    EXPECT_EQ(again.Pixels()[0], (RGBA{5, 6, 7, 255}));
+}
+
 TEST(RichImage, Clipboard) {
     const RichObjectType& type = *FindObjectType("image");
     Image image({2, 1}, {{255, 0, 0, 255}, {0, 0, 255, 255}});
