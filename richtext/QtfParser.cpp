@@ -410,7 +410,10 @@ void RichQtfParser::PlainText() {
             // The common case: a run of plain ASCII, appended as it stands.
             const char* s = term_;
             while (IsPlain(uint8_t(*s))) s++;
-            pending_text_.append(term_, s);
+            const size_t at = pending_text_.size();
+            pending_text_.resize(at + size_t(s - term_));
+            char16_t* d = pending_text_.data() + at;
+            for (const char* p = term_; p < s; p++) *d++ = char16_t(uint8_t(*p));
             term_ = s;
         }
         b = uint8_t(*term_);
@@ -459,11 +462,26 @@ void RichQtfParser::Field() {
 // ---------------------------------------------------------------------------------------------
 // Format blocks
 
+// The paragraph takes the format in force at its last flush of text and at the end of each
+// block's codes. A flush here is followed by the codes' own capture, so the text goes out
+// alone; only when the codes fail is the format of the flush (the one pushed) captured.
 void RichQtfParser::FormatBlockStart() {
-    Flush();
-    if (int(format_stack_.size()) >= limits::kMaxFormatDepth) Error("Too deeply nested");
+    const bool flushed = !pending_text_.empty();
+    if (flushed) {
+        paragraph_.AppendText(pending_text_, format_.run_format);
+        pending_text_.clear();
+    }
+    if (int(format_stack_.size()) >= limits::kMaxFormatDepth) {
+        if (flushed) paragraph_.format = format_;
+        Error("Too deeply nested");
+    }
     format_stack_.emplace_back(format_, charset_);
-    ReadFormatCodes();
+    try {
+        ReadFormatCodes();
+    } catch (const Exc&) {
+        if (flushed) paragraph_.format = format_stack_.back().first;
+        throw;
+    }
     paragraph_.format = format_;
 }
 

@@ -347,17 +347,18 @@ void WriteFormatChange(ByteWriter& w, const RichRunFormat& cur, const RichRunFor
     }
 }
 
-void PackRuns(ByteWriter& w, const std::vector<RichRun>& runs, RichRunFormat cur,
+void PackRuns(ByteWriter& w, const std::vector<RichRun>& runs, const RichRunFormat& start,
               const RichRunFormat& style, std::vector<RichObject>& objects) {
+    const RichRunFormat* cur = &start; // the format in force: the previous run's, not a copy
     for (const RichRun& run : runs) {
-        WriteFormatChange(w, cur, run.format, style);
-        cur = run.format;
+        WriteFormatChange(w, *cur, run.format, style);
+        cur = &run.format;
         if (run.IsField()) {
             w.Byte(kField);
             w.U32(run.field_id);
             w.Bytes(run.field_param);
             ByteWriter nested;
-            PackRuns(nested, run.field_runs, cur, style, objects);
+            PackRuns(nested, run.field_runs, *cur, style, objects);
             w.Bytes(nested.out);
         } else if (run.IsObject()) {
             objects.push_back(run.object);
@@ -494,7 +495,7 @@ void UnpackRuns(ByteReader& r, RichRunFormat& cur, std::vector<RichRun>& runs, U
             runs.back().format = cur;
             add();
         } else {
-            runs.back().text += r.Utf8();
+            r.Utf8Text(runs.back().text);
         }
     }
     if (!runs.empty() && IsBlank(runs.back())) runs.pop_back();
@@ -505,13 +506,20 @@ void UnpackRuns(ByteReader& r, RichRunFormat& cur, std::vector<RichRun>& runs, U
 std::string RichParagraph::Pack(const RichParaFormat& style,
                                 std::vector<RichObject>& objects) const {
     objects.clear();
-    ByteWriter w;
+    // Written into a buffer kept from one paragraph to the next and copied out once, so the
+    // stored form is allocated at its final size, without the slack of a growing string.
+    thread_local ByteWriter w;
+    w.out.clear();
     WriteHeader(w, format, style);
     if (runs.empty())
         WriteFormatChange(w, style.run_format, format.run_format, style.run_format);
     else
         PackRuns(w, runs, style.run_format, style.run_format, objects);
-    return std::move(w.out);
+    std::string packed = w.out;
+    // A huge paragraph does not keep its buffer alive for the rest of the thread.
+    constexpr size_t kKeptBuffer = size_t(1) << 20;
+    if (w.out.capacity() > kKeptBuffer) w.out = std::string();
+    return packed;
 }
 
 void RichParagraph::Unpack(std::string_view content, const std::vector<RichObject>& objects,

@@ -42,19 +42,34 @@ public:
         }
         for (char16_t c : s) U16(c);
     }
+    // A text of ASCII (the common case) is copied in one piece; any other is sized in one pass
+    // and written in a second, so that a run of text costs one growth of the output.
     void Utf8(std::u16string_view text) {
+        const size_t at = out.size();
+        unsigned bits = 0;
+        for (char16_t c : text) bits |= c;
+        if (bits < 0x80) {
+            out.resize(at + text.size());
+            char* d = out.data() + at;
+            for (char16_t c : text) *d++ = char(c);
+            return;
+        }
+        size_t n = 0;
+        for (char16_t c : text) n += c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+        out.resize(at + n);
+        char* d = out.data() + at;
         for (char16_t c : text) {
             if (c < 0x80) {
-                Byte(c);
+                *d++ = char(c);
             } else if (c < 0x800) {
-                Byte(0xC0 | c >> 6);
-                Byte(0x80 | (c & 0x3F));
+                *d++ = char(0xC0 | c >> 6);
+                *d++ = char(0x80 | (c & 0x3F));
             } else {
                 // Every unit from 0x800 up, the 0xEExx block included, takes three bytes, so
                 // that every unit a paragraph may hold comes back unchanged.
-                Byte(0xE0 | c >> 12);
-                Byte(0x80 | (c >> 6 & 0x3F));
-                Byte(0x80 | (c & 0x3F));
+                *d++ = char(0xE0 | c >> 12);
+                *d++ = char(0x80 | (c >> 6 & 0x3F));
+                *d++ = char(0x80 | (c & 0x3F));
             }
         }
     }
@@ -130,9 +145,29 @@ public:
         if (n < count) pos_ = s_.size();
         return n == count;
     }
+    // Characters of the run stream appended to `text`, up to the next byte below 32 that is
+    // not a tab or 30 (a format code, field or object mark) or the end. Runs of ASCII are
+    // copied in one piece.
+    void Utf8Text(std::u16string& text) {
+        while (!AtEnd()) {
+            size_t end = pos_;
+            while (end < s_.size() && uint8_t(s_[end]) - 32u < 0x60u) end++;
+            if (end > pos_) {
+                const size_t at = text.size();
+                text.resize(at + (end - pos_));
+                char16_t* d = text.data() + at;
+                for (size_t i = pos_; i < end; i++) *d++ = char16_t(uint8_t(s_[i]));
+                pos_ = end;
+                if (AtEnd()) return;
+            }
+            const int b = Peek();
+            if (b < 32 && b != 9 && b != 30) return;
+            text += Utf8();
+        }
+    }
     // One character of the run stream.
     char16_t Utf8() {
-        int lead;
+        int lead = 0;
         Byte(lead);
         if (lead < 0x80) return char16_t(lead);
         if (lead >= 0xF0) {

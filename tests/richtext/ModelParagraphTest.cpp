@@ -196,6 +196,9 @@ TEST(RichParagraph, PackedBytes) {
         {"three-byte unit", para([](RichParagraph& p) { p.AppendText(u"\u20ac", {}); }),
          "00 00 E2 82 AC"},
         {"tab", para([](RichParagraph& p) { p.AppendText(u"\t", {}); }), "00 00 09"},
+        {"ASCII around other units",
+         para([](RichParagraph& p) { p.AppendText(u"a\u00e9b\u07ff\u0800c\u007f", {}); }),
+         "00 00 61 C3 A9 62 DF BF E0 A0 80 63 7F"},
         {"label", para([](RichParagraph& p) {
              p.format.label = "same";
              p.AppendText(u"x", {});

@@ -388,4 +388,22 @@ TEST(QtfReader, ErrorRunFormatAndWhatStays) {
     EXPECT_EQ(Parts(ReadQtfDocument("abc\xF0")), Strings{"ERROR: Invalid UTF-8 sequence: \uFFFD"});
 }
 
+TEST(QtfReader, ParagraphFormatIsTheOneOfTheLastFlushOrBlock) {
+    struct Case {
+        const char* qtf;
+        int align;
+    } cases[] = {
+        {"[> x[< y]&", 1},   // the inner block's, as its text was flushed at its end
+        {"[> x[< y]z&", 2},  // the outer block's, in force when z was flushed
+        {"[> x[< y]z[=", 2}, // codes that fail: the format in force when z was flushed
+        {"[> x[< y][=", 1},  // nothing flushed before the failing codes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.qtf);
+        RichText text = ReadQtfDocument(c.qtf);
+        ASSERT_GE(text.GetPartCount(), 1);
+        EXPECT_EQ(text.GetPara(0).format.align, c.align);
+    }
+}
+
 } // namespace
