@@ -24,11 +24,3 @@ const FuzzTarget* FindFuzzTarget(std::string_view name) {
         if (name == target.name) return &target;
     return nullptr;
 }
-
-#ifndef VELLUMORA_FUZZ_FLOW
-#include "richtext/RichTable.h"
-
-// Tables zoom with the table layout, which comes with the page flow; until that is built, the
-// part list still refers to it. Nothing here zooms a document before then.
-[[gnu::weak]] void RichTable::ZoomTable(int, int, const RichStyles&, const RichStyles&) {}
-#endif

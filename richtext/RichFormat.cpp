@@ -1,6 +1,9 @@
 // Formats: style ids, numbering (levels, counters, number text) and the zoom of formats.
 #include "richtext/RichFormat.h"
 
+#include "draw/Limits.h"
+
+#include <algorithm>
 #include <random>
 
 std::string StyleId::ToHex() const {
@@ -197,4 +200,14 @@ void ZoomParaFormat(RichParaFormat& format, int m, int d) {
     format.space_after = ZoomLength(format.space_after, m, d);
     format.tab_size = ZoomLength(format.tab_size, m, d);
     for (RichTabStop& stop : format.tab_stops) stop.position = ZoomLength(stop.position, m, d);
+}
+
+void ClampParaFormatExtents(RichParaFormat& f) {
+    auto clamp = [](int& v) {
+        v = std::clamp(v, -limits::kMaxLayoutExtent, limits::kMaxLayoutExtent);
+    };
+    for (int* v : {&f.space_before, &f.left_margin, &f.first_indent, &f.right_margin,
+                   &f.space_after, &f.tab_size})
+        clamp(*v);
+    for (RichTabStop& stop : f.tab_stops) clamp(stop.position);
 }

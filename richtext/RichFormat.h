@@ -122,4 +122,8 @@ inline int ZoomLength(int v, int m, int d) {
 }
 
 void ZoomRunFormat(RichRunFormat& format, int m, int d);
+
+// Clamps the format's lengths (spacing, margins, indent, tab size and stops) to what layout can
+// add up without overflow; documents can carry any int there.
+void ClampParaFormatExtents(RichParaFormat& format);
 void ZoomParaFormat(RichParaFormat& format, int m, int d);

@@ -143,6 +143,7 @@ RichParagraph RichTxt::GetPara(int i, const RichStyles& styles) const {
     const Para& p = parts_[size_t(i)].para;
     para.Unpack(p.content, p.objects, styles.Get(p.style_id).format);
     para.format.style_id = p.style_id;
+    ClampParaFormatExtents(para.format);
     return para;
 }
 
