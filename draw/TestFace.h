@@ -24,7 +24,7 @@ struct TestFaceSpec {
 
 class TestFontMetricsSource : public FontMetricsSource {
 public:
-    explicit TestFontMetricsSource(TestFaceSpec spec = {}) : spec_(std::move(spec)) {}
+    explicit TestFontMetricsSource(TestFaceSpec face = {}) : spec_(std::move(face)) {}
 
     std::unique_ptr<FontMetrics> Create(Font font) override {
         return std::make_unique<Metrics>(font, spec_);
@@ -33,10 +33,10 @@ public:
 private:
     class Metrics : public FontMetrics {
     public:
-        Metrics(Font font, const TestFaceSpec& spec) : font_(font), spec_(spec) {
-            ascent_ = font.height * spec.ascent_per_mille / 1000;
-            descent_ = font.height * spec.descent_per_mille / 1000;
-            external_leading_ = font.height * spec.external_leading_per_mille / 1000;
+        Metrics(Font font, const TestFaceSpec& face) : font_(font), spec_(face) {
+            ascent_ = font.height * face.ascent_per_mille / 1000;
+            descent_ = font.height * face.descent_per_mille / 1000;
+            external_leading_ = font.height * face.external_leading_per_mille / 1000;
         }
 
     protected:
@@ -59,8 +59,8 @@ private:
 
 class ScopedTestFace {
 public:
-    explicit ScopedTestFace(TestFaceSpec spec = {}) {
-        SetFontMetricsSource(std::make_shared<TestFontMetricsSource>(std::move(spec)));
+    explicit ScopedTestFace(TestFaceSpec face = {}) {
+        SetFontMetricsSource(std::make_shared<TestFontMetricsSource>(std::move(face)));
     }
     ~ScopedTestFace() { SetFontMetricsSource(nullptr); }
     ScopedTestFace(const ScopedTestFace&) = delete;

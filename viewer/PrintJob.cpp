@@ -60,10 +60,10 @@ std::string FormatPrintFooter(std::string_view footer, int page, int count) {
         }
         // %[flags][width](d|i)
         size_t j = i + 1;
-        std::string spec = "%";
+        std::string conversion = "%";
         while (j < footer.size() &&
                std::string_view("-0+ ").find(footer[j]) != std::string_view::npos)
-            spec += footer[j++];
+            conversion += footer[j++];
         int width = 0;
         bool width_ok = true;
         while (j < footer.size() && footer[j] >= '0' && footer[j] <= '9') {
@@ -72,9 +72,9 @@ std::string FormatPrintFooter(std::string_view footer, int page, int count) {
             if (width > 1000000) width = 1000000;
         }
         if (j < footer.size() && (footer[j] == 'd' || footer[j] == 'i') && width_ok && used < 2) {
-            spec += std::to_string(width) + "d";
+            conversion += std::to_string(width) + "d";
             char buffer[kMaxFooterWidth + 16];
-            std::snprintf(buffer, sizeof buffer, spec.c_str(), args[used++]);
+            std::snprintf(buffer, sizeof buffer, conversion.c_str(), args[used++]);
             out += buffer;
             i = j + 1;
         } else {

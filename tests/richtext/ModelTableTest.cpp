@@ -258,4 +258,3 @@ TEST(RichTable, DefaultCell) {
     EXPECT_EQ(cell.format.margin, (Rect{25, 15, 25, 15}));
     EXPECT_EQ(cell.format.background, Color(255, 255, 255));
 }
-

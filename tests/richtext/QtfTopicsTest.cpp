@@ -56,4 +56,3 @@ TEST(QtfTopics, HelpHoldsOnePictureWhosePixelsDecode) {
 }
 
 } // namespace
-
