@@ -138,8 +138,7 @@ std::string Roman(int32_t value, bool upper) {
     uint32_t v = Magnitude(value);
     // The thousands of a huge counter would make a text of millions of letters; such numbers
     // are written in decimal.
-    constexpr uint32_t kMaxRomanThousands = 100;
-    if (v / 1000 > kMaxRomanThousands) return std::to_string(value);
+    if (v / 1000 > uint32_t(limits::kMaxRomanThousands)) return std::to_string(value);
     for (const auto& step : table)
         while (v >= step.value) {
             out += step.text;

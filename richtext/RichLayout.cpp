@@ -7,19 +7,17 @@
 // only indices into the arrays. The rejected alternative, a list of measured words, costs an
 // allocation per word and makes tabs, whose width depends on the pen, awkward.
 #include "richtext/RichLayout.h"
+#include "draw/Limits.h"
 
 #include <algorithm>
 #include <climits>
 
 namespace {
 
-// Field runs come only from registered field types; a field showing a field is followed this
-// deep at most, so a cycle in a field type cannot recurse without end.
-constexpr int kMaxFieldDepth = 8;
-
-// Tab stops and object sizes are taken within this many dots (over 700 metres): no page comes
-// near it, and it keeps the sums of positions and widths of a line inside an int.
-constexpr int kMaxExtent = 1 << 24;
+// Field runs showing field runs are followed this deep at most (a cycle in a field type cannot
+// recurse without end); tab stops and object sizes are taken within the layout extent.
+constexpr int kMaxFieldDepth = limits::kMaxFieldNesting;
+constexpr int kMaxExtent = limits::kMaxLayoutExtent;
 
 int Extent(int v) {
     return std::clamp(v, -kMaxExtent, kMaxExtent);

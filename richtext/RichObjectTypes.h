@@ -2,13 +2,14 @@
 // "Drawing" (RichObjectTypeDrawingCls), with the image payload format they share.
 #pragma once
 
+#include "draw/Limits.h"
 #include "richtext/RichObject.h"
 
 #include <string>
 #include <string_view>
 
-// The largest image an "image" payload may hold, in pixels (2^26: 256 MB of RGBA).
-constexpr int64_t kMaxImagePayloadPixels = int64_t(1) << 26;
+// The largest image an "image" payload may hold, in pixels.
+constexpr int64_t kMaxImagePayloadPixels = limits::kMaxImagePixels;
 
 // Image payload: bytes per pixel (3 or 4), width, height, hot spot x and y, physical width and
 // height (16 bits each, little-endian), then a zlib stream of the pixels, rows top to bottom.

@@ -4,6 +4,7 @@
 // Positions stay in dots until the last moment; every x is zoomed as z(x) and every advance as
 // z(x + w) - z(x), so zoomed text lands exactly where selection and hit testing put it and a
 // line's advances add up with no rounding drift.
+#include "draw/Limits.h"
 #include "richtext/RichLayout.h"
 
 #include <algorithm>
@@ -12,9 +13,8 @@
 
 namespace {
 
-// A span never shows more dashes, nor a tab more fill characters, than this: far more than the
-// widest page holds, reached only by a tab stop placed absurdly far away.
-constexpr int kMaxRepeats = 20000;
+// A span never shows more dashes, nor a tab more fill characters, than this.
+constexpr int kMaxRepeats = limits::kMaxPaintRepeats;
 
 Color TextColor(const RichRunFormat& f, const RichPaintContext& pc) {
     return pc.system_colors ? SColorText() : f.text_color;

@@ -9,6 +9,7 @@
 // Unpack reads anything: every read is checked against the end of the input, lengths that point
 // past it are cut to what is there, and a mark with no object left is skipped.
 #include "richtext/RichParagraph.h"
+#include "draw/Limits.h"
 #include "richtext/RichParagraph.hh"
 
 #include <climits>
@@ -181,7 +182,7 @@ constexpr uint8_t kStyleScript = 3;
 
 // A nested field stream deeper than this is skipped when reading. Pack never nests fields
 // (no field type is registered); the limit only keeps hostile input from exhausting the stack.
-constexpr int kMaxFieldNesting = 16;
+constexpr int kMaxFieldNesting = limits::kMaxFieldNesting;
 
 void WriteHeader(ByteWriter& w, const RichParaFormat& f, const RichParaFormat& style) {
     uint16_t mask = 0;
