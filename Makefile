@@ -4,7 +4,7 @@ BUILD ?= build
 ASAN  ?= build-asan
 CMAKE_FLAGS ?=
 
-.PHONY: all setup build run test test-asan bench clean install
+.PHONY: all setup build run test test-asan bench scaling clean install
 
 all: build
 
@@ -38,6 +38,13 @@ install: build
 bench: setup
 	scripts/bench
 
+# The cost of every pathological input at its count and twice its count (SCALING_ARGS: names,
+# --scale F, --runs N).
+scaling: setup
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVELLUMORA_BENCH=ON $(CMAKE_FLAGS)
+	cmake --build build-bench -j $(JOBS) --target pathological_scaling
+	QT_QPA_PLATFORM=offscreen build-bench/bench/pathological_scaling $(SCALING_ARGS)
+
 # Fuzzing: libFuzzer programs, one per reader, built with clang-14 in a folder of their own.
 # `make fuzz` runs each for FUZZ_SECONDS (FUZZ_TARGETS picks some); what they find new goes to
 # $(FUZZ)/corpus/<target>, crashing inputs to $(FUZZ)/findings/<target>/. Keep a finding, once
@@ -45,6 +52,8 @@ bench: setup
 # runs every seed, saved finding and grown corpus once.
 FUZZ         ?= build-libfuzzer
 FUZZ_SECONDS ?= 60
+# FUZZ_JOBS runs that many targets at once (each single-threaded).
+FUZZ_JOBS    ?= 1
 FUZZ_TARGETS ?= $(shell cat $(FUZZ)/fuzz-targets.txt 2>/dev/null)
 FUZZ_LIMITS  ?= -malloc_limit_mb=256 -rss_limit_mb=2048 -timeout=10
 # Longer inputs are cut when fuzzing: the help topic (60 kB) would slow every run tenfold.
@@ -63,15 +72,21 @@ fuzz-build: setup
 	cmake --build $(FUZZ) -j $(JOBS)
 
 fuzz: fuzz-build
-	@failed=; for t in $(FUZZ_TARGETS); do \
-	    $(MAKE) --no-print-directory fuzz-run-$$t || failed="$$failed $$t"; done; \
-	    if [ -n "$$failed" ]; then echo "findings in:$$failed (see $(FUZZ)/findings)"; exit 1; fi
+	@$(MAKE) --no-print-directory -k -j $(FUZZ_JOBS) $(addprefix fuzz-run-,$(FUZZ_TARGETS)) \
+	    || { echo "findings: see $(FUZZ)/findings and $(FUZZ)/logs"; exit 1; }
+	@grep -h '^#[0-9].*DONE' $(FUZZ)/logs/*.log | sed 's/^/  /' || true
 
+# Each run's output goes to $(FUZZ)/logs/<target>.log too; with FUZZ_JOBS > 1 only the log has it.
 fuzz-run-%:
-	@mkdir -p $(FUZZ)/corpus/$* $(FUZZ)/findings/$*
-	$(FUZZ_ENV) $(FUZZ)/fuzz/fuzz_$* $(FUZZ_LIMITS) -max_len=$(FUZZ_MAX_LEN) \
-	    -max_total_time=$(FUZZ_SECONDS) \
-	    -artifact_prefix=$(FUZZ)/findings/$*/ $(FUZZ)/corpus/$* $(call fuzz_inputs,$*)
+	@mkdir -p $(FUZZ)/corpus/$* $(FUZZ)/findings/$* $(FUZZ)/logs
+	@echo "fuzzing $* for $(FUZZ_SECONDS) s (log: $(FUZZ)/logs/$*.log)"
+	@{ $(FUZZ_ENV) $(FUZZ)/fuzz/fuzz_$* $(FUZZ_LIMITS) -max_len=$(FUZZ_MAX_LEN) \
+	    -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    -artifact_prefix=$(FUZZ)/findings/$*/ $(FUZZ)/corpus/$* $(call fuzz_inputs,$*) \
+	    > $(FUZZ)/logs/$*.log 2>&1; rc=$$?; \
+	  if [ "$(FUZZ_JOBS)" = 1 ]; then cat $(FUZZ)/logs/$*.log; \
+	  elif [ $$rc != 0 ]; then tail -40 $(FUZZ)/logs/$*.log; fi; \
+	  echo "$*: exit $$rc"; exit $$rc; }
 
 fuzz-replay: fuzz-build
 	@failed=; for t in $(FUZZ_TARGETS); do \

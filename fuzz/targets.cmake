@@ -19,11 +19,13 @@ if(NOT TARGET vellumora_fuzz_targets)
     endif()
     if(EXISTS ${PROJECT_SOURCE_DIR}/richtext/flow.cmake)
         list(APPEND FUZZ_DEFINITIONS VELLUMORA_FUZZ_FLOW)
+        # The pathological inputs run through the whole reader and view pipeline.
+        list(APPEND FUZZ_SOURCES ${FUZZ_DIR}/Pathological.cpp)
     endif()
     add_library(vellumora_fuzz_targets OBJECT ${FUZZ_SOURCES})
     target_include_directories(vellumora_fuzz_targets PUBLIC ${PROJECT_SOURCE_DIR})
     target_compile_definitions(vellumora_fuzz_targets PUBLIC ${FUZZ_DEFINITIONS})
-    target_link_libraries(vellumora_fuzz_targets PUBLIC vellumora_richtext vellumora_topics)
+    target_link_libraries(vellumora_fuzz_targets PUBLIC vellumora_richtext vellumora_topics ZLIB::ZLIB)
 endif()
 
 # The generator of the seeds (run by hand when the formats change; its output is committed).

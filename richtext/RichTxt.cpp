@@ -118,7 +118,7 @@ void RichTxt::SetPara(int i, const RichParagraph& para, const RichStyles& styles
     p.content = para.Pack(styles.Get(para.format.style_id).format, p.objects);
     p.cached_width = -1;
     p.marks_valid = false;
-    p.error_marks.clear();
+    p.error_marks.reset();
     p.style_id = para.format.style_id;
     p.length = para.Length();
     p.numbering_level = NumberingLevel(para.format);

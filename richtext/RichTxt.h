@@ -4,7 +4,6 @@
 #include "richtext/RichParagraph.h"
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -19,6 +18,36 @@ struct RichValuePos;
 class PageDraw;
 
 class RichTable;
+
+// An optional value held on the heap: a pointer's size when absent, copied whole with its
+// owner. For members that are usually absent from records kept by the hundred thousand.
+template <class T> class Boxed {
+public:
+    Boxed() = default;
+    Boxed(const Boxed& other)
+        : value_(other.value_ ? std::make_unique<T>(*other.value_) : nullptr) {}
+    Boxed(Boxed&&) noexcept = default;
+    Boxed& operator=(const Boxed& other) {
+        if (this != &other) value_ = other.value_ ? std::make_unique<T>(*other.value_) : nullptr;
+        return *this;
+    }
+    Boxed& operator=(Boxed&&) noexcept = default;
+    Boxed& operator=(const T& value) {
+        value_ = std::make_unique<T>(value);
+        return *this;
+    }
+
+    bool has_value() const { return value_ != nullptr; }
+    explicit operator bool() const { return has_value(); }
+    const T& operator*() const { return *value_; }
+    T& operator*() { return *value_; }
+    const T* operator->() const { return value_.get(); }
+    T* operator->() { return value_.get(); }
+    void reset() { value_.reset(); }
+
+private:
+    std::unique_ptr<T> value_;
+};
 
 struct RichStyle {
     RichParaFormat format;
@@ -50,26 +79,28 @@ private:
 class RichTxt {
 public:
     // One stored paragraph: packed content against its style, with layout caches of its own.
+    // Documents hold hundreds of thousands of these, so the members are ordered to pack and
+    // the parts most paragraphs lack (a numbering, error marks) are held only when present.
     struct Para {
         StyleId style_id;
         int length = 0;
-        std::string content;
-        std::vector<RichObject> objects;
         // Layout cache (cached_width -1: nothing cached).
         int cached_width = -1;
         int cached_height = 0;
         int cached_before = 0;
-        std::vector<int> line_heights;
         int cached_after = 0;
+        int numbering_level = -1;
         bool cached_page_break = false;
         bool cached_keep = false;
         bool cached_keep_next = false;
         bool cached_allow_orphans = false;
-        int numbering_level = -1;
-        std::vector<bool> error_marks;
         bool marks_valid = false;
         bool has_label_or_index = false;
-        std::optional<RichNumbering> numbering;
+        std::string content;
+        std::vector<RichObject> objects;
+        std::vector<int> line_heights;
+        Boxed<std::vector<bool>> error_marks;
+        Boxed<RichNumbering> numbering;
     };
 
     // A visitor over stored paragraphs; answers whether it changed the paragraph.

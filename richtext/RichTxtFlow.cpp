@@ -187,11 +187,13 @@ bool IsVisible(PageDraw& pw, const Rect& page, PagePos from, PagePos to,
             stored.marks_valid = true;
         }
     } else {
-        stored.error_marks.clear();
+        stored.error_marks.reset();
         stored.marks_valid = false;
     }
+    static const std::vector<bool> no_marks;
     if (IsVisible(pw, ctx.page, ctx.pos, next, pc))
-        PaintParagraph(para, pw, ctx.page, ctx.pos, pc, counters, stored.error_marks, nv.before,
+        PaintParagraph(para, pw, ctx.page, ctx.pos, pc, counters,
+                       stored.error_marks ? *stored.error_marks : no_marks, nv.before,
                        nv.first_height);
 }
 

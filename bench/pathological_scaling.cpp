@@ -1,0 +1,85 @@
+// Times every pathological input at its count and at twice its count and prints one line each:
+//
+//     SCALE  name  count  ms(count)  ms(2 count)  ratio  peak-bytes/input-byte  verdict
+//
+// The times are processor time of the process (not wall time, so that other work on the machine
+// counts less), the fastest of a few runs after a warm-up. A cost that grows linearly gives a ratio
+// near 2; the verdict is "over" when the ratio passes 2.5, and the program then exits with
+// status 1.
+//
+// Usage: pathological_scaling [--scale F] [--runs N] [name...]
+//   --scale F  multiplies every base count by F (default 1)
+//   --runs N   measured runs of each size (default 3)
+
+#include "fuzz/AllocationCounter.h"
+#include "fuzz/Pathological.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <time.h>
+#include <vector>
+
+namespace {
+
+constexpr double kMaxRatio = 2.5;
+
+double ProcessorSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double Seconds(const PathologicalInput& input, const std::string& text) {
+    const double start = ProcessorSeconds();
+    input.run(text);
+    return ProcessorSeconds() - start;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    double scale = 1;
+    int runs = 3;
+    std::vector<std::string> names;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--scale") && i + 1 < argc)
+            scale = std::atof(argv[++i]);
+        else if (!std::strcmp(argv[i], "--runs") && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else
+            names.push_back(argv[i]);
+    }
+    std::printf("# SCALE\tname\tcount\tms(count)\tms(2 count)\tratio\tpeak bytes/input byte\t"
+                "verdict\n");
+    bool over = false;
+    for (const PathologicalInput& input : GetPathologicalInputs()) {
+        if (!names.empty() && std::find(names.begin(), names.end(), input.name) == names.end())
+            continue;
+        const int count = std::max(1, int(input.base_count * scale));
+        const std::string once = input.make(count), twice = input.make(2 * count);
+        allocation_counter::ResetPeak();
+        const int64_t before = allocation_counter::Current();
+        double best_once = Seconds(input, once), best_twice = 1e9;
+        const double peak_per_byte =
+            double(allocation_counter::Peak() - before) / double(std::max<size_t>(once.size(), 1));
+        for (int r = 0; r < runs; ++r) {
+            best_twice = std::min(best_twice, Seconds(input, twice));
+            best_once = std::min(best_once, Seconds(input, once));
+        }
+        const double ratio = best_twice / std::max(best_once, 1e-9);
+        // Below a tenth of a millisecond the clock measures nothing but itself.
+        const bool too_fast = best_twice < 1e-4;
+        const bool bad = !too_fast && ratio > kMaxRatio;
+        over |= bad;
+        std::printf("SCALE\t%s\t%d\t%.3f\t%.3f\t%.2f\t%.1f\t%s\n", input.name, count,
+                    best_once * 1e3, best_twice * 1e3, ratio, peak_per_byte,
+                    bad        ? "over"
+                    : too_fast ? "ok (constant)"
+                               : "ok");
+        std::fflush(stdout);
+    }
+    return over ? 1 : 0;
+}

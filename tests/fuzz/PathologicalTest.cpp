@@ -1,0 +1,204 @@
+// Pathological inputs under a memory ceiling, and the deepest nesting the reader accepts laid
+// out, painted and queried on a thread with a small stack.
+//
+// The ceiling counts what the program holds through operator new (AllocationCounter.cpp is
+// linked into this test program only): the most held at once while an input is read and shown
+// may not pass a fixed allowance plus a few hundred bytes per byte of input. An allocation sized
+// from a header's claim (a picture of four billion pixels) or a cost per unit that grows with
+// the number of units breaks it at once.
+
+#include "fuzz/Pathological.h"
+#include "fuzz/AllocationCounter.h"
+
+#include "draw/Draw.h"
+#include "draw/Limits.h"
+#include "richtext/PageFlow.h"
+#include "richtext/Qtf.h"
+#include "richtext/RichObjectTypes.h"
+#include "richtext/RichText.h"
+
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <climits>
+#include <ostream>
+#include <string>
+
+namespace {
+
+// What rendering needs whatever the input (fonts, a picture to paint into, caches).
+constexpr int64_t kFixedAllowance = int64_t(64) << 20;
+// Bytes held per byte of input at most: a paragraph, a cell or an object costs a few hundred
+// bytes, and each takes at least one byte of input.
+constexpr int64_t kBytesPerInputByte = 384;
+
+const PathologicalInput& Input(std::string_view name) {
+    for (const PathologicalInput& input : GetPathologicalInputs())
+        if (input.name == name) return input;
+    ADD_FAILURE() << "no input " << name;
+    return GetPathologicalInputs().front();
+}
+
+class Pathological : public testing::TestWithParam<PathologicalInput> {};
+
+} // namespace
+
+void PrintTo(const PathologicalInput& input, std::ostream* out) {
+    *out << input.name;
+}
+
+namespace {
+
+// The sanitizer build runs each input at a quarter of its size: the ceiling is per byte, and the
+// instrumented engine is many times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kCountDivisor = 4;
+#else
+constexpr int kCountDivisor = 1;
+#endif
+
+TEST_P(Pathological, RunsInBoundedMemory) {
+    const PathologicalInput& input = GetParam();
+    const std::string text = input.make(std::max(input.base_count / kCountDivisor, 1));
+    // A small input first fills what stays for the program's life (font metrics, Qt's caches).
+    input.run(input.make(2));
+    allocation_counter::ResetPeak();
+    const int64_t before = allocation_counter::Current();
+    input.run(text);
+    const int64_t peak = allocation_counter::Peak() - before;
+    EXPECT_LE(peak, kFixedAllowance + kBytesPerInputByte * int64_t(text.size()))
+        << input.name << ": " << input.description << ", " << text.size() << " bytes of input";
+    // Nothing is kept once the document is gone, but the packing buffer (at most 1 MiB) and
+    // the caches of a few pictures.
+    EXPECT_LE(allocation_counter::Current() - before, int64_t(2) << 20) << input.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, Pathological, testing::ValuesIn(GetPathologicalInputs()),
+                         [](const testing::TestParamInfo<PathologicalInput>& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name)
+                                 if (c == '-') c = '_';
+                             return name;
+                         });
+
+// What the reader makes of the inputs: limits show as an error run, large but sound inputs are
+// read whole, and claims the bytes do not back give nothing.
+TEST(PathologicalReading, LimitsAndClaims) {
+    auto plain = [](std::string_view name) {
+        const PathologicalInput& input = Input(name);
+        return ReadQtfDocument(input.make(input.base_count)).GetPlainText();
+    };
+    for (const char* name : {"format-blocks", "grid-tables-text"}) {
+        const std::u16string text = plain(name);
+        EXPECT_NE(text.find(u"ERROR: Too deeply nested"), std::u16string::npos) << name;
+    }
+    EXPECT_NE(plain("block-codes").find(u"ERROR: Unexpected end of text"), std::u16string::npos);
+    // "{" is no table format code.
+    EXPECT_NE(plain("grid-tables").find(u"ERROR: Invalid cell format"), std::u16string::npos);
+    EXPECT_EQ(plain("escapes"), std::u16string(size_t(Input("escapes").base_count), u'['));
+
+    const RichText wide = ReadQtfDocument(Input("wide-table").make(10000));
+    ASSERT_EQ(wide.GetPartCount(), 1);
+    ASSERT_TRUE(wide.IsTable(0));
+    EXPECT_EQ(wide.GetTable(0).GetColumnCount(), 10000);
+    const RichText tall = ReadQtfDocument(Input("long-table").make(10000));
+    ASSERT_TRUE(tall.IsTable(0));
+    EXPECT_GE(tall.GetTable(0).GetRowCount(), 10000);
+    // The last "&" ends a paragraph and leaves an empty one after it.
+    EXPECT_EQ(ReadQtfDocument(Input("paragraphs").make(1000)).GetPartCount(), 1001);
+
+    EXPECT_TRUE(DecodeImagePayload(Input("image-header").make(4096)).IsEmpty());
+    EXPECT_TRUE(DecodeImage(Input("png-header").make(4096)).IsEmpty());
+    EXPECT_TRUE(DecodeImage(Input("bmp-palette").make(4096)).IsEmpty());
+}
+
+// ---- the deepest nesting on a small stack ------------------------------------------------------
+
+// Runs f on a thread with a small stack, as a program's worker thread might have.
+template <class F> void OnSmallStack(F&& f) {
+#if defined(__SANITIZE_ADDRESS__)
+    const size_t stack = 8u << 20; // instrumented frames are several times larger
+#else
+    const size_t stack = 512u << 10;
+#endif
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, stack);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(
+                  &thread, &attr,
+                  [](void* p) -> void* {
+                      (*static_cast<F*>(p))();
+                      return nullptr;
+                  },
+                  &f),
+              0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+}
+
+// Tables nested as deep as the reader accepts, each cell holding a word and the next table, with
+// every format block open that the reader accepts around the innermost word.
+std::string DeepestQtf() {
+    std::string qtf;
+    for (int i = 0; i < limits::kMaxTableDepth; ++i) qtf += "{{1 t" + std::to_string(i) + " ";
+    for (int i = 0; i < limits::kMaxFormatDepth - 1; ++i) qtf += "[* ";
+    qtf += "core";
+    for (int i = 0; i < limits::kMaxFormatDepth - 1; ++i) qtf += "]";
+    for (int i = 0; i < limits::kMaxTableDepth; ++i) qtf += "}}";
+    return qtf + "&end";
+}
+
+TEST(PathologicalNesting, DeepestNestingReadsLaysOutPaintsAndAnswersOnASmallStack) {
+    const std::string qtf = DeepestQtf();
+    struct Result {
+        std::u16string text;
+        int tables = 0;
+        PagePos end;
+        size_t painted = 0;
+        int core = -1, hit = -1;
+        std::u16string copied;
+    } r;
+    OnSmallStack([&] {
+        RichText doc = ReadQtfDocument(qtf);
+        r.text = doc.GetPlainText();
+        r.tables = doc.GetTableCount();
+        // Each level takes its margins from the width: 30000 dots leave the innermost cell room.
+        const Rect page{0, 0, 30000, INT_MAX};
+        r.end = doc.GetHeight(page);
+        // The view's paths: a screen painted at its zoom, a caret, a click, a copy. The screen
+        // is recorded: Qt paints on the thread that owns the window only.
+        DrawingDraw image(800, 600);
+        RichPaintContext pc;
+        pc.zoom_m = 160;
+        pc.zoom_d = 1000;
+        pc.top = {0, 0};
+        pc.bottom = {0, 3750};
+        pc.selection_start = 0;
+        pc.selection_end = doc.GetLength();
+        SimplePageDraw pw(image);
+        doc.Paint(pw, page, pc);
+        r.painted = image.GetResult().data.size();
+        // Each line break of the plain text stands for one position (a paragraph or cell end).
+        const size_t at = r.text.find(u"core");
+        r.core = int(at);
+        for (size_t k = r.text.find(u"\r\n"); k < at; k = r.text.find(u"\r\n", k + 2)) --r.core;
+        const RichCaret caret = doc.GetCaret(r.core, page);
+        r.hit = doc.GetPosition(caret.left + 1, PagePos{caret.page, (caret.top + caret.bottom) / 2},
+                                page);
+        r.copied = doc.Copy(r.core, 4).GetPlainText();
+        doc.ApplyZoom(160, 1000);
+        doc.GetHeight(page);
+    });
+    EXPECT_EQ(r.text.find(u"ERROR"), std::u16string::npos);
+    EXPECT_EQ(r.tables, limits::kMaxTableDepth);
+    EXPECT_GT(r.end.y, 0);
+    EXPECT_GT(r.painted, 0u);
+    EXPECT_GT(r.core, 0);
+    EXPECT_EQ(r.hit, r.core);
+    EXPECT_EQ(r.copied, u"core");
+}
+
+} // namespace
