@@ -7,7 +7,8 @@
 // bytes that counts brackets and ampersands; parse.ratio and parse.ratio.help, scan speed over
 // reader speed; mem.packed, bytes of packed paragraph storage per character of the styled
 // corpus, and mem.packed.ratio, those bytes over the UTF-8 bytes of the text (with .help, the
-// same for the help topic). MB = 10^6 bytes.
+// same for the help topic); mem.packed.ratio.content counts the link targets the packed form
+// stores with the text. MB = 10^6 bytes.
 // The styled corpus is VELLUMORA_BENCH_PARSE_SIZE bytes (default 1M).
 #include "bench/corpus/Corpus.h"
 #include "bench/harness/Figures.h"
@@ -110,6 +111,7 @@ struct Storage {
     size_t packed = 0;     // bytes of packed paragraph content
     size_t characters = 0; // text units of the paragraphs
     size_t utf8 = 0;       // their UTF-8 bytes
+    size_t links = 0;      // bytes of the link targets the runs start (each link run once)
 };
 
 void AddStorage(const RichTxt& txt, const RichStyles& styles, Storage& s) {
@@ -122,7 +124,14 @@ void AddStorage(const RichTxt& txt, const RichStyles& styles, Storage& s) {
             continue;
         }
         s.packed += txt.GetStoredPara(i).content.size();
-        const std::u16string text = txt.GetPara(i, styles).GetPlainText();
+        const RichParagraph para = txt.GetPara(i, styles);
+        const std::string* link = nullptr;
+        for (const RichRun& run : para.runs) {
+            if (!run.format.link_target.empty() && (!link || *link != run.format.link_target))
+                s.links += run.format.link_target.size();
+            link = &run.format.link_target;
+        }
+        const std::u16string text = para.GetPlainText();
         s.characters += text.size();
         s.utf8 += Utf8Size(text);
     }
@@ -171,10 +180,18 @@ int main(int argc, char** argv) {
                          "bytes/char", counts, {});
         figures.Measured("mem.packed.ratio" + suffix, {double(s.packed) / double(s.utf8)}, "x",
                          "packed bytes / UTF-8 bytes of the text", bench::AtMost(1.10));
+        // The packed form stores each link run's whole target, which is content but not text:
+        // this ratio counts the target bytes as content, to show what the format itself costs.
+        figures.Measured("mem.packed.ratio.content" + suffix,
+                         {double(s.packed) / double(s.utf8 + s.links)}, "x",
+                         "packed bytes / (UTF-8 bytes of the text + " + std::to_string(s.links) +
+                             " bytes of link targets)",
+                         {});
     }
 #else
     for (const char* name :
-         {"mem.packed", "mem.packed.ratio", "mem.packed.help", "mem.packed.ratio.help"})
+         {"mem.packed", "mem.packed.ratio", "mem.packed.ratio.content", "mem.packed.help",
+          "mem.packed.ratio.help", "mem.packed.ratio.content.help"})
         figures.Unmeasured(name, "QTF reader not built yet");
 #endif
     return figures.Run(argc, argv);
