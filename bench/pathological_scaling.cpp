@@ -7,9 +7,12 @@
 // near 2; the verdict is "over" when the ratio passes 2.5, and the program then exits with
 // status 1.
 //
-// Usage: pathological_scaling [--scale F] [--runs N] [name...]
+// Usage: pathological_scaling [--scale F] [--runs N] [--once] [name...]
 //   --scale F  multiplies every base count by F (default 1)
 //   --runs N   measured runs of each size (default 3)
+//   --once     runs each input once at its count, after a run at a tiny count, and reports
+//              nothing: for profilers (callgrind --toggle-collect='*Measured*' counts the
+//              instructions of that one run)
 
 #include "fuzz/AllocationCounter.h"
 #include "fuzz/Pathological.h"
@@ -32,9 +35,13 @@ double ProcessorSeconds() {
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+[[gnu::noinline]] void Measured(const PathologicalInput& input, const std::string& text) {
+    input.run(text);
+}
+
 double Seconds(const PathologicalInput& input, const std::string& text) {
     const double start = ProcessorSeconds();
-    input.run(text);
+    Measured(input, text);
     return ProcessorSeconds() - start;
 }
 
@@ -43,10 +50,13 @@ double Seconds(const PathologicalInput& input, const std::string& text) {
 int main(int argc, char** argv) {
     double scale = 1;
     int runs = 3;
+    bool once_only = false;
     std::vector<std::string> names;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--scale") && i + 1 < argc)
             scale = std::atof(argv[++i]);
+        else if (!std::strcmp(argv[i], "--once"))
+            once_only = true;
         else if (!std::strcmp(argv[i], "--runs") && i + 1 < argc)
             runs = std::max(1, std::atoi(argv[++i]));
         else
@@ -59,6 +69,11 @@ int main(int argc, char** argv) {
         if (!names.empty() && std::find(names.begin(), names.end(), input.name) == names.end())
             continue;
         const int count = std::max(1, int(input.base_count * scale));
+        if (once_only) {
+            input.run(input.make(2));
+            Measured(input, input.make(count));
+            continue;
+        }
         const std::string once = input.make(count), twice = input.make(2 * count);
         allocation_counter::ResetPeak();
         const int64_t before = allocation_counter::Current();

@@ -133,6 +133,11 @@ private:
                 for (int p = py.page; p <= e.page; ++p) {
                     int top, bottom;
                     PageRange(p, py, y0, e, y1, r, top, bottom);
+                    // Columns narrower than a pixel put their grid lines on one another: a
+                    // line is drawn once, so painting costs what is seen, not the column count.
+                    const GridLine line{p, Rect{xg, top, xg + gz, bottom}};
+                    if (line == last_grid_line_) continue;
+                    last_grid_line_ = line;
                     Fill(pw_.Page(p), xg, top, gz, bottom - top, grid_color);
                 }
                 x0 = xg + gz;
@@ -198,6 +203,12 @@ private:
     const RichPageContext& ctx_;
     RichPaintContext pc_;
     std::vector<std::pair<int, Rect>> frames_; // page, union of its cells, in order first met
+    struct GridLine {
+        int page = -1;
+        Rect rect;
+        friend bool operator==(const GridLine&, const GridLine&) = default;
+    };
+    GridLine last_grid_line_; // the column grid line drawn last
 };
 
 } // namespace
