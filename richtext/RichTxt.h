@@ -36,6 +36,10 @@ public:
         value_ = std::make_unique<T>(value);
         return *this;
     }
+    Boxed& operator=(T&& value) {
+        value_ = std::make_unique<T>(std::move(value));
+        return *this;
+    }
 
     bool has_value() const { return value_ != nullptr; }
     explicit operator bool() const { return has_value(); }

@@ -119,6 +119,13 @@ TEST(RichText, StoredParagraphRecord) {
     doc.SetPara(1, Para(u""));
     EXPECT_FALSE(doc.GetStoredPara(1).numbering.has_value());
     EXPECT_FALSE(doc.GetStoredPara(1).has_label_or_index);
+
+    // A copied document owns its own numbering: changing the original leaves the copy as it was.
+    const RichText copy = doc;
+    doc.SetPara(0, Para(u"text"));
+    ASSERT_TRUE(copy.GetStoredPara(0).numbering.has_value());
+    EXPECT_EQ(copy.GetStoredPara(0).numbering->number_levels[1], 1);
+    EXPECT_FALSE(doc.GetStoredPara(0).numbering.has_value());
 }
 
 TEST(RichText, ParagraphsUnpackAgainstTheirStyle) {
