@@ -16,10 +16,9 @@
 #include "richtext/Qtf.h"
 #include "richtext/RichObjectTypes.h"
 #include "richtext/RichText.h"
+#include "tests/SmallStack.h"
 
 #include <gtest/gtest.h>
-
-#include <pthread.h>
 
 #include <algorithm>
 #include <climits>
@@ -115,29 +114,6 @@ TEST(PathologicalReading, LimitsAndClaims) {
 }
 
 // ---- the deepest nesting on a small stack ------------------------------------------------------
-
-// Runs f on a thread with a small stack, as a program's worker thread might have.
-template <class F> void OnSmallStack(F&& f) {
-#if defined(__SANITIZE_ADDRESS__)
-    const size_t stack = 8u << 20; // instrumented frames are several times larger
-#else
-    const size_t stack = 512u << 10;
-#endif
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, stack);
-    pthread_t thread;
-    ASSERT_EQ(pthread_create(
-                  &thread, &attr,
-                  [](void* p) -> void* {
-                      (*static_cast<F*>(p))();
-                      return nullptr;
-                  },
-                  &f),
-              0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attr);
-}
 
 // Tables nested as deep as the reader accepts, each cell holding a word and the next table, with
 // every format block open that the reader accepts around the innermost word.

@@ -1,11 +1,10 @@
 // Table layout and painting: column geometry and grid shares, rows over pages (keep-together
 // rows, vertical spans, repeated headers, space before), cell heights and alignment, unusable
 // cells, zoomed lines, selections and deep nesting.
+#include "tests/SmallStack.h"
 #include "tests/richtext/FlowTestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <pthread.h>
 
 namespace {
 
@@ -305,54 +304,20 @@ RichText Nested(int depth, bool headers) {
     return doc;
 }
 
-// Runs f on a thread with a small stack.
-void OnSmallStack(void (*f)(void*), void* arg) {
-#if defined(__SANITIZE_ADDRESS__)
-    const size_t stack = 8u << 20; // instrumented frames are several times larger
-#else
-    const size_t stack = 512u << 10;
-#endif
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, stack);
-    struct Call {
-        void (*f)(void*);
-        void* arg;
-    } call{f, arg};
-    pthread_t thread;
-    ASSERT_EQ(pthread_create(
-                  &thread, &attr,
-                  [](void* p) -> void* {
-                      auto* c = static_cast<Call*>(p);
-                      c->f(c->arg);
-                      return nullptr;
-                  },
-                  &call),
-              0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attr);
-}
-
-struct NestedRun {
-    const RichText* doc;
-    PagePos end;
-    size_t texts = 0;
-};
-
 TEST_F(FlowTableTest, DeepestNestingLaysOutAndPaintsOnASmallStack) {
     for (bool headers : {false, true}) {
         const RichText doc = Nested(100, headers);
         ASSERT_EQ(doc.GetTableCount(), 100);
-        NestedRun run{&doc, {}, 0};
-        OnSmallStack(
-            [](void* p) {
-                auto* r = static_cast<NestedRun*>(p);
-                r->end = r->doc->GetHeight(Rect{0, 0, 30000, 30000});
-                PagesDraw pw;
-                r->doc->Paint(pw, Rect{0, 0, 30000, 30000}, RichPaintContext());
-                r->texts = pw.pages[0].Of(DrawCall::TEXT).size();
-            },
-            &run);
+        struct {
+            PagePos end;
+            size_t texts = 0;
+        } run;
+        OnSmallStack([&] {
+            run.end = doc.GetHeight(Rect{0, 0, 30000, 30000});
+            PagesDraw pw;
+            doc.Paint(pw, Rect{0, 0, 30000, 30000}, RichPaintContext());
+            run.texts = pw.pages[0].Of(DrawCall::TEXT).size();
+        });
         EXPECT_GT(run.end.y, 100 * 20) << headers;
         // The innermost "z", a "y" row in every table and a "z" after every nested one.
         EXPECT_EQ(run.texts, 1u + 100u + 99u) << headers;
