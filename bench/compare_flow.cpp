@@ -4,18 +4,20 @@
 //
 // Figures: open.topic, ms from a link to the first painted frame of the help topic in a
 // 1280 x 800 view (FindTopicPage, ReadQtfDocument, ApplyZoom 160/1000, GetHeight for the
-// scroll bar, Paint of the first screen into an ImageDraw, with the image cache emptied
-// first); flow.cold, ms for GetHeight of a 10 MB document never laid out;
-// flow.warm, the same once its line heights are cached; flow.ratio, cold over warm;
-// paint.deep, the time to paint the last screen of that document over the time to paint the
-// first. The large document is the styled corpus of VELLUMORA_BENCH_FLOW_SIZE bytes (10M)
-// read by ReadQtfDocument and zoomed to 160/1000, as the browser shows it.
+// scroll bar, Paint of the first screen into an ImageDraw) on a first visit, with every cache
+// emptied, and open.topic.again on a later visit, the decoded picture kept; flow.cold, ms for
+// GetHeight of a 10 MB document never laid out; flow.warm, the same once its line heights are
+// cached; flow.ratio, cold over warm; paint.deep, the time to paint the last screen of that
+// document over the time to paint the first. The large document is the styled corpus of
+// VELLUMORA_BENCH_FLOW_SIZE bytes (10M) read by ReadQtfDocument and zoomed to 160/1000, as the
+// browser shows it.
 #include "bench/corpus/Corpus.h"
 #include "bench/harness/Figures.h"
 #if defined(VELLUMORA_BENCH_HAVE_QTF) && defined(VELLUMORA_BENCH_HAVE_FLOW)
 #define VELLUMORA_BENCH_FLOW 1
 #include "richtext/PageTypes.h"
 #include "richtext/Qtf.h"
+#include "richtext/RichObjectTypes.h"
 #include "topics/TopicStore.h"
 #endif
 
@@ -52,14 +54,17 @@ void PaintView(const RichText& doc, ImageDraw& draw, int scroll) {
     draw.End();
 }
 
-// Every reading of a topic gives its objects new serials, so a visit never finds the picture
-// of an earlier one in the image cache: each open decodes it again. Emptying the cache keeps
-// the stale renderings of earlier rounds from piling up in it.
+// Opening the help topic. A first visit decodes its picture; a later one finds the picture
+// among the decoded ones (the payload is the same) but renders it again, since every reading
+// gives objects new serials and the image cache keys renderings by serial. Emptying the image
+// cache keeps the stale renderings of earlier rounds from piling up in it.
 void BM_OpenTopic(benchmark::State& state) {
+    const bool first_visit = state.range(0) == 0;
     ImageDraw draw(kFrameWidth, kFrameHeight);
     for (auto _ : state) {
         state.PauseTiming();
         ClearImageCache();
+        if (first_visit) ClearDecodedPictures();
         state.ResumeTiming();
         const TopicPage page = FindTopicPage(kHelpLink);
         RichText doc = ReadQtfDocument(page.text);
@@ -68,7 +73,7 @@ void BM_OpenTopic(benchmark::State& state) {
         PaintView(doc, draw, 0);
     }
 }
-FIGURE_BENCHMARK(BM_OpenTopic);
+FIGURE_BENCHMARK(BM_OpenTopic)->Arg(0)->Arg(1);
 
 // The large document, never laid out.
 const RichText& Pristine() {
@@ -128,8 +133,11 @@ int main(int argc, char** argv) {
     const std::string size =
         std::to_string(bench::CorpusSize("VELLUMORA_BENCH_FLOW_SIZE", 10 << 20) >> 20) +
         " MiB styled corpus at 160/1000, " + std::to_string(kLayoutPage.Width()) + " px wide";
-    figures.Add(bench::TimeFigure("open.topic", "BM_OpenTopic",
-                                  "help topic, 1280 x 800, picture decoded", bench::Below(5)));
+    figures.Add(bench::TimeFigure("open.topic", "BM_OpenTopic/0",
+                                  "help topic, 1280 x 800, first visit: picture decoded",
+                                  bench::Below(5)));
+    figures.Add(bench::TimeFigure("open.topic.again", "BM_OpenTopic/1",
+                                  "help topic, 1280 x 800, a later visit: picture kept decoded"));
     figures.Add(bench::TimeFigure("flow.cold", "BM_FlowCold", size));
     figures.Add(bench::TimeFigure("flow.warm", "BM_FlowWarm", size));
     figures.Add(bench::Ratio{"flow.ratio", "flow.cold", "flow.warm", "cold time / warm time",

@@ -9,6 +9,7 @@
 
 #include "draw/Geometry.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -216,6 +217,9 @@ public:
     size_t GetLength() const { return data_ ? data_->pixels.size() : 0; }
     // Identity of the shared pixel buffer (0 for an empty image).
     uintptr_t GetId() const { return reinterpret_cast<uintptr_t>(data_.get()); }
+    // Whether every pixel has full alpha (false for an empty image). Found once per pixel
+    // buffer, on first asking.
+    bool IsOpaque() const;
 
 private:
     struct Data {
@@ -223,6 +227,7 @@ private:
         Point hot_spot;
         Size dots;
         std::vector<RGBA> pixels;
+        mutable std::atomic<int8_t> opaque{-1}; // -1 not known yet, else 0 or 1
     };
     std::shared_ptr<const Data> data_;
 };

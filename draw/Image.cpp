@@ -3,6 +3,7 @@
 #include "draw/ImageInternal.h"
 #include "draw/QtImage.h"
 
+#include <algorithm>
 #include <cstring>
 
 Image::Image(Size size, std::vector<RGBA> pixels, Point hot_spot, Size dots) {
@@ -13,6 +14,17 @@ Image::Image(Size size, std::vector<RGBA> pixels, Point hot_spot, Size dots) {
     data->dots = dots;
     data->pixels = std::move(pixels);
     data_ = std::move(data);
+}
+
+bool Image::IsOpaque() const {
+    if (IsEmpty()) return false;
+    int8_t known = data_->opaque.load(std::memory_order_relaxed);
+    if (known < 0) {
+        known = std::all_of(data_->pixels.begin(), data_->pixels.end(),
+                            [](const RGBA& p) { return p.a == 255; });
+        data_->opaque.store(known, std::memory_order_relaxed);
+    }
+    return known != 0;
 }
 
 Image Rescale(const Image& image, Size size) {
@@ -41,6 +53,14 @@ QImage WrapImage(const Image& image) {
     if (image.IsEmpty()) return {};
     return QImage(reinterpret_cast<const uchar*>(image.Pixels()), image.GetWidth(),
                   image.GetHeight(), image.GetWidth() * 4, QImage::Format_RGBA8888);
+}
+
+QImage WrapImageToDraw(const Image& image) {
+    if (image.IsEmpty()) return {};
+    // Qt copies an image without alpha where it would blend one with alpha, pixel by pixel.
+    return QImage(reinterpret_cast<const uchar*>(image.Pixels()), image.GetWidth(),
+                  image.GetHeight(), image.GetWidth() * 4,
+                  image.IsOpaque() ? QImage::Format_RGBX8888 : QImage::Format_RGBA8888);
 }
 
 Image FromQImage(const QImage& image) {

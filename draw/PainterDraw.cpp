@@ -229,7 +229,7 @@ void PainterDraw::DrawImage(int x, int y, const Image& image, Color tint) {
     if (image.IsEmpty() || ClipLocal(x, y, image.GetWidth(), image.GetHeight()).IsEmpty()) return;
     if (std::abs(int64_t(x)) > kMaxCoordinate || std::abs(int64_t(y)) > kMaxCoordinate) return;
     Image tinted = draw_internal::TintImage(image, tint);
-    painter_.drawImage(QPoint(x, y), draw_internal::WrapImage(tinted));
+    painter_.drawImage(QPoint(x, y), draw_internal::WrapImageToDraw(tinted));
 }
 
 void PainterDraw::DrawImage(int x, int y, int cx, int cy, const Image& image) {
@@ -238,7 +238,7 @@ void PainterDraw::DrawImage(int x, int y, int cx, int cy, const Image& image) {
         return;
     painter_.save();
     painter_.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    painter_.drawImage(QRect(x, y, cx, cy), draw_internal::WrapImage(image));
+    painter_.drawImage(QRect(x, y, cx, cy), draw_internal::WrapImageToDraw(image));
     painter_.restore();
 }
 

@@ -193,6 +193,11 @@ std::string RichObjectImageMaker::Key() const {
 
 Image RichObjectImageMaker::Make() const {
     if (size_.cx <= 0 || size_.cy <= 0) return {};
+    // A picture shown at its own size paints its pixels unchanged: skip the surface.
+    if (object_.type) {
+        Image painted = object_.type->PaintedImage(object_.data, size_);
+        if (!painted.IsEmpty()) return painted;
+    }
     ImageDraw w(size_);
     object_.PaintInto(w, size_.cx, size_.cy);
     return w.GetImage();

@@ -68,6 +68,9 @@ public:
     virtual void PaintObject(const RichObjectData& data, Draw& draw, Size size) const {}
     // Paints into an ImageDraw of the size.
     virtual Image RenderImage(const RichObjectData& data, Size size) const;
+    // The pixels PaintObject would leave on a clear surface of `size`, when the type has them
+    // at hand without painting (an opaque picture of exactly that size); empty otherwise.
+    virtual Image PaintedImage(const RichObjectData& data, Size size) const { return {}; }
     virtual RichObjectData ReadClipboard(const std::string& clipboard) const { return {}; }
     // The payload string itself.
     virtual RichObjectData DecodePayload(const std::string& payload) const;

@@ -247,18 +247,39 @@ private:
     std::mutex mutex_;
     std::vector<Entry> entries_;
     size_t bytes_ = 0;
+
+public:
+    void Clear() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        entries_.clear();
+        bytes_ = 0;
+    }
 };
 
-Image DecodePicture(std::string_view payload, DecodedPictures::Decoder decode) {
+DecodedPictures& Pictures() {
     static DecodedPictures cache;
-    return cache.Get(payload, decode);
+    return cache;
+}
+
+Image DecodePicture(std::string_view payload, DecodedPictures::Decoder decode) {
+    return Pictures().Get(payload, decode);
 }
 
 Image DecodeImageObject(std::string_view payload) {
     return DecodePicture(payload, DecodeImagePayload);
 }
 
+// A picture drawn at its own size onto a clear surface leaves its pixels as they are when it
+// is opaque (its hot spot and dots stay with it; drawing ignores them).
+Image UnscaledOpaque(const Image& image, Size size) {
+    return image.GetSize() == size && image.IsOpaque() ? image : Image();
+}
+
 } // namespace
+
+void ClearDecodedPictures() {
+    Pictures().Clear();
+}
 
 std::string RichImage::TypeNameOf(const RichObjectData&) const {
     return "image";
@@ -282,6 +303,10 @@ void RichImage::PaintObject(const RichObjectData& data, Draw& draw, Size size) c
 
 Image RichImage::RenderImage(const RichObjectData& data, Size size) const {
     return Rescale(DecodeImageObject(PayloadOf(data)), size);
+}
+
+Image RichImage::PaintedImage(const RichObjectData& data, Size size) const {
+    return UnscaledOpaque(DecodeImageObject(PayloadOf(data)), size);
 }
 
 RichObjectData RichImage::ReadClipboard(const std::string& clipboard) const {
@@ -330,6 +355,11 @@ void RichPNG::PaintObject(const RichObjectData& data, Draw& draw, Size size) con
     }
     draw.DrawImage(0, 0, std::min(size.cx, kMaxGrowth * image->GetWidth()),
                    std::min(size.cy, kMaxGrowth * image->GetHeight()), *image);
+}
+
+Image RichPNG::PaintedImage(const RichObjectData& data, Size size) const {
+    const Image* image = std::get_if<Image>(&data);
+    return image ? UnscaledOpaque(*image, size) : Image();
 }
 
 Image RichPNG::RenderImage(const RichObjectData& data, Size size) const {

@@ -22,6 +22,10 @@ Image DecodeImagePayload(std::string_view payload);
 Size ImagePayloadPixelSize(std::string_view payload);
 Size ImagePayloadPhysicalSize(std::string_view payload);
 
+// Pictures decoded from payloads are kept (a few, by their bytes) so that a topic opened again
+// does not decode them again; this forgets them, for measurements and tests.
+void ClearDecodedPictures();
+
 // "image": data is the payload string; it is decoded whenever it is painted or rendered.
 class RichImage : public RichObjectType {
 public:
@@ -30,6 +34,7 @@ public:
     Size PixelSizeOf(const RichObjectData& data) const override;
     void PaintObject(const RichObjectData& data, Draw& draw, Size size) const override;
     Image RenderImage(const RichObjectData& data, Size size) const override;
+    Image PaintedImage(const RichObjectData& data, Size size) const override;
     // The clipboard holds a device-independent bitmap (a BMP file without its file header).
     RichObjectData ReadClipboard(const std::string& clipboard) const override;
     bool AcceptsClipboard(const std::string& clipboard) const override;
@@ -48,6 +53,7 @@ public:
     Size PixelSizeOf(const RichObjectData& data) const override;
     void PaintObject(const RichObjectData& data, Draw& draw, Size size) const override;
     Image RenderImage(const RichObjectData& data, Size size) const override;
+    Image PaintedImage(const RichObjectData& data, Size size) const override;
     RichObjectData DecodePayload(const std::string& payload) const override;
     std::string EncodePayload(const RichObjectData& data) const override;
 };

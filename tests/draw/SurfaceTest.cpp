@@ -100,6 +100,24 @@ TEST(ImageDraw, DrawsImagesWithTintKeepingAlpha) {
     EXPECT_EQ(At(out, 0, 0), kClear);
 }
 
+TEST(ImageDraw, OpaqueImagesReplaceWhatIsUnderThem) {
+    EXPECT_FALSE(Image().IsOpaque());
+    const Image translucent({2, 1}, {RGBA{1, 2, 3, 255}, RGBA{1, 2, 3, 254}});
+    EXPECT_FALSE(translucent.IsOpaque());
+    std::vector<RGBA> pixels;
+    for (int i = 0; i < 12; i++) pixels.push_back({uint8_t(i * 20), uint8_t(3 * i), 7, 255});
+    const Image opaque({4, 3}, pixels);
+    EXPECT_TRUE(opaque.IsOpaque());
+    ImageDraw d(6, 5);
+    d.DrawRect(0, 0, 6, 5, Color(255, 0, 0));
+    d.DrawImage(1, 1, opaque);
+    const Image out = d.GetImage();
+    for (int y = 0; y < 3; y++)
+        for (int x = 0; x < 4; x++) EXPECT_EQ(At(out, 1 + x, 1 + y), pixels[size_t(4 * y + x)]);
+    EXPECT_EQ(At(out, 0, 0), kRed);
+    EXPECT_EQ(At(out, 5, 4), kRed);
+}
+
 TEST(ImageDraw, StretchesImagesIntoTheRectangle) {
     Image image({2, 2}, {kRed, kWhite, kBlack, RGBA{0, 0, 255, 255}});
     ImageDraw d(24, 24);

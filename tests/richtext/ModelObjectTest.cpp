@@ -224,6 +224,41 @@ TEST(RichObject, ImageMakerKeyAndImage) {
     EXPECT_TRUE(RichObjectImageMaker(o, {0, 6}).Make().IsEmpty());
 }
 
+// A picture made at its own size without painting gives what painting it would: for opaque
+// pictures of every kind ("image" and "PNG"), and never for translucent ones or other sizes.
+TEST(RichObject, ImageMakerGivesOwnSizePicturesAsPaintingWould) {
+    std::vector<RGBA> pixels;
+    for (int i = 0; i < 7 * 5; i++)
+        pixels.push_back({uint8_t(i * 7), uint8_t(255 - i * 3), uint8_t(i * i), 255});
+    const Image opaque({7, 5}, pixels);
+    std::vector<RGBA> see_through = pixels;
+    see_through[3].a = 128;
+    const Image translucent({7, 5}, see_through);
+    struct Case {
+        const char* type;
+        std::string payload;
+        Size size;
+        bool fast;
+    } cases[] = {
+        {"image", EncodeImagePayload(opaque), {7, 5}, true},
+        {"PNG", EncodePNG(opaque), {7, 5}, true},
+        {"image", EncodeImagePayload(opaque), {6, 5}, false},
+        {"image", EncodeImagePayload(translucent), {7, 5}, false},
+        {"PNG", EncodePNG(translucent), {7, 5}, false},
+    };
+    for (const Case& c : cases) {
+        RichObject o;
+        o.SetPayload(c.type, c.payload, 100, 80);
+        EXPECT_EQ(!o.type->PaintedImage(o.data, c.size).IsEmpty(), c.fast) << c.type;
+        ImageDraw w(c.size);
+        o.PaintInto(w, c.size.cx, c.size.cy);
+        const Image painted = w.GetImage(), made = RichObjectImageMaker(o, c.size).Make();
+        ASSERT_EQ(made.GetSize(), painted.GetSize()) << c.type;
+        EXPECT_TRUE(std::equal(made.Pixels(), made.Pixels() + made.GetLength(), painted.Pixels()))
+            << c.type << " " << c.size.cx;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // "image"
 
