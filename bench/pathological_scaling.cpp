@@ -3,7 +3,10 @@
 //     SCALE  name  count  ms(count)  ms(2 count)  ratio  peak-bytes/input-byte  verdict
 //
 // The times are processor time of the process (not wall time, so that other work on the machine
-// counts less), the fastest of a few runs after a warm-up. A cost that grows linearly gives a ratio
+// counts less), the fastest of a few runs after a warm-up. The C library serves large blocks
+// from fresh mappings above a threshold that moves with use, so the same code would pay page
+// faults at one size and not at the other; the program fixes the threshold, so both sizes are
+// served alike. A cost that grows linearly gives a ratio
 // near 2; the verdict is "over" when the ratio passes 2.5, and the program then exits with
 // status 1.
 //
@@ -16,6 +19,8 @@
 
 #include "fuzz/AllocationCounter.h"
 #include "fuzz/Pathological.h"
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -48,6 +53,8 @@ double Seconds(const PathologicalInput& input, const std::string& text) {
 } // namespace
 
 int main(int argc, char** argv) {
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     double scale = 1;
     int runs = 3;
     bool once_only = false;
