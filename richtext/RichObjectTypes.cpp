@@ -227,6 +227,12 @@ public:
         return image;
     }
 
+    void Clear() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        entries_.clear();
+        bytes_ = 0;
+    }
+
 private:
     // A help text holds a few pictures; more would only keep memory of pages left long ago.
     static constexpr size_t kMaxEntries = 8;
@@ -247,13 +253,6 @@ private:
     std::mutex mutex_;
     std::vector<Entry> entries_;
     size_t bytes_ = 0;
-
-public:
-    void Clear() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        entries_.clear();
-        bytes_ = 0;
-    }
 };
 
 DecodedPictures& Pictures() {
