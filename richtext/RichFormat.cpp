@@ -4,6 +4,7 @@
 #include "draw/Limits.h"
 
 #include <algorithm>
+#include <climits>
 #include <random>
 
 std::string StyleId::ToHex() const {
@@ -191,9 +192,13 @@ void ZoomRunFormat(RichRunFormat& format, int m, int d) {
 
 void ZoomParaFormat(RichParaFormat& format, int m, int d) {
     ZoomRunFormat(format.run_format, m, d);
-    int left = format.left_margin;
-    format.first_indent = ZoomLength(left + format.first_indent, m, d) - ZoomLength(left, m, d);
-    format.left_margin = ZoomLength(left, m, d);
+    // The indent is zoomed as the difference of two zoomed edges; documents may put both edges
+    // near the ends of int, so they are added and zoomed in 64 bits.
+    const int64_t left = format.left_margin;
+    auto zoom = [&](int64_t v) { return d == 0 ? 0 : v * m / d; };
+    format.first_indent =
+        int(std::clamp<int64_t>(zoom(left + format.first_indent) - zoom(left), INT_MIN, INT_MAX));
+    format.left_margin = ZoomLength(format.left_margin, m, d);
     format.space_before = ZoomLength(format.space_before, m, d);
     format.right_margin = ZoomLength(format.right_margin, m, d);
     format.space_after = ZoomLength(format.space_after, m, d);
