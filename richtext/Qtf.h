@@ -134,7 +134,19 @@ private:
     // so that "s" with a name finds the first such style without scanning the table: a text
     // that defines many styles and names them often would otherwise be quadratic.
     std::unordered_map<StyleId, int> style_places_;
-    std::unordered_map<std::string, std::set<int>> name_places_;
+    // Places by name: the first place of every name, and all places of the names that several
+    // styles share (few texts have any), so that a name costs one small entry.
+    class StyleNames {
+    public:
+        void Add(const std::string& name, int place);
+        void Remove(const std::string& name, int place);
+        int Find(const std::string& name) const; // the first place, -1 when none
+
+    private:
+        std::unordered_map<std::string, int> first_;
+        std::unordered_map<std::string, std::set<int>> shared_;
+    };
+    StyleNames name_places_;
 
     const char* error_message_ = "";
     std::map<std::string, int> face_names_; // faces looked up by name in this text

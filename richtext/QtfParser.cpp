@@ -167,7 +167,7 @@ RichQtfParser::RichQtfParser(bool use_system_colors, uint8_t access_key)
     paragraph_.format = format_;
     for (int i = 0; i < target.styles.GetCount(); i++) {
         style_places_[target.styles.GetId(i)] = i;
-        name_places_[target.styles[i].name].insert(i);
+        name_places_.Add(target.styles[i].name, i);
     }
 }
 
@@ -885,16 +885,48 @@ void RichQtfParser::ApplyStyle() {
     format_.style_id = id;
 }
 
+void RichQtfParser::StyleNames::Add(const std::string& name, int place) {
+    auto [first, added] = first_.try_emplace(name, place);
+    if (added) return;
+    std::set<int>& places = shared_[name];
+    if (places.empty()) places.insert(first->second);
+    places.insert(place);
+    first->second = *places.begin();
+}
+
+void RichQtfParser::StyleNames::Remove(const std::string& name, int place) {
+    auto first = first_.find(name);
+    if (first == first_.end()) return;
+    auto shared = shared_.find(name);
+    if (shared == shared_.end()) {
+        if (first->second == place) first_.erase(first);
+        return;
+    }
+    std::set<int>& places = shared->second;
+    places.erase(place);
+    if (places.empty()) {
+        first_.erase(first);
+    } else {
+        first->second = *places.begin();
+        if (places.size() > 1) return;
+    }
+    shared_.erase(shared);
+}
+
+int RichQtfParser::StyleNames::Find(const std::string& name) const {
+    auto first = first_.find(name);
+    return first == first_.end() ? -1 : first->second;
+}
+
 StyleId RichQtfParser::StyleByName(const std::string& name) const {
-    auto it = name_places_.find(name);
-    if (it == name_places_.end() || it->second.empty()) return StyleId{};
-    return target.styles.GetId(*it->second.begin());
+    const int place = name_places_.Find(name);
+    return place < 0 ? StyleId{} : target.styles.GetId(place);
 }
 
 void RichQtfParser::DefineStyle(const StyleId& id, const RichStyle& style) {
     auto [place, added] = style_places_.emplace(id, target.styles.GetCount());
-    if (!added) name_places_[target.styles[place->second].name].erase(place->second);
-    name_places_[style.name].insert(place->second);
+    if (!added) name_places_.Remove(target.styles[place->second].name, place->second);
+    name_places_.Add(style.name, place->second);
     RichStyle& stored = target.styles.GetAdd(id);
     stored = style;
     stored.format.style_id = id;

@@ -316,6 +316,18 @@ TEST(QtfReader, StyleDefinitionDetails) {
     EXPECT_EQ(text.GetStoredPara(0).style_id, Id(kId1));
     EXPECT_EQ(text.GetStoredPara(1).style_id, Id(kId2));
     EXPECT_EQ(text.GetStoredPara(2).style_id, Id(kId1));
+    // Three styles share a name; renaming the first away and back, and the last style's only
+    // name away, keeps the table order.
+    const std::string id3 = "00000000000000000000000000000003";
+    text = ReadQtfDocument(std::string("[ $$1,1#") + kId1 + ":A][ $$2,2#" + kId2 + ":A][ $$3,3#" +
+                           id3 + ":A][ $$4,4#" + kId1 + ":B][s'A' w&][ $$5,5#" + kId1 +
+                           ":A][s'A' x&][ $$6,6#" + kId2 + ":C][ $$7,7#" + kId1 +
+                           ":D][s'A' y&][ $$8,8#" + id3 + ":E][s'A' z&][s'C' c]");
+    EXPECT_EQ(text.GetStoredPara(0).style_id, Id(kId2));
+    EXPECT_EQ(text.GetStoredPara(1).style_id, Id(kId1));
+    EXPECT_EQ(text.GetStoredPara(2).style_id, Id(id3.c_str()));
+    EXPECT_EQ(text.GetStoredPara(3).style_id, StyleId());
+    EXPECT_EQ(text.GetStoredPara(4).style_id, Id(kId2));
 
     // Numbers never defined below a defined one stand for the null id with next 0.
     text = ReadQtfDocument(std::string("[ $$0,0#") + kId2 + ":Zero][ $$2,2#" + kId1 + ":Two]");
