@@ -141,6 +141,7 @@ private:
         void Add(const std::string& name, int place);
         void Remove(const std::string& name, int place);
         int Find(const std::string& name) const; // the first place, -1 when none
+        void Reserve(size_t more) { first_.reserve(first_.size() + more); }
 
     private:
         std::unordered_map<std::string, int> first_;

@@ -173,6 +173,13 @@ RichQtfParser::RichQtfParser(bool use_system_colors, uint8_t access_key)
 
 void RichQtfParser::Parse(const char* text) {
     term_ = text;
+    // Buckets for every style the text may define, so that thousands of definitions do not
+    // rehash the indexes step by step.
+    size_t definitions = 0;
+    for (const char* p = text; (p = std::strchr(p, '$')) != nullptr; ++p)
+        if (p[1] == '$') ++definitions, ++p;
+    style_places_.reserve(style_places_.size() + definitions);
+    name_places_.Reserve(definitions);
     try {
         MainLoop();
         EndOfText();
