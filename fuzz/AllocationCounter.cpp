@@ -16,8 +16,8 @@ std::atomic<int64_t> peak{0};
 
 void* Take(void* p) {
     if (!p) return nullptr;
-    const int64_t now =
-        current.fetch_add(int64_t(malloc_usable_size(p))) + int64_t(malloc_usable_size(p));
+    const int64_t size = int64_t(malloc_usable_size(p));
+    const int64_t now = current.fetch_add(size) + size;
     int64_t seen = peak.load(std::memory_order_relaxed);
     while (now > seen && !peak.compare_exchange_weak(seen, now)) {
     }

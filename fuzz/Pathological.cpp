@@ -97,27 +97,6 @@ void RunTopicBlock(std::string_view block) {
 
 // ---- the inputs --------------------------------------------------------------------------------
 
-std::string MakeFormatBlocks(int n) {
-    return Repeat("[*/ x", n);
-}
-std::string MakeBlockCodes(int n) {
-    return Repeat("[", n);
-}
-std::string MakeGridTables(int n) {
-    return Repeat("{{", n);
-}
-std::string MakeGridTablesWithText(int n) {
-    return Repeat("{{1 x", n);
-}
-std::string MakeOldTables(int n) {
-    return Repeat("++", n);
-}
-std::string MakeFields(int n) {
-    return Repeat("{:", n);
-}
-std::string MakeObjectHeaders(int n) {
-    return Repeat("@@image:100&100", n);
-}
 std::string MakeStyleDefinitions(int n) {
     std::string out;
     for (int i = 1; i <= n; ++i) {
@@ -138,26 +117,17 @@ std::string MakeStylesAndParagraphs(int n) {
     }
     return out;
 }
-std::string MakeEscapes(int n) {
-    return Repeat("`[", n);
-}
 std::string MakeWideTable(int n) {
     return "{{1" + Repeat(":1", n - 1) + " " + Repeat("x||", n) + "}}";
 }
 std::string MakeLongTable(int n) {
     return "{{1 " + Repeat("x||", n) + "}}";
 }
-std::string MakeParagraphs(int n) {
-    return Repeat("x&", n);
-}
 std::string MakeCellParagraphs(int n) {
     return "{{1 " + Repeat("&", n) + "}}";
 }
 std::string MakeCells(int n) {
     return "{{1:1:1 " + Repeat("||", n) + "}}";
-}
-std::string MakeWords(int n) {
-    return Repeat("a ", n);
 }
 std::string MakeLongWord(int n) {
     return std::string(size_t(std::max(n, 0)), 'a');
@@ -228,33 +198,36 @@ void RunQtfInView(std::string_view qtf) {
 
 const std::vector<PathologicalInput>& GetPathologicalInputs() {
     static const std::vector<PathologicalInput> inputs = {
-        {"format-blocks", "unclosed \"[\" blocks with codes and text", 20000, MakeFormatBlocks,
+        {"format-blocks", "unclosed \"[\" blocks with codes and text", 20000,
+         [](int n) { return Repeat("[*/ x", n); }, RunQtfInView},
+        {"block-codes", "\"[\" repeated: one block whose codes never end", 50000,
+         [](int n) { return Repeat("[", n); }, RunQtfInView},
+        {"grid-tables", "unclosed \"{{\"", 20000, [](int n) { return Repeat("{{", n); },
          RunQtfInView},
-        {"block-codes", "\"[\" repeated: one block whose codes never end", 50000, MakeBlockCodes,
+        {"grid-tables-text", "unclosed \"{{\" with a cell text each", 20000,
+         [](int n) { return Repeat("{{1 x", n); }, RunQtfInView},
+        {"old-tables", "\"++\" repeated: old-form tables opened and closed", 20000,
+         [](int n) { return Repeat("++", n); }, RunQtfInView},
+        {"fields", "unclosed \"{:\" fields", 20000, [](int n) { return Repeat("{:", n); },
          RunQtfInView},
-        {"grid-tables", "unclosed \"{{\"", 20000, MakeGridTables, RunQtfInView},
-        {"grid-tables-text", "unclosed \"{{\" with a cell text each", 20000, MakeGridTablesWithText,
-         RunQtfInView},
-        {"old-tables", "\"++\" repeated: old-form tables opened and closed", 20000, MakeOldTables,
-         RunQtfInView},
-        {"fields", "unclosed \"{:\" fields", 20000, MakeFields, RunQtfInView},
-        {"object-headers", "\"@@\" object headers without payload", 20000, MakeObjectHeaders,
-         RunQtfInView},
+        {"object-headers", "\"@@\" object headers without payload", 20000,
+         [](int n) { return Repeat("@@image:100&100", n); }, RunQtfInView},
         {"style-definitions", "style definitions, each with its own number and id", 20000,
          MakeStyleDefinitions, RunQtfInView},
         {"styles-and-paragraphs", "a style defined, then used by name, per paragraph", 20000,
          MakeStylesAndParagraphs, RunQtfInView},
-        {"escapes", "escaped brackets", 50000, MakeEscapes, RunQtfInView},
+        {"escapes", "escaped brackets", 50000, [](int n) { return Repeat("`[", n); }, RunQtfInView},
         {"wide-table", "a table of one row and that many columns", 10000, MakeWideTable,
          RunQtfInView},
         {"long-table", "a table of one column and that many rows", 10000, MakeLongTable,
          RunQtfInView},
         {"cells", "empty cells of a three-column table", 100000, MakeCells, RunQtfInView},
-        {"paragraphs", "one-character paragraphs", 500000, MakeParagraphs, RunQtfInView},
+        {"paragraphs", "one-character paragraphs", 500000, [](int n) { return Repeat("x&", n); },
+         RunQtfInView},
         {"cell-paragraphs", "empty paragraphs in one table cell", 500000, MakeCellParagraphs,
          RunQtfInView},
-        {"narrow-paragraph", "one paragraph of one-letter words, one per line", 1 << 19, MakeWords,
-         RunQtfNarrow},
+        {"narrow-paragraph", "one paragraph of one-letter words, one per line", 1 << 19,
+         [](int n) { return Repeat("a ", n); }, RunQtfNarrow},
         {"long-word", "one paragraph of one word, one letter per line", 1 << 20, MakeLongWord,
          RunQtfNarrow},
         {"image-header", "an \"image\" payload claiming 65535 x 65535 pixels", 1 << 16,

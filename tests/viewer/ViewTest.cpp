@@ -109,6 +109,13 @@ protected:
                 return pos;
         return -1;
     }
+    // Sends what the view paints of its document through `recorder` on to the screen.
+    void RecordInto(RecordingTextDraw& recorder) {
+        view.document_draw_hook = [&recorder](Draw& w) {
+            recorder.target = &w;
+            return &recorder;
+        };
+    }
     void Wheel(int delta) {
         QPointF at(10, 10);
         QWheelEvent e(at, view.mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
@@ -377,10 +384,7 @@ TEST_F(ViewTest, ScrollingPaintsOnlyTheUncoveredStrip) {
     Open(300, 200);
     SetQtf(Lines(500));
     RecordingTextDraw recorder;
-    view.document_draw_hook = [&](Draw& w) {
-        recorder.target = &w;
-        return &recorder;
-    };
+    RecordInto(recorder);
     view.Refresh();
     QTest::qWait(50);
     size_t full = recorder.texts.size();
@@ -407,10 +411,7 @@ TEST_F(ViewTest, SelectionChangesRepaintOnlyTheirBands) {
     Open(300, 400);
     SetQtf(Lines(20));
     RecordingTextDraw recorder;
-    view.document_draw_hook = [&](Draw& w) {
-        recorder.target = &w;
-        return &recorder;
-    };
+    RecordInto(recorder);
     auto line_start = [&](int line) {
         int pos = 0;
         for (int i = 0; i < line; i++) pos += view.GetDocument().GetPartLength(i) + 1;
