@@ -86,7 +86,7 @@ private:
     void ReadCharset();
 
     // Styles.
-    void DefineStyle(const StyleId& id, const RichStyle& style);
+    int DefineStyle(const StyleId& id, const RichStyle& style); // the style's place
     StyleId StyleByName(const std::string& name) const;
     StyleId StyleByNumber(int n) const;
     void FixStyleChain();
@@ -119,32 +119,54 @@ private:
     RichParaFormat format_;
     uint8_t charset_ = 255;
     std::vector<std::pair<RichParaFormat, uint8_t>> format_stack_;
-    // Style numbers of this text: number -> (id, number of the next style). A map rather than
-    // two vectors indexed by number, so that "$$2000000000" costs one entry, not gigabytes;
-    // numbers never defined read as the null id and next 0, exactly as unfilled vector slots.
+    // Style numbers of this text: number -> (id, number of the next style, place in the style
+    // table). Numbers below the count of definitions the text holds (the usual 0, 1, 2, ...) sit
+    // in a vector indexed by number, any other in a map, so that "$$2000000000" costs one entry,
+    // not gigabytes. Numbers never defined read as the null id with next 0, as unfilled slots.
     struct StyleNumber {
         StyleId id;
         int next = 0;
+        int place = -1; // -1: not defined
     };
-    std::map<int, StyleNumber> style_numbers_;
+    class StyleNumbers {
+    public:
+        void Reserve(size_t definitions);
+        void Set(int n, const StyleNumber& entry);
+        const StyleNumber* Find(int n) const;
+        bool IsEmpty() const { return dense_.empty() && sparse_.empty(); }
+        int Last() const; // the highest number defined
+        // f(number, entry) for every number defined, in ascending order.
+        template <class F> void ForEach(F&& f) const {
+            for (size_t n = 0; n < dense_.size(); n++)
+                if (dense_[n].place >= 0) f(int(n), dense_[n]);
+            for (const auto& [n, entry] : sparse_) f(n, entry);
+        }
+
+    private:
+        std::vector<StyleNumber> dense_;
+        size_t dense_limit_ = 0;
+        std::map<int, StyleNumber> sparse_;
+    };
+    StyleNumbers style_numbers_;
     std::vector<QtfTableBuilder> open_tables_;
     bool old_table_mode_ = false;
 
-    // Where each style stands in the table and, per name, the places of the styles bearing it,
-    // so that "s" with a name finds the first such style without scanning the table: a text
-    // that defines many styles and names them often would otherwise be quadratic.
-    std::unordered_map<StyleId, int> style_places_;
+    // Per name, the places in the style table of the styles bearing it, so that "s" with a name
+    // finds the first such style without scanning the table: a text that defines many styles
+    // and names them often would otherwise be quadratic.
     // Places by name: the first place of every name, and all places of the names that several
     // styles share (few texts have any), so that a name costs one small entry.
     class StyleNames {
     public:
-        void Add(const std::string& name, int place);
-        void Remove(const std::string& name, int place);
-        int Find(const std::string& name) const; // the first place, -1 when none
-        void Reserve(size_t more) { first_.reserve(first_.size() + more); }
+        // The style at `place` joins (Add) or leaves (Remove) the index under its name.
+        void Add(const RichStyles& styles, int place);
+        void Remove(const RichStyles& styles, int place);
+        // The first place of the name, -1 when none.
+        int Find(const RichStyles& styles, const std::string& name) const;
+        void Reserve(size_t count) { first_.Reserve(count); }
 
     private:
-        std::unordered_map<std::string, int> first_;
+        PlaceIndex first_; // by the name the table holds at each place
         std::unordered_map<std::string, std::set<int>> shared_;
     };
     StyleNames name_places_;

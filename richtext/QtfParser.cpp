@@ -165,10 +165,7 @@ RichQtfParser::RichQtfParser(bool use_system_colors, uint8_t access_key)
     format_.run_format.font = Font(Font::SANSSERIF, 100);
     format_.run_format.language = 0;
     paragraph_.format = format_;
-    for (int i = 0; i < target.styles.GetCount(); i++) {
-        style_places_[target.styles.GetId(i)] = i;
-        name_places_.Add(target.styles[i].name, i);
-    }
+    for (int i = 0; i < target.styles.GetCount(); i++) name_places_.Add(target.styles, i);
 }
 
 void RichQtfParser::Parse(const char* text) {
@@ -178,8 +175,9 @@ void RichQtfParser::Parse(const char* text) {
     size_t definitions = 0;
     for (const char* p = text; (p = std::strchr(p, '$')) != nullptr; ++p)
         if (p[1] == '$') ++definitions, ++p;
-    style_places_.reserve(style_places_.size() + definitions);
+    target.styles.Reserve(definitions);
     name_places_.Reserve(definitions);
+    style_numbers_.Reserve(definitions);
     try {
         MainLoop();
         EndOfText();
@@ -870,9 +868,34 @@ void RichQtfParser::ReadCharset() {
 // ---------------------------------------------------------------------------------------------
 // Styles
 
+void RichQtfParser::StyleNumbers::Reserve(size_t definitions) {
+    dense_limit_ = definitions;
+    dense_.reserve(definitions);
+}
+
+void RichQtfParser::StyleNumbers::Set(int n, const StyleNumber& entry) {
+    if (n >= 0 && size_t(n) < dense_limit_) {
+        if (size_t(n) >= dense_.size()) dense_.resize(size_t(n) + 1);
+        dense_[size_t(n)] = entry;
+    } else {
+        sparse_[n] = entry;
+    }
+}
+
+const RichQtfParser::StyleNumber* RichQtfParser::StyleNumbers::Find(int n) const {
+    if (n >= 0 && size_t(n) < dense_.size())
+        return dense_[size_t(n)].place >= 0 ? &dense_[size_t(n)] : nullptr;
+    auto it = sparse_.find(n);
+    return it == sparse_.end() ? nullptr : &it->second;
+}
+
+int RichQtfParser::StyleNumbers::Last() const {
+    return sparse_.empty() ? int(dense_.size()) - 1 : sparse_.rbegin()->first;
+}
+
 StyleId RichQtfParser::StyleByNumber(int n) const {
-    auto it = style_numbers_.find(n);
-    return it == style_numbers_.end() ? StyleId{} : it->second.id;
+    const StyleNumber* entry = style_numbers_.Find(n);
+    return entry ? entry->id : StyleId{};
 }
 
 void RichQtfParser::ApplyStyle() {
@@ -892,54 +915,60 @@ void RichQtfParser::ApplyStyle() {
     format_.style_id = id;
 }
 
-void RichQtfParser::StyleNames::Add(const std::string& name, int place) {
-    auto [first, added] = first_.try_emplace(name, place);
-    if (added) return;
+void RichQtfParser::StyleNames::Add(const RichStyles& styles, int place) {
+    const std::string& name = styles[place].name;
+    const size_t hash = std::hash<std::string>{}(name);
+    auto is_name = [&](int p) { return p != place && styles[p].name == name; };
+    const int first = first_.Find(hash, is_name);
+    if (first < 0) {
+        first_.Insert(hash, place);
+        return;
+    }
     std::set<int>& places = shared_[name];
-    if (places.empty()) places.insert(first->second);
+    if (places.empty()) places.insert(first);
     places.insert(place);
-    first->second = *places.begin();
+    first_.Replace(hash, is_name, *places.begin());
 }
 
-void RichQtfParser::StyleNames::Remove(const std::string& name, int place) {
-    auto first = first_.find(name);
-    if (first == first_.end()) return;
+void RichQtfParser::StyleNames::Remove(const RichStyles& styles, int place) {
+    const std::string& name = styles[place].name;
+    const size_t hash = std::hash<std::string>{}(name);
+    auto is_name = [&](int p) { return styles[p].name == name; };
     auto shared = shared_.find(name);
     if (shared == shared_.end()) {
-        if (first->second == place) first_.erase(first);
+        first_.Erase(hash, [&](int p) { return p == place; });
         return;
     }
     std::set<int>& places = shared->second;
     places.erase(place);
-    if (places.empty()) {
-        first_.erase(first);
-    } else {
-        first->second = *places.begin();
-        if (places.size() > 1) return;
-    }
-    shared_.erase(shared);
+    first_.Replace(hash, is_name, *places.begin());
+    if (places.size() == 1) shared_.erase(shared);
 }
 
-int RichQtfParser::StyleNames::Find(const std::string& name) const {
-    auto first = first_.find(name);
-    return first == first_.end() ? -1 : first->second;
+int RichQtfParser::StyleNames::Find(const RichStyles& styles, const std::string& name) const {
+    return first_.Find(std::hash<std::string>{}(name),
+                       [&](int p) { return styles[p].name == name; });
 }
 
 StyleId RichQtfParser::StyleByName(const std::string& name) const {
-    const int place = name_places_.Find(name);
+    const int place = name_places_.Find(target.styles, name);
     return place < 0 ? StyleId{} : target.styles.GetId(place);
 }
 
-void RichQtfParser::DefineStyle(const StyleId& id, const RichStyle& style) {
-    auto [place, added] = style_places_.emplace(id, target.styles.GetCount());
-    if (!added) name_places_.Remove(target.styles[place->second].name, place->second);
-    name_places_.Add(style.name, place->second);
+int RichQtfParser::DefineStyle(const StyleId& id, const RichStyle& style) {
+    int place = target.styles.IndexOf(id);
+    if (place >= 0)
+        name_places_.Remove(target.styles, place);
+    else
+        place = target.styles.GetCount();
     RichStyle& stored = target.styles.GetAdd(id);
     stored = style;
     stored.format.style_id = id;
     stored.format.run_format.language = 0;
     stored.format.page_break_before = false;
+    name_places_.Add(target.styles, place);
     target.Invalidate();
+    return place;
 }
 
 void RichQtfParser::StyleDefinition() {
@@ -972,8 +1001,7 @@ void RichQtfParser::StyleDefinition() {
         format_stack_.pop_back();
     }
     if (n < 0) return; // read, but a negative number defines nothing
-    DefineStyle(id, style);
-    style_numbers_[n] = {id, next};
+    style_numbers_.Set(n, {id, next, DefineStyle(id, style)});
     if (id.IsNull()) {
         const uint32_t language = format_.run_format.language;
         const bool page_break = format_.page_break_before;
@@ -987,20 +1015,27 @@ void RichQtfParser::StyleDefinition() {
 // Links every style to its next style. Numbers never defined stand for the null id with next
 // style 0, as unfilled slots of a vector indexed by number would.
 void RichQtfParser::FixStyleChain() {
-    if (style_numbers_.empty()) return;
-    const int64_t size = int64_t(style_numbers_.rbegin()->first) + 1;
-    auto link = [&](const StyleId& id, int k) {
+    if (style_numbers_.IsEmpty()) return;
+    const int64_t size = int64_t(style_numbers_.Last()) + 1;
+    auto link = [&](const StyleId& id, int place, int k) {
         if (k < 0 || k >= size) return;
+        const StyleId next = StyleByNumber(k);
+        if (place < 0) place = target.styles.IndexOf(id);
+        if (place >= 0) { // only the link changes
+            target.styles[place].next = next;
+            target.Invalidate();
+            return;
+        }
         RichStyle style = target.GetStyle(id);
-        style.next = StyleByNumber(k);
+        style.next = next;
         DefineStyle(id, style);
     };
     int64_t expected = 0;
-    for (const auto& [number, entry] : style_numbers_) {
-        if (number > expected) link(StyleId{}, 0);
-        link(entry.id, entry.next);
+    style_numbers_.ForEach([&](int number, const StyleNumber& entry) {
+        if (number > expected) link(StyleId{}, -1, 0);
+        link(entry.id, entry.place, entry.next);
         expected = int64_t(number) + 1;
-    }
+    });
 }
 
 // ---------------------------------------------------------------------------------------------

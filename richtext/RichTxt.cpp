@@ -6,8 +6,8 @@
 // RichStyles
 
 const RichStyle* RichStyles::Find(const StyleId& id) const {
-    auto it = index_.find(id);
-    return it == index_.end() ? nullptr : &items_[it->second].second;
+    const int i = IndexOf(id);
+    return i < 0 ? nullptr : &items_[size_t(i)].second;
 }
 
 const RichStyle& RichStyles::Get(const StyleId& id) const {
@@ -15,10 +15,24 @@ const RichStyle& RichStyles::Get(const StyleId& id) const {
     return style ? *style : DefaultStyle();
 }
 
+int RichStyles::IndexOf(const StyleId& id) const {
+    return index_.Find(std::hash<StyleId>{}(id),
+                       [&](int i) { return items_[size_t(i)].first == id; });
+}
+
+void RichStyles::Reserve(size_t more) {
+    items_.reserve(items_.size() + more);
+    index_.Reserve(items_.size() + more);
+}
+
 RichStyle& RichStyles::GetAdd(const StyleId& id) {
-    auto [it, added] = index_.emplace(id, items_.size());
-    if (added) items_.emplace_back(id, RichStyle{});
-    return items_[it->second].second;
+    int i = IndexOf(id);
+    if (i < 0) {
+        i = GetCount();
+        index_.Insert(std::hash<StyleId>{}(id), i);
+        items_.emplace_back(id, RichStyle{});
+    }
+    return items_[size_t(i)].second;
 }
 
 const RichStyle& RichStyles::DefaultStyle() {

@@ -1,6 +1,7 @@
 // Styles and the part list: stored (packed) paragraphs and tables in document order.
 #pragma once
 
+#include "richtext/PlaceIndex.h"
 #include "richtext/RichParagraph.h"
 
 #include <memory>
@@ -67,16 +68,19 @@ public:
     int GetCount() const { return int(items_.size()); }
     const StyleId& GetId(int i) const { return items_[size_t(i)].first; }
     const RichStyle& operator[](int i) const { return items_[size_t(i)].second; }
+    RichStyle& operator[](int i) { return items_[size_t(i)].second; }
     const RichStyle* Find(const StyleId& id) const;
     const RichStyle& Get(const StyleId& id) const; // the built-in default when absent
-    bool Contains(const StyleId& id) const { return index_.count(id) != 0; }
+    bool Contains(const StyleId& id) const { return IndexOf(id) >= 0; }
+    int IndexOf(const StyleId& id) const; // -1 when absent
+    void Reserve(size_t more);
     // Finds or appends the entry for id.
     RichStyle& GetAdd(const StyleId& id);
     static const RichStyle& DefaultStyle();
 
 private:
     std::vector<std::pair<StyleId, RichStyle>> items_;
-    std::unordered_map<StyleId, size_t> index_;
+    PlaceIndex index_; // places in items_ by id
 };
 
 // The part list of a document or of a table cell.

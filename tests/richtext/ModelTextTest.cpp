@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <unordered_map>
+
 namespace {
 
 RichParagraph Para(std::u16string_view text, StyleId style = {}) {
@@ -222,6 +225,39 @@ TEST(RichText, FindStyleByName) {
     EXPECT_TRUE(doc.FindStyleByName("Default").IsNull());
     EXPECT_TRUE(doc.GetStyle({9, 9, 9, 9}) == RichStyles::DefaultStyle());
     EXPECT_EQ(doc.styles.GetCount(), 4); // lookups add nothing
+}
+
+// The style table's index: keys whose hashes collide in long probe runs that wrap around the
+// end of the slots, erased and added again in random order, are found exactly as a map finds
+// them.
+TEST(PlaceIndex, AgreesWithAMapThroughCollisionsAndErasures) {
+    std::vector<int> keys; // the table: the key at each place
+    std::unordered_map<int, int> expected;
+    PlaceIndex index;
+    auto hash = [](int key) { return size_t(key % 5); }; // five probe runs for every key
+    auto find = [&](int key) {
+        return index.Find(hash(key), [&](int place) { return keys[size_t(place)] == key; });
+    };
+    std::mt19937 random(7);
+    for (int step = 0; step < 4000; step++) {
+        const int key = int(random() % 300);
+        auto it = expected.find(key);
+        if (it == expected.end()) {
+            keys.push_back(key);
+            index.Insert(hash(key), int(keys.size()) - 1);
+            expected[key] = int(keys.size()) - 1;
+        } else {
+            EXPECT_TRUE(index.Erase(hash(key), [&](int place) { return place == it->second; }));
+            expected.erase(it);
+        }
+        if (step % 97 == 0)
+            for (int k = 0; k < 300; k++) {
+                auto e = expected.find(k);
+                ASSERT_EQ(find(k), e == expected.end() ? -1 : e->second) << "step " << step;
+            }
+    }
+    EXPECT_EQ(index.GetCount(), expected.size());
+    EXPECT_FALSE(index.Erase(hash(1000), [](int) { return false; }));
 }
 
 TEST(RichText, PlainText) {

@@ -333,6 +333,13 @@ TEST(QtfReader, StyleDefinitionDetails) {
     text = ReadQtfDocument(std::string("[ $$0,0#") + kId2 + ":Zero][ $$2,2#" + kId1 + ":Two]");
     EXPECT_EQ(text.GetStyle(StyleId()).next, Id(kId2));
     EXPECT_EQ(text.GetStyle(Id(kId1)).next, Id(kId1));
+    // The same where the text holds more definitions than numbers (a redefinition), the last
+    // definition of a number holding.
+    text = ReadQtfDocument(std::string("[ $$0,0#") + kId2 + ":Zero][ $$2,2#" + kId1 +
+                           ":Two][ $$2,3#" + kId1 + ":Two][ $$3,0#" + id3 + ":Three]");
+    EXPECT_EQ(text.GetStyle(StyleId()).next, Id(kId2));
+    EXPECT_EQ(text.GetStyle(Id(kId1)).next, Id(id3.c_str()));
+    EXPECT_EQ(text.GetStyle(Id(id3.c_str())).next, Id(kId2));
 }
 
 // ---------------------------------------------------------------------------------------------
