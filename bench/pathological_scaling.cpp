@@ -3,16 +3,16 @@
 //     SCALE  name  count  ms(count)  ms(2 count)  ratio  peak-bytes/input-byte  verdict
 //
 // The times are processor time of the process (not wall time, so that other work on the machine
-// counts less), the fastest of a few runs after a warm-up. The C library serves large blocks
-// from fresh mappings above a threshold that moves with use, so the same code would pay page
-// faults at one size and not at the other; the program fixes the threshold, so both sizes are
-// served alike. A cost that grows linearly gives a ratio
-// near 2; the verdict is "over" when the ratio passes 2.5, and the program then exits with
-// status 1.
+// counts less), the fastest of a few runs after a warm-up, the two sizes taking turns, on one
+// processor (a move to another one would start the run with cold caches). The C library serves
+// large blocks from fresh mappings above a threshold that moves with use, so the same code would
+// pay page faults at one size and not at the other; the program fixes the threshold, so both sizes
+// are served alike. A cost that grows linearly gives a ratio near 2; the verdict is "over" when the
+// ratio passes 2.5, and the program then exits with status 1.
 //
 // Usage: pathological_scaling [--scale F] [--runs N] [--once] [name...]
 //   --scale F  multiplies every base count by F (default 1)
-//   --runs N   measured runs of each size (default 3)
+//   --runs N   measured runs of each size (default 7)
 //   --once     runs each input once at its count, after a run at a tiny count, and reports
 //              nothing: for profilers (callgrind --toggle-collect='*Measured*' counts the
 //              instructions of that one run)
@@ -21,6 +21,7 @@
 #include "fuzz/Pathological.h"
 
 #include <malloc.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -55,8 +56,14 @@ double Seconds(const PathologicalInput& input, const std::string& text) {
 int main(int argc, char** argv) {
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    if (const int cpu = sched_getcpu(); cpu >= 0) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        sched_setaffinity(0, sizeof one, &one);
+    }
     double scale = 1;
-    int runs = 3;
+    int runs = 7;
     bool once_only = false;
     std::vector<std::string> names;
     for (int i = 1; i < argc; ++i) {

@@ -164,6 +164,7 @@ private:
         // The first place of the name, -1 when none.
         int Find(const RichStyles& styles, const std::string& name) const;
         void Reserve(size_t count) { first_.Reserve(count); }
+        void Prefetch(const std::string& name) const;
 
     private:
         PlaceIndex first_; // by the name the table holds at each place

@@ -10,11 +10,19 @@ const RichStyles& NoStyles() {
     return styles;
 }
 
+// The text of a new cell, packed once: tables make cells by the ten thousand.
+const RichTxt& NewCellText() {
+    static const RichTxt text = [] {
+        RichTxt t;
+        t.SetPara(0, RichParagraph(), NoStyles());
+        return t;
+    }();
+    return text;
+}
+
 } // namespace
 
-RichCell::RichCell() {
-    text.SetPara(0, RichParagraph(), NoStyles());
-}
+RichCell::RichCell() : text(NewCellText()) {}
 
 void RichCell::Reset() {
     *this = RichCell();
