@@ -123,6 +123,32 @@ std::string MakeWideTable(int n) {
 std::string MakeLongTable(int n) {
     return "{{1 " + Repeat("x||", n) + "}}";
 }
+// A cell spanning every row below the first of a one-column table: each of those rows but the
+// last holds no cell that ends in it and merges away.
+std::string MakeRowSpan(int n) {
+    return "{{1 x::|" + std::to_string(n) + " y" + Repeat("||z", n) + "}}";
+}
+// A cell spanning every column right of the first of a one-row table: each of those columns but
+// the first merges away.
+std::string MakeColumnSpan(int n) {
+    return "{{1" + Repeat(":1", n - 1) + " x::-" + std::to_string(n) + " y" + Repeat("||z", n - 2) +
+           "}}";
+}
+// An old-form table whose rows hold 1, 2, 3, ... equal cells, n cells in all: every distinct
+// boundary becomes a column of every row, so the grid would grow with the square of the text.
+std::string MakeOldTableGrid(int n) {
+    std::string out = "++";
+    for (int row = 1, written = 0; written < n; row++) {
+        if (row > 1) out += "--";
+        for (int c = 0; c < row && written < n; c++, written++) out += c ? "||x" : "x";
+    }
+    return out + "++";
+}
+// Two cells spanning every row of a two-column table, the second block overlapping the first.
+std::string MakeOverlappingSpans(int n) {
+    const std::string rows = std::to_string(n);
+    return "{{1:1 x::|" + rows + " y::-1|" + rows + " z" + Repeat("||w", 2 * n) + "}}";
+}
 std::string MakeCellParagraphs(int n) {
     return "{{1 " + Repeat("&", n) + "}}";
 }
@@ -221,6 +247,14 @@ const std::vector<PathologicalInput>& GetPathologicalInputs() {
          RunQtfInView},
         {"long-table", "a table of one column and that many rows", 10000, MakeLongTable,
          RunQtfInView},
+        {"row-span", "a cell spanning every row of a one-column table but one", 10000, MakeRowSpan,
+         RunQtfInView},
+        {"column-span", "a cell spanning every column of a one-row table but one", 10000,
+         MakeColumnSpan, RunQtfInView},
+        {"old-table-grid", "an old-form table of rows of 1, 2, 3, ... cells", 20000,
+         MakeOldTableGrid, RunQtfInView},
+        {"overlapping-spans", "two blocks spanning every row, one overlapping the other", 10000,
+         MakeOverlappingSpans, RunQtfInView},
         {"cells", "empty cells of a three-column table", 100000, MakeCells, RunQtfInView},
         {"paragraphs", "one-character paragraphs", 500000, [](int n) { return Repeat("x&", n); },
          RunQtfInView},

@@ -264,9 +264,13 @@ void RichQtfParser::FinishOldTable() {
         }
     }
     if (bounds.empty()) Error("table");
+    const int64_t cells_written = int64_t(bounds.size()); // one boundary per cell
     std::sort(bounds.begin(), bounds.end());
     bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
     bounds.push_back(10000);
+    const int64_t grid_cells = int64_t(rows) * int64_t(bounds.size() - 1);
+    if (grid_cells > std::max(limits::kMinOldTableGrid, limits::kOldTableGridPerCell * cells_written))
+        Error("Table too large");
 
     RichTable grid;
     RichTableFormat format = old.format;

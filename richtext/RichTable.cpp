@@ -2,6 +2,7 @@
 #include "richtext/RichTable.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -88,7 +89,8 @@ void RichTable::SetCellSpan(int row, int column, int extra_rows, int extra_colum
     cell.extra_columns = extra_columns;
 }
 
-void RichTable::RebuildSpanInfo() {
+bool RichTable::RebuildSpanInfo() {
+    bool overlap = false;
     int columns = GetColumnCount(), row_count = GetRowCount();
     for (auto& cells : rows_) cells.resize(size_t(columns));
     InvalidateTableLayout();
@@ -110,18 +112,71 @@ void RichTable::RebuildSpanInfo() {
                 for (int m = c; m <= last_column; m++) {
                     if (l == r && m == c) continue;
                     CellSpanInfo& span = span_info_[size_t(l)][size_t(m)];
+                    overlap |= !span.valid;
                     span = {false, c, r};
                     RichCell& covered = GetCell(l, m);
                     covered.Reset();
                     covered.extra_columns = last_column - m;
                 }
         }
+    return overlap;
 }
 
-void RichTable::Canonicalize() {
-    RebuildSpanInfo();
+// Rows in which no cell ends are merged into the row below, one after the other from the top:
+// the cells starting in a merged row move down with it, and every span across it shrinks by one.
+// Where no block of cells overlaps another, a row is kept exactly when a cell that starts in it,
+// or moved down into it, ends there: what remains is worked out in one pass and the table rebuilt
+// once, so a span over ten thousand rows costs as much as ten thousand rows.
+//
+// Overlapping blocks (spans that run into each other) make the outcome of each merge depend on
+// the rebuild before it, so such a table is merged one row at a time, each merge followed by a
+// rebuild, as long as that stays within kMaxStepwiseMergeWork cell visits; a larger one takes the
+// single pass too, which gives a consistent table of the same live cells in bounded time.
+void RichTable::MergeRowsWithoutEnds(bool overlap) {
+    const int rows = GetRowCount(), columns = GetColumnCount();
+    if (overlap && int64_t(rows) * rows * std::max(columns, 1) <= kMaxStepwiseMergeWork) {
+        MergeRowsStepwise();
+        return;
+    }
+    std::vector<bool> kept(static_cast<size_t>(rows));
+    int carried_end = INT_MAX; // the first row a cell moved down from merged rows ends in
+    int merged = 0;
+    for (int r = 0; r < rows; r++) {
+        int end = carried_end;
+        for (int c = 0; c < columns; c++)
+            if (IsLive(r, c)) end = std::min(end, r + GetCell(r, c).extra_rows);
+        kept[size_t(r)] = end == r;
+        carried_end = end == r ? INT_MAX : end;
+        merged += end != r;
+    }
+    if (merged == 0) return;
 
-    // Rows in which no cell ends are merged into the row below.
+    // kept_before[r]: kept rows above row r; next_kept[r]: the first kept row from r down.
+    std::vector<int> kept_before(size_t(rows) + 1, 0), next_kept(size_t(rows) + 1, rows);
+    for (int r = 0; r < rows; r++)
+        kept_before[size_t(r) + 1] = kept_before[size_t(r)] + kept[size_t(r)];
+    for (int r = rows - 1; r >= 0; r--)
+        next_kept[size_t(r)] = kept[size_t(r)] ? r : next_kept[size_t(r) + 1];
+    if (format.header_rows > 0)
+        format.header_rows -= std::min(format.header_rows, rows) -
+                              kept_before[size_t(std::min(format.header_rows, rows))];
+
+    std::vector<std::vector<RichCell>> result(static_cast<size_t>(kept_before[size_t(rows)]));
+    for (auto& cells : result) cells.resize(size_t(columns));
+    for (int r = 0; r < rows; r++)
+        for (int c = 0; c < columns; c++) {
+            if (!IsLive(r, c)) continue;
+            RichCell& cell = GetCell(r, c);
+            const int last = r + cell.extra_rows; // a kept row lies in [next_kept[r], last]
+            const int top = next_kept[size_t(r)];
+            cell.extra_rows = kept_before[size_t(last) + 1] - kept_before[size_t(top)] - 1;
+            result[size_t(kept_before[size_t(top)])][size_t(c)] = std::move(cell);
+        }
+    rows_ = std::move(result);
+    RebuildSpanInfo();
+}
+
+void RichTable::MergeRowsStepwise() {
     for (int i = 0; i < GetRowCount();) {
         bool ends = false;
         for (int c = 0; c < GetColumnCount() && !ends; c++)
@@ -148,28 +203,56 @@ void RichTable::Canonicalize() {
                 }
         RebuildSpanInfo();
     }
+}
 
-    // Columns in which no cell starts are merged into the next one. A table without rows keeps
-    // its columns.
-    for (int j = 0; GetRowCount() > 0 && j < GetColumnCount();) {
-        bool live = false;
-        for (int i = 0; i < GetRowCount() && !live; i++) live = IsLive(i, j);
-        if (live) {
-            j++;
-            continue;
-        }
-        int w = format.column_widths[size_t(j)];
-        for (int i = 0; i < GetRowCount(); i++) {
-            const CellSpanInfo& s = GetSpan(i, j);
-            if (!s.valid && s.origin_row == i) GetCell(i, s.origin_column).extra_columns--;
-        }
-        for (auto& cells : rows_) cells.erase(cells.begin() + j);
-        for (auto& spans : span_info_) spans.erase(spans.begin() + j);
-        format.column_widths.erase(format.column_widths.begin() + j);
-        if (GetColumnCount() > 0)
-            format.column_widths[size_t(std::min(GetColumnCount() - 1, j))] += w;
-        RebuildSpanInfo();
+// Columns in which no cell starts are merged into the next one (the last into the one before),
+// which takes their width; every span across them shrinks by one. A block always holds the
+// positions of its own first row, so this needs one pass even where blocks overlap. A table
+// without rows keeps its columns.
+void RichTable::MergeColumnsWithoutStarts() {
+    const int rows = GetRowCount(), columns = GetColumnCount();
+    if (rows == 0) return;
+    std::vector<bool> live(static_cast<size_t>(columns));
+    int dead = 0;
+    for (int c = 0; c < columns; c++) {
+        for (int r = 0; r < rows && !live[size_t(c)]; r++) live[size_t(c)] = IsLive(r, c);
+        dead += !live[size_t(c)];
     }
+    if (dead == 0) return;
+
+    std::vector<int> live_before(size_t(columns) + 1, 0);
+    for (int c = 0; c < columns; c++)
+        live_before[size_t(c) + 1] = live_before[size_t(c)] + live[size_t(c)];
+    // Widths: a dead column's goes to the next live column, or to the last one for dead columns
+    // at the end; summed in 64 bits and clamped, as a document may give any int.
+    std::vector<int64_t> widths(static_cast<size_t>(live_before[size_t(columns)]), 0);
+    for (int c = 0; c < columns; c++) {
+        const int to = std::min(live_before[size_t(c)], int(widths.size()) - 1);
+        widths[size_t(to)] += format.column_widths[size_t(c)];
+    }
+    format.column_widths.assign(widths.size(), 0);
+    for (size_t c = 0; c < widths.size(); c++)
+        format.column_widths[c] = int(std::clamp<int64_t>(widths[c], INT_MIN, INT_MAX));
+
+    for (int r = 0; r < rows; r++) {
+        std::vector<RichCell>& cells = rows_[size_t(r)];
+        for (int c = 0; c < columns; c++) {
+            if (!live[size_t(c)]) continue;
+            RichCell& cell = cells[size_t(c)];
+            if (IsLive(r, c))
+                cell.extra_columns =
+                    live_before[size_t(c + cell.extra_columns) + 1] - live_before[size_t(c)] - 1;
+            if (live_before[size_t(c)] != c)
+                cells[size_t(live_before[size_t(c)])] = std::move(cell);
+        }
+        cells.resize(widths.size());
+    }
+    RebuildSpanInfo();
+}
+
+void RichTable::Canonicalize() {
+    MergeRowsWithoutEnds(RebuildSpanInfo());
+    MergeColumnsWithoutStarts();
 
     // Relative widths that sum to exactly 10000.
     constexpr int kTotalWidth = 10000;

@@ -107,7 +107,13 @@ public:
     mutable std::shared_ptr<RichTableLayoutCache> layout_cache;
 
 private:
-    void RebuildSpanInfo();
+    // Cell visits a table with overlapping blocks may spend merging its rows one at a time.
+    static constexpr int64_t kMaxStepwiseMergeWork = int64_t(1) << 18;
+
+    bool RebuildSpanInfo(); // true when a block covers positions an earlier block covers
+    void MergeRowsWithoutEnds(bool overlap);
+    void MergeRowsStepwise();
+    void MergeColumnsWithoutStarts();
     void Grow(int row, int column);
 
     std::vector<std::vector<RichCell>> rows_;

@@ -105,6 +105,31 @@ TEST(PathologicalReading, LimitsAndClaims) {
     const RichText tall = ReadQtfDocument(Input("long-table").make(10000));
     ASSERT_TRUE(tall.IsTable(0));
     EXPECT_GE(tall.GetTable(0).GetRowCount(), 10000);
+    // Rows no cell ends in and columns no cell starts in merge away: two cells remain.
+    const RichText rows = ReadQtfDocument(Input("row-span").make(10000));
+    ASSERT_TRUE(rows.IsTable(0));
+    EXPECT_EQ(rows.GetTable(0).GetRowCount(), 2);
+    EXPECT_EQ(rows.GetTable(0).GetColumnCount(), 1);
+    const RichText columns = ReadQtfDocument(Input("column-span").make(10000));
+    ASSERT_TRUE(columns.IsTable(0));
+    EXPECT_EQ(columns.GetTable(0).GetRowCount(), 1);
+    EXPECT_EQ(columns.GetTable(0).GetColumnCount(), 2);
+    EXPECT_EQ(rows.GetPlainText(), u"x\r\ny");
+    EXPECT_EQ(columns.GetPlainText(), u"x\r\ny");
+    // An old-form table whose grid would outgrow the text is refused; a smaller one is read.
+    EXPECT_NE(plain("old-table-grid").find(u"ERROR: Table too large"), std::u16string::npos);
+    const RichText grid = ReadQtfDocument(Input("old-table-grid").make(300));
+    ASSERT_TRUE(grid.IsTable(0));
+    EXPECT_EQ(grid.GetTable(0).GetRowCount(), 24);
+    // Overlapping blocks: a small table is merged a row at a time, a large one in one pass; here
+    // both leave the same two rows.
+    for (int n : {100, 10000}) {
+        const RichText overlapping = ReadQtfDocument(Input("overlapping-spans").make(n));
+        ASSERT_TRUE(overlapping.IsTable(0)) << n;
+        EXPECT_EQ(overlapping.GetTable(0).GetRowCount(), 2) << n;
+        EXPECT_EQ(overlapping.GetTable(0).GetColumnCount(), 2) << n;
+        EXPECT_EQ(overlapping.GetPlainText(), u"x\r\ny\r\nz") << n;
+    }
     // The last "&" ends a paragraph and leaves an empty one after it.
     EXPECT_EQ(ReadQtfDocument(Input("paragraphs").make(1000)).GetPartCount(), 1001);
 

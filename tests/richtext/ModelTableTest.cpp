@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 namespace {
 
 // A part list of one paragraph of n letters.
@@ -161,6 +164,163 @@ TEST(RichTable, CanonicalForm) {
                 const CellSpanInfo& s = t.GetSpan(r, col);
                 EXPECT_TRUE(s.valid || s.origin_column == col) << c.name;
             }
+    }
+}
+
+namespace {
+
+// The canonical form worked out the plain way, one merge at a time, each followed by a full
+// rebuild of the spans: the reference for the table's own single-pass merging.
+struct RefCell {
+    bool live = true;
+    int origin_row = 0, origin_column = 0;
+    char letter = '_';
+    int extra_rows = 0, extra_columns = 0;
+};
+struct RefTable {
+    std::vector<std::vector<RefCell>> rows;
+    std::vector<int> widths;
+    int header = 0;
+
+    int Rows() const { return int(rows.size()); }
+    int Columns() const { return int(widths.size()); }
+    RefCell& At(int r, int c) { return rows[size_t(r)][size_t(c)]; }
+
+    void Rebuild() {
+        for (auto& row : rows) {
+            row.resize(widths.size());
+            for (RefCell& cell : row) cell.live = true;
+        }
+        const int limit_header = std::clamp(header, 0, Rows());
+        for (int r = 0; r < Rows(); r++)
+            for (int c = 0; c < Columns(); c++) {
+                RefCell& cell = At(r, c);
+                if (!cell.live) continue;
+                const int limit = r < limit_header ? limit_header : Rows();
+                const int last_row = std::clamp(r + cell.extra_rows, r, limit - 1);
+                const int last_column = std::clamp(c + cell.extra_columns, c, Columns() - 1);
+                cell.extra_rows = last_row - r;
+                cell.extra_columns = last_column - c;
+                for (int l = r; l <= last_row; l++)
+                    for (int m = c; m <= last_column; m++)
+                        if (l != r || m != c) At(l, m) = {false, r, c, '_', 0, last_column - m};
+            }
+    }
+
+    void Canonicalize() {
+        Rebuild();
+        for (int i = 0; i < Rows();) {
+            bool ends = false;
+            for (int c = 0; c < Columns(); c++) ends |= At(i, c).live && At(i, c).extra_rows == 0;
+            if (ends) {
+                i++;
+                continue;
+            }
+            const std::vector<RefCell> merged = rows[size_t(i)];
+            if (i < header) header--;
+            for (int m = 0; m < Columns(); m++)
+                if (!merged[size_t(m)].live && merged[size_t(m)].origin_column == m)
+                    At(merged[size_t(m)].origin_row, m).extra_rows--;
+            rows.erase(rows.begin() + i);
+            if (i < Rows())
+                for (int j = 0; j < Columns(); j++)
+                    if (merged[size_t(j)].live) {
+                        At(i, j) = merged[size_t(j)];
+                        At(i, j).extra_rows--;
+                    }
+            Rebuild();
+        }
+        for (int j = 0; Rows() > 0 && j < Columns();) {
+            bool live = false;
+            for (int i = 0; i < Rows(); i++) live |= At(i, j).live;
+            if (live) {
+                j++;
+                continue;
+            }
+            const int w = widths[size_t(j)];
+            for (int i = 0; i < Rows(); i++)
+                if (!At(i, j).live && At(i, j).origin_row == i)
+                    At(i, At(i, j).origin_column).extra_columns--;
+            for (auto& row : rows) row.erase(row.begin() + j);
+            widths.erase(widths.begin() + j);
+            if (Columns() > 0) widths[size_t(std::min(Columns() - 1, j))] += w;
+            Rebuild();
+        }
+    }
+
+    // Widths summing to 10000, in proportion (equal when they sum to nothing).
+    std::vector<int> NormalWidths() const {
+        int64_t sum = 0;
+        for (int w : widths) sum += w;
+        if (sum == 10000 || widths.empty()) return widths;
+        std::vector<int> out;
+        int64_t rest = 10000;
+        for (size_t j = 0; j + 1 < widths.size(); j++) {
+            out.push_back(sum > 0 ? int(widths[j] * 10000 / sum) : 10000 / int(widths.size()));
+            rest -= out.back();
+        }
+        out.push_back(int(rest));
+        return out;
+    }
+
+    std::string Shape() {
+        std::string out;
+        for (int r = 0; r < Rows(); r++) {
+            if (r) out += " | ";
+            for (int c = 0; c < Columns(); c++) {
+                if (c) out += ' ';
+                const RefCell& cell = At(r, c);
+                if (!cell.live) {
+                    out += "." + std::to_string(cell.extra_columns);
+                    continue;
+                }
+                out += cell.letter;
+                if (cell.extra_rows || cell.extra_columns)
+                    out += "+" + std::to_string(cell.extra_rows) + "r" +
+                           std::to_string(cell.extra_columns) + "c";
+            }
+        }
+        return out;
+    }
+};
+
+// A random table's cells, for a failure message.
+std::string Describe(int header, const std::vector<CellSpec>& cells) {
+    std::string out = "header " + std::to_string(header) + ", cells:";
+    for (const CellSpec& c : cells)
+        out += " (" + std::to_string(c.row) + "," + std::to_string(c.column) + " +" +
+               std::to_string(c.extra_rows) + "r" + std::to_string(c.extra_columns) + "c)";
+    return out;
+}
+
+} // namespace
+
+// Random tables of spanning cells, with and without header rows: the single pass gives what
+// merging one row or column at a time gives.
+TEST(RichTable, CanonicalFormAgreesWithMergingOneAtATime) {
+    std::mt19937 random(11);
+    for (int trial = 0; trial < 3000; trial++) {
+        const int columns = 1 + int(random() % 5), rows = 1 + int(random() % 6);
+        std::vector<int> widths;
+        for (int c = 0; c < columns; c++) widths.push_back(1 + int(random() % 5));
+        const int header = int(random() % 4);
+        std::vector<CellSpec> cells;
+        RefTable ref{std::vector<std::vector<RefCell>>(size_t(rows)), widths, header};
+        for (int r = 0; r < rows; r++)
+            for (int c = 0; c < columns; c++) {
+                if (random() % 3 == 0 && !(r == rows - 1 && c == 0)) continue;
+                CellSpec spec{r, c, int(random() % 4) * int(random() % 2),
+                              int(random() % 3) * int(random() % 2)};
+                cells.push_back(spec);
+                ref.rows[size_t(r)].resize(size_t(columns));
+                ref.At(r, c) = {
+                    true, 0, 0, char('a' + r * 8 + c), spec.extra_rows, spec.extra_columns};
+            }
+        RichTable t = Build(widths, header, cells);
+        ref.Canonicalize();
+        ASSERT_EQ(Shape(t), ref.Shape()) << Describe(header, cells);
+        ASSERT_EQ(t.format.header_rows, ref.header) << Describe(header, cells);
+        EXPECT_EQ(Widths(t), ref.NormalWidths()) << Describe(header, cells);
     }
 }
 
