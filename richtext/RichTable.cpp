@@ -112,10 +112,12 @@ bool RichTable::RebuildSpanInfo() {
                 for (int m = c; m <= last_column; m++) {
                     if (l == r && m == c) continue;
                     CellSpanInfo& span = span_info_[size_t(l)][size_t(m)];
-                    overlap |= !span.valid;
-                    span = {false, c, r};
                     RichCell& covered = GetCell(l, m);
-                    covered.Reset();
+                    if (span.valid)
+                        covered.Reset();
+                    else // covered before by another block: already an empty cell
+                        overlap = true;
+                    span = {false, c, r};
                     covered.extra_columns = last_column - m;
                 }
         }
