@@ -149,6 +149,19 @@ std::string MakeOverlappingSpans(int n) {
     const std::string rows = std::to_string(n);
     return "{{1:1 x::|" + rows + " y::-1|" + rows + " z" + Repeat("||w", 2 * n) + "}}";
 }
+// A square table of about n cells whose anti-diagonal cells span to the bottom right corner:
+// every block overlaps all those laid before it.
+std::string MakeStaircaseSpans(int n) {
+    int side = 1;
+    while ((side + 1) * (side + 1) <= n) side++;
+    std::string out = "{{1" + Repeat(":1", side - 1) + " ";
+    for (int r = 0; r < side; r++)
+        for (int c = 0; c < side; c++) {
+            if (r || c) out += c == side - 1 - r ? "::-9999|9999 " : "||";
+            out += "x";
+        }
+    return out + "}}";
+}
 std::string MakeCellParagraphs(int n) {
     return "{{1 " + Repeat("&", n) + "}}";
 }
@@ -255,6 +268,8 @@ const std::vector<PathologicalInput>& GetPathologicalInputs() {
          MakeOldTableGrid, RunQtfInView},
         {"overlapping-spans", "two blocks spanning every row, one overlapping the other", 10000,
          MakeOverlappingSpans, RunQtfInView},
+        {"staircase-spans", "a square table of blocks each overlapping those before it", 40000,
+         MakeStaircaseSpans, RunQtfInView},
         {"cells", "empty cells of a three-column table", 100000, MakeCells, RunQtfInView},
         {"paragraphs", "one-character paragraphs", 500000, [](int n) { return Repeat("x&", n); },
          RunQtfInView},

@@ -89,37 +89,75 @@ void RichTable::SetCellSpan(int row, int column, int extra_rows, int extra_colum
     cell.extra_columns = extra_columns;
 }
 
+// Blocks are laid in row-major order of their first cells; a position a block spans is covered,
+// held by the last block laid over it. Laying every block over its whole area costs the sum of
+// the areas, which overlapping blocks make far larger than the table (a staircase of blocks
+// reaching the bottom right corner costs the cube of its side). So the work is done in two
+// passes that each visit a position once: the first, in order, finds the live cells (a position
+// is live when no block before it spans it) and limits their spans; the second, in reverse
+// order, gives each covered position to the first block that reaches it, the last in order.
+// Each pass skips the positions already settled in a row with a next-free-column chain.
 bool RichTable::RebuildSpanInfo() {
-    bool overlap = false;
-    int columns = GetColumnCount(), row_count = GetRowCount();
+    const int columns = GetColumnCount(), row_count = GetRowCount();
     for (auto& cells : rows_) cells.resize(size_t(columns));
     InvalidateTableLayout();
     span_info_.assign(size_t(row_count), std::vector<CellSpanInfo>(size_t(columns)));
-    int header = std::clamp(format.header_rows, 0, row_count);
+    if (row_count == 0 || columns == 0) return false;
+    const int header = std::clamp(format.header_rows, 0, row_count);
+
+    // free[l * stride + m] leads to the first column from m on not settled in row l (the column
+    // count when none is left), shortened as it is followed.
+    const size_t stride = size_t(columns) + 1;
+    std::vector<int> free(size_t(row_count) * stride);
+    auto clear = [&] {
+        for (size_t i = 0; i < free.size(); i++) free[i] = int(i % stride);
+    };
+    auto next_free = [&](int l, int m) {
+        int* row = &free[size_t(l) * stride];
+        while (row[m] != m) m = row[m] = row[row[m]];
+        return m;
+    };
+    auto settle = [&](int l, int m) { free[size_t(l) * stride + size_t(m)] = m + 1; };
+
+    clear();
     for (int r = 0; r < row_count; r++)
-        for (int c = 0; c < columns; c++) {
-            if (!span_info_[size_t(r)][size_t(c)].valid) continue;
+        for (int c = next_free(r, 0); c < columns; c = next_free(r, c + 1)) {
             RichCell& cell = GetCell(r, c);
-            int limit = r < header ? header : row_count;
+            const int limit = r < header ? header : row_count;
             // 64-bit sums: a span from the document may be as large as an int holds.
-            int last_row =
+            const int last_row =
                 int(std::clamp<int64_t>(int64_t(r) + cell.extra_rows, r, int64_t(limit) - 1));
-            int last_column =
+            const int last_column =
                 int(std::clamp<int64_t>(int64_t(c) + cell.extra_columns, c, columns - 1));
             cell.extra_rows = last_row - r;
             cell.extra_columns = last_column - c;
             for (int l = r; l <= last_row; l++)
-                for (int m = c; m <= last_column; m++) {
-                    if (l == r && m == c) continue;
-                    CellSpanInfo& span = span_info_[size_t(l)][size_t(m)];
-                    RichCell& covered = GetCell(l, m);
-                    if (span.valid)
-                        covered.Reset();
-                    else // covered before by another block: already an empty cell
-                        overlap = true;
-                    span = {false, c, r};
-                    covered.extra_columns = last_column - m;
+                for (int m = next_free(l, l == r ? c + 1 : c); m <= last_column;
+                     m = next_free(l, m + 1)) {
+                    span_info_[size_t(l)][size_t(m)].valid = false;
+                    settle(l, m);
                 }
+        }
+
+    bool overlap = false;
+    clear();
+    for (int r = row_count - 1; r >= 0; r--)
+        for (int c = columns - 1; c >= 0; c--) {
+            if (!span_info_[size_t(r)][size_t(c)].valid) continue;
+            const RichCell& cell = GetCell(r, c);
+            const int last_row = r + cell.extra_rows, last_column = c + cell.extra_columns;
+            int64_t held = 0;
+            for (int l = r; l <= last_row; l++)
+                for (int m = next_free(l, l == r ? c + 1 : c); m <= last_column;
+                     m = next_free(l, m + 1)) {
+                    span_info_[size_t(l)][size_t(m)] = {false, c, r};
+                    RichCell& covered = GetCell(l, m);
+                    covered.Reset();
+                    covered.extra_columns = last_column - m;
+                    settle(l, m);
+                    held++;
+                }
+            overlap |= held + 1 < int64_t(cell.extra_rows + 1) * (cell.extra_columns + 1);
         }
     return overlap;
 }
