@@ -6,7 +6,6 @@
 
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 // Page-flow types, defined in richtext/PageFlow.h.
