@@ -54,11 +54,6 @@ public:
         return true;
     }
 
-    // Starts loading the slot a key's lookup begins at, so that the miss overlaps other work.
-    void Prefetch(size_t hash) const {
-        if (!slots_.empty()) __builtin_prefetch(&slots_[Tag(hash) & Mask()]);
-    }
-
     void Reserve(size_t count) {
         if (count * 4 > slots_.size() * 3) Grow(count);
     }

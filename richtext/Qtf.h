@@ -152,10 +152,9 @@ private:
     bool old_table_mode_ = false;
 
     // Per name, the places in the style table of the styles bearing it, so that "s" with a name
-    // finds the first such style without scanning the table: a text that defines many styles
-    // and names them often would otherwise be quadratic.
-    // Places by name: the first place of every name, and all places of the names that several
-    // styles share (few texts have any), so that a name costs one small entry.
+    // finds the first such style without scanning the table (a text that defines many styles
+    // and names them often would otherwise be quadratic): the first place of every name, and all
+    // places of the names that several styles share (few texts have any).
     class StyleNames {
     public:
         // The style at `place` joins (Add) or leaves (Remove) the index under its name.
@@ -164,7 +163,6 @@ private:
         // The first place of the name, -1 when none.
         int Find(const RichStyles& styles, const std::string& name) const;
         void Reserve(size_t count) { first_.Reserve(count); }
-        void Prefetch(const std::string& name) const;
 
     private:
         PlaceIndex first_; // by the name the table holds at each place

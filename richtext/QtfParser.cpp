@@ -945,10 +945,6 @@ void RichQtfParser::StyleNames::Remove(const RichStyles& styles, int place) {
     if (places.size() == 1) shared_.erase(shared);
 }
 
-void RichQtfParser::StyleNames::Prefetch(const std::string& name) const {
-    first_.Prefetch(std::hash<std::string>{}(name));
-}
-
 int RichQtfParser::StyleNames::Find(const RichStyles& styles, const std::string& name) const {
     return first_.Find(std::hash<std::string>{}(name),
                        [&](int p) { return styles[p].name == name; });
@@ -960,14 +956,14 @@ StyleId RichQtfParser::StyleByName(const std::string& name) const {
 }
 
 int RichQtfParser::DefineStyle(const StyleId& id, const RichStyle& style) {
-    target.styles.Prefetch(id);
-    name_places_.Prefetch(style.name);
     int place = target.styles.IndexOf(id);
-    if (place >= 0)
+    if (place >= 0) {
         name_places_.Remove(target.styles, place);
-    else
+    } else {
         place = target.styles.GetCount();
-    RichStyle& stored = target.styles.GetAdd(id);
+        target.styles.GetAdd(id);
+    }
+    RichStyle& stored = target.styles[place];
     stored = style;
     stored.format.style_id = id;
     stored.format.run_format.language = 0;

@@ -269,7 +269,8 @@ void RichQtfParser::FinishOldTable() {
     bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
     bounds.push_back(10000);
     const int64_t grid_cells = int64_t(rows) * int64_t(bounds.size() - 1);
-    if (grid_cells > std::max(limits::kMinOldTableGrid, limits::kOldTableGridPerCell * cells_written))
+    if (grid_cells >
+        std::max(limits::kMinOldTableGrid, limits::kOldTableGridPerCell * cells_written))
         Error("Table too large");
 
     RichTable grid;

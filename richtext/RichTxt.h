@@ -73,7 +73,6 @@ public:
     bool Contains(const StyleId& id) const { return IndexOf(id) >= 0; }
     int IndexOf(const StyleId& id) const; // -1 when absent
     void Reserve(size_t more);
-    void Prefetch(const StyleId& id) const { index_.Prefetch(std::hash<StyleId>{}(id)); }
     // Finds or appends the entry for id.
     RichStyle& GetAdd(const StyleId& id);
     static const RichStyle& DefaultStyle();

@@ -309,12 +309,12 @@ TEST(RichTable, CanonicalFormAgreesWithMergingOneAtATime) {
         for (int r = 0; r < rows; r++)
             for (int c = 0; c < columns; c++) {
                 if (random() % 3 == 0 && !(r == rows - 1 && c == 0)) continue;
-                CellSpec spec{r, c, int(random() % 4) * int(random() % 2),
-                              int(random() % 3) * int(random() % 2)};
-                cells.push_back(spec);
+                CellSpec placed{r, c, int(random() % 4) * int(random() % 2),
+                                int(random() % 3) * int(random() % 2)};
+                cells.push_back(placed);
                 ref.rows[size_t(r)].resize(size_t(columns));
                 ref.At(r, c) = {
-                    true, 0, 0, char('a' + r * 8 + c), spec.extra_rows, spec.extra_columns};
+                    true, 0, 0, char('a' + r * 8 + c), placed.extra_rows, placed.extra_columns};
             }
         RichTable t = Build(widths, header, cells);
         ref.Canonicalize();
