@@ -13,13 +13,11 @@
 // browser shows it.
 #include "bench/corpus/Corpus.h"
 #include "bench/harness/Figures.h"
-#if defined(VELLUMORA_BENCH_HAVE_QTF) && defined(VELLUMORA_BENCH_HAVE_FLOW)
-#define VELLUMORA_BENCH_FLOW 1
-#include "richtext/PageTypes.h"
-#include "richtext/Qtf.h"
-#include "richtext/RichObjectTypes.h"
+#include "richtext/layout/PageFlow.h"
+#include "richtext/layout/PageTypes.h"
+#include "richtext/model/RichObjectTypes.h"
+#include "richtext/qtf/Qtf.h"
 #include "topics/TopicStore.h"
-#endif
 
 #include <benchmark/benchmark.h>
 
@@ -29,7 +27,6 @@
 
 namespace {
 
-#ifdef VELLUMORA_BENCH_FLOW
 constexpr const char* kHelpLink = "topic://vellumora/app/help$en-us";
 constexpr int kZoomM = 160, kZoomD = 1000;
 // The browser's view in a 1280 x 800 window area: margins of 2 pixels on every side, and the
@@ -49,7 +46,7 @@ void PaintView(const RichText& doc, ImageDraw& draw, int scroll) {
     pc.use_object_cache = true;
     pc.index_entry_color = Color::Null();
     SimplePageDraw pw(draw);
-    doc.Paint(pw, kLayoutPage, pc);
+    Paint(doc, pw, kLayoutPage, pc);
     draw.End();
     draw.End();
 }
@@ -69,7 +66,7 @@ void BM_OpenTopic(benchmark::State& state) {
         const TopicPage page = FindTopicPage(kHelpLink);
         RichText doc = ReadQtfDocument(page.text);
         doc.ApplyZoom(kZoomM, kZoomD);
-        benchmark::DoNotOptimize(doc.GetHeight(kLayoutPage));
+        benchmark::DoNotOptimize(GetHeight(doc, kLayoutPage));
         PaintView(doc, draw, 0);
     }
 }
@@ -90,7 +87,7 @@ const RichText& Pristine() {
 const RichText& Warm() {
     static const RichText doc = [] {
         RichText d = Pristine();
-        d.GetHeight(kLayoutPage);
+        GetHeight(d, kLayoutPage);
         return d;
     }();
     return doc;
@@ -103,33 +100,31 @@ void BM_FlowCold(benchmark::State& state) {
         doc.reset();
         doc.emplace(Pristine());
         state.ResumeTiming();
-        benchmark::DoNotOptimize(doc->GetHeight(kLayoutPage));
+        benchmark::DoNotOptimize(GetHeight(*doc, kLayoutPage));
     }
 }
 FIGURE_BENCHMARK(BM_FlowCold);
 
 void BM_FlowWarm(benchmark::State& state) {
     const RichText& doc = Warm();
-    for (auto _ : state) benchmark::DoNotOptimize(doc.GetHeight(kLayoutPage));
+    for (auto _ : state) benchmark::DoNotOptimize(GetHeight(doc, kLayoutPage));
 }
 FIGURE_BENCHMARK(BM_FlowWarm);
 
 // Arg 0: the first screen; 1: the last.
 void BM_PaintScreen(benchmark::State& state) {
     const RichText& doc = Warm();
-    const int height = doc.GetHeight(kLayoutPage).y;
+    const int height = GetHeight(doc, kLayoutPage).y;
     const int scroll = state.range(0) ? std::max(0, height - kVisibleHeight) : 0;
     ImageDraw draw(kFrameWidth, kFrameHeight);
     for (auto _ : state) PaintView(doc, draw, scroll);
 }
 FIGURE_BENCHMARK(BM_PaintScreen)->Arg(0)->Arg(1);
-#endif
 
 } // namespace
 
 int main(int argc, char** argv) {
     bench::FigureSet figures;
-#ifdef VELLUMORA_BENCH_FLOW
     const std::string size =
         std::to_string(bench::CorpusSize("VELLUMORA_BENCH_FLOW_SIZE", 10 << 20) >> 20) +
         " MiB styled corpus at 160/1000, " + std::to_string(kLayoutPage.Width()) + " px wide";
@@ -148,15 +143,5 @@ int main(int argc, char** argv) {
         bench::TimeFigure("paint.last", "BM_PaintScreen/1", "last screen of the large document"));
     figures.Add(bench::Ratio{"paint.deep", "paint.last", "paint.first",
                              "last screen time / first screen time", bench::AtMost(2)});
-#else
-#ifndef VELLUMORA_BENCH_HAVE_QTF
-    const std::string reason = "QTF reader not built yet";
-#else
-    const std::string reason = "page flow not built yet";
-#endif
-    for (const char* name : {"open.topic", "flow.cold", "flow.warm", "flow.ratio", "paint.first",
-                             "paint.last", "paint.deep"})
-        figures.Unmeasured(name, reason);
-#endif
     return figures.Run(argc, argv);
 }

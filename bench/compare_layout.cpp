@@ -14,7 +14,7 @@
 // paint.ratio, engine time over Qt's. The corpus is VELLUMORA_BENCH_LAYOUT_SIZE bytes (1M).
 #include "bench/corpus/Corpus.h"
 #include "bench/harness/Figures.h"
-#include "richtext/RichLayout.h"
+#include "richtext/layout/RichLayout.h"
 
 #include <benchmark/benchmark.h>
 

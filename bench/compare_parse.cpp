@@ -12,10 +12,8 @@
 // The styled corpus is VELLUMORA_BENCH_PARSE_SIZE bytes (default 1M).
 #include "bench/corpus/Corpus.h"
 #include "bench/harness/Figures.h"
+#include "richtext/qtf/Qtf.h"
 #include "topics/TopicStore.h"
-#ifdef VELLUMORA_BENCH_HAVE_QTF
-#include "richtext/Qtf.h"
-#endif
 
 #include <benchmark/benchmark.h>
 
@@ -81,7 +79,6 @@ void BM_Scan(benchmark::State& state) {
 }
 FIGURE_BENCHMARK(BM_Scan)->Arg(0)->Arg(1);
 
-#ifdef VELLUMORA_BENCH_HAVE_QTF
 void BM_Read(benchmark::State& state) {
     const std::string& text = Input(int(state.range(0)));
     for (auto _ : state) {
@@ -136,7 +133,6 @@ void AddStorage(const RichTxt& txt, const RichStyles& styles, Storage& s) {
         s.utf8 += Utf8Size(text);
     }
 }
-#endif
 
 } // namespace
 
@@ -145,25 +141,15 @@ int main(int argc, char** argv) {
     const std::string corpus_note =
         "styled corpus " + std::to_string(StyledText().size() / 1024) + " KiB";
     const std::string help_note = "help topic " + std::to_string(HelpText().size()) + " bytes";
-#ifdef VELLUMORA_BENCH_HAVE_QTF
     figures.Add(bench::CounterFigure("parse.qtf", "BM_Read/0", "bytes", "MB/s", 1e-6, corpus_note));
-#else
-    figures.Unmeasured("parse.qtf", "QTF reader not built yet");
-#endif
     figures.Add(
         bench::CounterFigure("parse.scan", "BM_Scan/0", "bytes", "MB/s", 1e-6, corpus_note));
-#ifdef VELLUMORA_BENCH_HAVE_QTF
     figures.Add(bench::Ratio{"parse.ratio", "parse.scan", "parse.qtf", "scan speed / reader speed",
                              bench::AtMost(8)});
     figures.Add(
         bench::CounterFigure("parse.qtf.help", "BM_Read/1", "bytes", "MB/s", 1e-6, help_note));
-#else
-    figures.Unmeasured("parse.ratio", "QTF reader not built yet");
-    figures.Unmeasured("parse.qtf.help", "QTF reader not built yet");
-#endif
     figures.Add(
         bench::CounterFigure("parse.scan.help", "BM_Scan/1", "bytes", "MB/s", 1e-6, help_note));
-#ifdef VELLUMORA_BENCH_HAVE_QTF
     figures.Add(bench::Ratio{"parse.ratio.help", "parse.scan.help", "parse.qtf.help",
                              "scan speed / reader speed", bench::AtMost(8)});
     // Storage is exact, not timed: one run each.
@@ -188,11 +174,5 @@ int main(int argc, char** argv) {
                              " bytes of link targets)",
                          {});
     }
-#else
-    for (const char* name :
-         {"mem.packed", "mem.packed.ratio", "mem.packed.ratio.content", "mem.packed.help",
-          "mem.packed.ratio.help", "mem.packed.ratio.content.help"})
-        figures.Unmeasured(name, "QTF reader not built yet");
-#endif
     return figures.Run(argc, argv);
 }

@@ -8,7 +8,7 @@
 // heights.
 //
 //     flow_bench [--benchmark_filter=...]
-#include "richtext/PageFlow.h"
+#include "richtext/layout/PageFlow.h"
 
 #include <benchmark/benchmark.h>
 
@@ -98,7 +98,7 @@ void BM_GetHeightCold(benchmark::State& state) {
         state.PauseTiming();
         DropCaches(doc);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(doc.GetHeight(kViewPage));
+        benchmark::DoNotOptimize(GetHeight(doc, kViewPage));
     }
     state.counters["chars"] = doc.GetLength();
     state.counters["parts"] = doc.GetPartCount();
@@ -107,8 +107,8 @@ BENCHMARK(BM_GetHeightCold)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_GetHeightWarm(benchmark::State& state) {
     const RichText& doc = Document();
-    doc.GetHeight(kViewPage);
-    for (auto _ : state) benchmark::DoNotOptimize(doc.GetHeight(kViewPage));
+    GetHeight(doc, kViewPage);
+    for (auto _ : state) benchmark::DoNotOptimize(GetHeight(doc, kViewPage));
 }
 BENCHMARK(BM_GetHeightWarm)->Unit(benchmark::kMicrosecond);
 
@@ -120,10 +120,10 @@ void BM_GetHeightColdOverWarm(benchmark::State& state) {
     for (auto _ : state) {
         DropCaches(doc);
         const auto t0 = Clock::now();
-        benchmark::DoNotOptimize(doc.GetHeight(kViewPage));
+        benchmark::DoNotOptimize(GetHeight(doc, kViewPage));
         const auto t1 = Clock::now();
         constexpr int kWarmRuns = 20;
-        for (int i = 0; i < kWarmRuns; ++i) benchmark::DoNotOptimize(doc.GetHeight(kViewPage));
+        for (int i = 0; i < kWarmRuns; ++i) benchmark::DoNotOptimize(GetHeight(doc, kViewPage));
         const auto t2 = Clock::now();
         ratio = std::chrono::duration<double>(t1 - t0).count() * kWarmRuns /
                 std::chrono::duration<double>(t2 - t1).count();
@@ -135,7 +135,7 @@ BENCHMARK(BM_GetHeightColdOverWarm)->Unit(benchmark::kMillisecond)->Iterations(1
 // One screen painted with its top at `fraction` of the document's height.
 void PaintScreen(benchmark::State& state, double fraction) {
     const RichText& doc = Document();
-    const int height = doc.GetHeight(kViewPage).y;
+    const int height = GetHeight(doc, kViewPage).y;
     const int top = int(height * fraction);
     RichPaintContext pc;
     pc.zoom_m = kZoomM;
@@ -145,7 +145,7 @@ void PaintScreen(benchmark::State& state, double fraction) {
     pc.use_object_cache = true;
     CountDraw w;
     SimplePageDraw pw(w);
-    for (auto _ : state) doc.Paint(pw, kViewPage, pc);
+    for (auto _ : state) Paint(doc, pw, kViewPage, pc);
     state.counters["calls_per_screen"] = double(w.calls) / double(state.iterations());
 }
 void BM_PaintScreenAtStart(benchmark::State& state) {

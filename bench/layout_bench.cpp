@@ -3,7 +3,7 @@
 // screen of it.
 //
 //     layout_bench [--benchmark_filter=...]
-#include "richtext/RichLayout.h"
+#include "richtext/layout/RichLayout.h"
 
 #include <benchmark/benchmark.h>
 

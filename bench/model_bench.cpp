@@ -3,7 +3,7 @@
 //
 //     model_bench                      # all
 //     model_bench --benchmark_filter=Storage
-#include "richtext/RichParagraph.h"
+#include "richtext/model/RichParagraph.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,7 +5,7 @@
 //   Corpus       - 10 MB of the benchmark corpus (headings, bullets, tables among paragraphs).
 //   HelpTopic    - the compiled-in help topic (text, tables and its one picture).
 #include "bench/corpus/Corpus.h"
-#include "richtext/Qtf.h"
+#include "richtext/qtf/Qtf.h"
 #include "topics/TopicStore.h"
 
 #include <benchmark/benchmark.h>

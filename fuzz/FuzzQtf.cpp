@@ -6,8 +6,9 @@
 
 #include "fuzz/FuzzTargets.h"
 
-#include "richtext/Qtf.h"
-#include "richtext/RichLayout.h"
+#include "richtext/layout/PageFlow.h"
+#include "richtext/layout/RichLayout.h"
+#include "richtext/qtf/Qtf.h"
 
 #include <algorithm>
 #include <climits>
@@ -64,17 +65,13 @@ void FuzzQtfLayout(std::string_view data) {
                          SingleLineWidth(para);
                      });
     doc.GetWidth();
-#ifdef VELLUMORA_FUZZ_FLOW
     // Tables zoom with the table layout, which comes with the page flow.
     doc.ApplyZoom(kZoomM, kZoomD);
-    int height = doc.GetHeight(1, 1, width);
+    int height = GetHeight(doc, 1, 1, width);
     Rect unbounded{0, 0, width, INT_MAX / 4};
-    doc.GetCaret(doc.GetLength() / 2, unbounded);
-    doc.GetPosition(width / 2, {0, height / 2}, unbounded);
-    doc.GetHeight(Rect{0, 0, width, 6074});
-#else
-    (void)page;
-#endif
+    GetCaret(doc, doc.GetLength() / 2, unbounded);
+    GetPosition(doc, width / 2, {0, height / 2}, unbounded);
+    GetHeight(doc, Rect{0, 0, width, 6074});
 }
 
 void FuzzQtfPaint(std::string_view data) {
@@ -90,25 +87,8 @@ void FuzzQtfPaint(std::string_view data) {
     pc.selection_start = 1;
     pc.selection_end = std::max(doc.GetLength() / 2, 1);
     ImageDraw image(120, 90);
-#ifdef VELLUMORA_FUZZ_FLOW
-    doc.Paint(kZoomM, kZoomD, image, 0, 0, width);
+    Paint(doc, kZoomM, kZoomD, image, 0, 0, width);
     (void)pc;
-#else
-    SimplePageDraw pw(image);
-    Rect page{0, 0, width, INT_MAX / 4};
-    RichNumberCounters counters;
-    PagePos pos;
-    ForEachParagraph(doc, doc.styles, width, pos,
-                     [&](const RichParagraph& para, int w, PagePos& at) {
-                         Rect area{0, 0, std::max(w, 1), page.bottom};
-                         counters.ApplyRestart(para.format);
-                         counters.Advance(para.format);
-                         PaintParagraph(para, pw, area, at, pc, counters, {});
-                         PagePos start = at;
-                         RichParaLayout layout = PlaceParagraph(para, area, start);
-                         at.y = std::min(start.y + LayoutHeight(layout), INT_MAX / 8);
-                     });
-#endif
     ClearImageCache();
 }
 

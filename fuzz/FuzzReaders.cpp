@@ -5,9 +5,9 @@
 
 #include "draw/Draw.h"
 #include "draw/Limits.h"
-#include "richtext/RichLayout.h"
-#include "richtext/RichObjectTypes.h"
-#include "richtext/RichText.h"
+#include "richtext/layout/RichLayout.h"
+#include "richtext/model/RichObjectTypes.h"
+#include "richtext/model/RichText.h"
 #include "topics/TopicStore.h"
 
 #include <cstdio>

@@ -4,11 +4,9 @@
 
 const std::vector<FuzzTarget>& GetFuzzTargets() {
     static const std::vector<FuzzTarget> targets = {
-#ifdef VELLUMORA_FUZZ_QTF
         {"qtf_layout", FuzzQtfLayout},
         {"qtf_paint", FuzzQtfPaint},
         {"qtf_text", FuzzQtfText},
-#endif
         {"unpack", FuzzUnpack},
         {"topic_inflate", FuzzTopicInflate},
         {"image_payload", FuzzImagePayload},

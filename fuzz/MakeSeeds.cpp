@@ -5,8 +5,8 @@
 //
 //     fuzz_make_seeds fuzz/corpus
 
-#include "richtext/Qtf.h"
-#include "richtext/RichObjectTypes.h"
+#include "richtext/model/RichObjectTypes.h"
+#include "richtext/qtf/Qtf.h"
 #include "tools/PayloadEncoding.h"
 #include "topics/TopicStore.h"
 

@@ -3,10 +3,10 @@
 #include "fuzz/Pathological.h"
 
 #include "draw/Draw.h"
-#include "richtext/PageFlow.h"
-#include "richtext/Qtf.h"
-#include "richtext/RichObjectTypes.h"
-#include "richtext/RichText.h"
+#include "richtext/layout/PageFlow.h"
+#include "richtext/model/RichObjectTypes.h"
+#include "richtext/model/RichText.h"
+#include "richtext/qtf/Qtf.h"
 #include "tools/PayloadEncoding.h"
 #include "topics/TopicStore.h"
 
@@ -58,7 +58,7 @@ void PaintScreen(const RichText& doc, const Rect& page, int top) {
     pc.use_object_cache = true;
     image.Offset(0, -int(int64_t(top) * kZoomM / kZoomD));
     SimplePageDraw pw(image);
-    doc.Paint(pw, page, pc);
+    Paint(doc, pw, page, pc);
     image.End();
 }
 
@@ -66,7 +66,7 @@ void RunQtfAtWidth(std::string_view qtf, int width) {
     RichText doc = ReadQtfDocument(qtf);
     doc.GetPlainText();
     const Rect page{0, 0, width, INT_MAX};
-    const int height = doc.GetHeight(page).y;
+    const int height = GetHeight(doc, page).y;
     PaintScreen(doc, page, 0);
     PaintScreen(doc, page, std::max(height - kViewHeight, 0));
     ClearImageCache();

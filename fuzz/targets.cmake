@@ -1,30 +1,20 @@
 # The bodies of the fuzz targets, shared by the libFuzzer programs (fuzz/CMakeLists.txt) and the
 # corpus replay test (tests/fuzz). Defines vellumora_fuzz_targets, a library of the bodies, and
-# FUZZ_TARGET_NAMES / FUZZ_TARGET_FUNCTIONS, two parallel lists of the targets this build has.
+# FUZZ_TARGET_NAMES / FUZZ_TARGET_FUNCTIONS, two parallel lists of the targets.
 # An object library: every program that links it gets all of it.
-# The QTF targets come with the QTF reader; layout and painting go through the page flow once
-# it is part of the build.
 if(NOT TARGET vellumora_fuzz_targets)
     set(FUZZ_DIR ${PROJECT_SOURCE_DIR}/fuzz)
-    set(FUZZ_SOURCES ${FUZZ_DIR}/FuzzTargets.cpp ${FUZZ_DIR}/FuzzReaders.cpp)
-    set(FUZZ_TARGET_NAMES unpack topic_inflate image_payload png bmp drawing)
-    set(FUZZ_TARGET_FUNCTIONS FuzzUnpack FuzzTopicInflate FuzzImagePayload FuzzPng FuzzBmp
-        FuzzDrawing)
-    set(FUZZ_DEFINITIONS)
-    if(EXISTS ${PROJECT_SOURCE_DIR}/richtext/qtf.cmake)
-        list(APPEND FUZZ_SOURCES ${FUZZ_DIR}/FuzzQtf.cpp)
-        list(PREPEND FUZZ_TARGET_NAMES qtf_layout qtf_paint qtf_text)
-        list(PREPEND FUZZ_TARGET_FUNCTIONS FuzzQtfLayout FuzzQtfPaint FuzzQtfText)
-        list(APPEND FUZZ_DEFINITIONS VELLUMORA_FUZZ_QTF)
-    endif()
-    if(EXISTS ${PROJECT_SOURCE_DIR}/richtext/flow.cmake)
-        list(APPEND FUZZ_DEFINITIONS VELLUMORA_FUZZ_FLOW)
-        # The pathological inputs run through the whole reader and view pipeline.
-        list(APPEND FUZZ_SOURCES ${FUZZ_DIR}/Pathological.cpp)
-    endif()
-    add_library(vellumora_fuzz_targets OBJECT ${FUZZ_SOURCES})
+    # Pathological.cpp: the pathological inputs, run through the whole reader and view pipeline.
+    add_library(vellumora_fuzz_targets OBJECT
+        ${FUZZ_DIR}/FuzzTargets.cpp
+        ${FUZZ_DIR}/FuzzReaders.cpp
+        ${FUZZ_DIR}/FuzzQtf.cpp
+        ${FUZZ_DIR}/Pathological.cpp)
+    set(FUZZ_TARGET_NAMES qtf_layout qtf_paint qtf_text unpack topic_inflate image_payload png bmp
+        drawing)
+    set(FUZZ_TARGET_FUNCTIONS FuzzQtfLayout FuzzQtfPaint FuzzQtfText FuzzUnpack FuzzTopicInflate
+        FuzzImagePayload FuzzPng FuzzBmp FuzzDrawing)
     target_include_directories(vellumora_fuzz_targets PUBLIC ${PROJECT_SOURCE_DIR})
-    target_compile_definitions(vellumora_fuzz_targets PUBLIC ${FUZZ_DEFINITIONS})
     target_link_libraries(vellumora_fuzz_targets PUBLIC vellumora_richtext vellumora_topics ZLIB::ZLIB)
 endif()
 

@@ -1,6 +1,6 @@
 #include "viewer/HelpWindow.h"
 
-#include "richtext/Qtf.h"
+#include "richtext/qtf/Qtf.h"
 #include "viewer/PrintJob.h"
 
 namespace {

@@ -14,7 +14,7 @@
 // document itself; the view's own zoom is 1/1. GUI thread only.
 #pragma once
 
-#include "richtext/RichText.h"
+#include "richtext/model/RichText.h"
 #include "toolkit/Toolkit.h"
 #include "topics/TopicStore.h"
 #include "viewer/RichTextView.h"

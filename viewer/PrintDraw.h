@@ -8,7 +8,7 @@
 #pragma once
 
 #include "draw/PainterDraw.h"
-#include "richtext/PageTypes.h"
+#include "richtext/layout/PageTypes.h"
 
 #include <QPainter>
 #include <string>

@@ -1,6 +1,6 @@
 #include "viewer/PrintJob.h"
 
-#include "richtext/PageFlow.h"
+#include "richtext/layout/PageFlow.h"
 
 #include <QApplication>
 #include <QPageLayout>
@@ -181,7 +181,7 @@ PrintDraw* PrintJob::GetPrintDraw() {
 
 void PrintPages(const RichText& text, const Rect& page, const std::vector<int>& pages,
                 PrintDraw& surface) {
-    int last = text.GetHeight(page).page;
+    int last = GetHeight(text, page).page;
     PrintPageDraw page_draw(surface);
     Point offset = PrintCentringOffset(surface.GetPrintableMM(), page);
     for (int r : pages) {
@@ -194,7 +194,7 @@ void PrintPages(const RichText& text, const Rect& page, const std::vector<int>& 
         pc.bottom = {r + 1, 0};
         pc.index_entry_color = Color::Null();
         if (text.plain_links) pc.link_color = Color::Null();
-        text.Paint(page_draw, page, pc);
+        Paint(text, page_draw, page, pc);
         surface.End();
         if (!text.footer.empty() && last != 0) {
             std::string line = FormatPrintFooter(text.footer, r + 1, last + 1);
@@ -220,7 +220,7 @@ static bool PrintWithJob(PrintJob& job, const RichText& text, const Rect& page) 
 bool PrintDocument(const RichText& text, const Rect& page, int current_page,
                    const std::string& name) {
     PrintJob job(name);
-    job.CurrentPage(current_page).MinMaxPage(0, text.GetHeight(page).page);
+    job.CurrentPage(current_page).MinMaxPage(0, GetHeight(text, page).page);
     if (!job.Execute()) return false;
     return PrintWithJob(job, text, page);
 }
@@ -228,7 +228,7 @@ bool PrintDocument(const RichText& text, const Rect& page, int current_page,
 bool PrintDocument(const RichText& text, const Rect& page, QPrinter& printer,
                    const PrintChoices& choices, const std::string& name) {
     PrintJob job(name);
-    job.UsePrinter(printer).MinMaxPage(0, text.GetHeight(page).page);
+    job.UsePrinter(printer).MinMaxPage(0, GetHeight(text, page).page);
     if (!job.Execute(choices)) return false;
     return PrintWithJob(job, text, page);
 }

@@ -4,8 +4,8 @@
 // through the effective zoom (EffectiveZoomNumerator / Denominator).
 #include "viewer/RichTextView.h"
 
-#include "richtext/PageFlow.h"
-#include "richtext/Qtf.h"
+#include "richtext/layout/PageFlow.h"
+#include "richtext/qtf/Qtf.h"
 
 #include <algorithm>
 #include <climits>
@@ -128,7 +128,7 @@ void RichTextView::SetScrollPosition(int y) {
 }
 
 void RichTextView::UpdateScrollBar() {
-    scroll_bar.Set(scroll_bar.Get(), VisibleHeight(), document.GetHeight(LayoutPage()).y);
+    scroll_bar.Set(scroll_bar.Get(), VisibleHeight(), GetHeight(document, LayoutPage()).y);
     scroll_bar.SetLine(line_step);
 }
 
@@ -219,7 +219,7 @@ void RichTextView::Paint(Draw& w) {
     w.Offset(0, -sy);
     Draw* target = document_draw_hook ? document_draw_hook(w) : nullptr;
     SimplePageDraw pw(target ? *target : w);
-    document.Paint(pw, LayoutPage(), pc);
+    ::Paint(document, pw, LayoutPage(), pc);
     w.End();
     w.End();
 }
@@ -259,14 +259,14 @@ int RichTextView::GetPointPosition(Point p) const {
     if (m <= 0) return -1;
     int x = MulDiv(p.x - margin_left, d, m);
     int y = MulDiv(ScrollPixels() + p.y - margin_top, d, m);
-    int pos = document.GetPosition(x, PagePos{0, y}, LayoutPage());
+    int pos = GetPosition(document, x, PagePos{0, y}, LayoutPage());
     return pos < 0 ? -1 : pos;
 }
 
 std::string RichTextView::GetLinkAt(int pos, Point) const {
     // Objects could answer a link of their own for the point inside them; none of the object
     // types registered here has any, so an object's link is its run's, as for text.
-    RichPositionInfo info = document.GetPositionInfo(pos, document.styles);
+    RichPositionInfo info = GetPositionInfo(document, pos, document.styles);
     std::string link;
     if (info.character == -2) link = info.field_format.link_target;
     if (link.empty()) link = info.para_format.run_format.link_target;
@@ -304,8 +304,8 @@ void RichTextView::RefreshSelection() {
 void RichTextView::RefreshBand(int pos1, int pos2) {
     if (pos1 == pos2) return;
     Rect page = LayoutPage();
-    RichCaret a = document.GetCaret(std::min(pos1, pos2), page);
-    RichCaret b = document.GetCaret(std::max(pos1, pos2), page);
+    RichCaret a = GetCaret(document, std::min(pos1, pos2), page);
+    RichCaret b = GetCaret(document, std::max(pos1, pos2), page);
     int m = EffectiveZoomNumerator(), d = EffectiveZoomDenominator();
     int sy = ScrollPixels();
     int top = ZoomLength(std::min(a.top, b.top), m, d) - sy + margin_top;
@@ -314,7 +314,7 @@ void RichTextView::RefreshBand(int pos1, int pos2) {
 }
 
 void RichTextView::ScrollIntoView(int pos) {
-    RichCaret caret = document.GetCaret(pos, LayoutPage());
+    RichCaret caret = GetCaret(document, pos, LayoutPage());
     int y = scroll_bar.Get();
     int page = scroll_bar.GetPage();
     if (caret.bottom > y + page) y = caret.bottom - page;
@@ -408,7 +408,7 @@ void RichTextView::Copy() {
 // -------------------------------------------------------------------------------------------
 
 void RichTextView::ScrollToLabel(std::string_view label, bool highlight) {
-    std::vector<RichValuePos> labels = document.GatherValuePositions(LayoutPage(), 0);
+    std::vector<RichValuePos> labels = GatherValuePositions(document, LayoutPage(), 0);
     highlight_pos = -1;
     std::u16string wanted = rich_layout::WideFromUtf8(label);
     for (const RichValuePos& entry : labels) {

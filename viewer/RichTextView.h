@@ -19,7 +19,7 @@
 // scrolls nowhere, Copy of an empty document puts an empty text on the clipboard.
 #pragma once
 
-#include "richtext/RichText.h"
+#include "richtext/model/RichText.h"
 #include "toolkit/Toolkit.h"
 
 #include <functional>

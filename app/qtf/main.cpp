@@ -6,8 +6,9 @@
 // "-"). Exit codes: 0 success, 1 bad usage or an input/output that cannot be used, 2 the document
 // was read with a reader error and --strict was given.
 #include "draw/Draw.h"
-#include "richtext/Qtf.h"
-#include "richtext/RichDump.h"
+#include "richtext/layout/PageFlow.h"
+#include "richtext/model/RichDump.h"
+#include "richtext/qtf/Qtf.h"
 #include "topics/TopicStore.h"
 #include "viewer/PrintJob.h"
 
@@ -218,7 +219,7 @@ int RenderPng(const RichText& text, const Options& o) {
         zoom_m = *m;
         zoom_d = *d;
     }
-    int height = std::max(1, text.GetHeight(zoom_m, zoom_d, width));
+    int height = std::max(1, GetHeight(text, zoom_m, zoom_d, width));
     if (int64_t(width) * height > kMaxPngPixels) {
         int cut = int(kMaxPngPixels / width);
         std::fprintf(stderr, "qtf: the picture is cut at %d of its %d pixels of height\n", cut,
@@ -227,7 +228,7 @@ int RenderPng(const RichText& text, const Options& o) {
     }
     ImageDraw draw(width, height);
     draw.DrawRect(0, 0, width, height, Color(255, 255, 255));
-    text.Paint(zoom_m, zoom_d, draw, 0, 0, width);
+    Paint(text, zoom_m, zoom_d, draw, 0, 0, width);
     if (!WriteOutput(o.output, EncodePNG(draw.GetImage())))
         return Fail("cannot write " + *o.output);
     return 0;

@@ -1,7 +1,5 @@
 #include "bench/corpus/Corpus.h"
-#ifdef VELLUMORA_BENCH_HAVE_QTF
-#include "richtext/Qtf.h"
-#endif
+#include "richtext/qtf/Qtf.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +59,6 @@ TEST(Corpus, QtfEscapeAndSizes) {
         EXPECT_EQ(corpus::ParseSize(bad), -1) << bad;
 }
 
-#ifdef VELLUMORA_BENCH_HAVE_QTF
 std::vector<std::u16string> Words(const std::u16string& text) {
     std::vector<std::u16string> words;
     std::u16string w;
@@ -88,7 +85,7 @@ TEST(Corpus, StyledCorpusReadsBackAsThePlainText) {
     const std::vector<std::u16string> read = Words(text);
     size_t k = 0;
     for (const std::string& p : corpus::Paragraphs(60000))
-        for (const std::u16string& w : Words(QtfUtf8ToWide(p))) {
+        for (const std::u16string& w : Words(Utf8ToWide(p))) {
             while (k < read.size() && read[k] != w) k++;
             ASSERT_LT(k, read.size()) << "word missing or out of order";
             k++;
@@ -108,6 +105,5 @@ TEST(Corpus, StyledCorpusReadsBackAsThePlainText) {
     EXPECT_TRUE(link);
     EXPECT_TRUE(bullet);
 }
-#endif
 
 } // namespace

@@ -106,9 +106,6 @@ TEST(CorpusReplayFolders, NameTargets) {
         for (const fs::directory_entry& e : fs::directory_iterator(kSource / "fuzz" / kind))
             if (e.is_directory()) {
                 std::string name = e.path().filename().string();
-#ifndef VELLUMORA_FUZZ_QTF
-                if (name.rfind("qtf_", 0) == 0) continue; // built with the QTF reader
-#endif
                 EXPECT_NE(FindFuzzTarget(name), nullptr) << e.path();
             }
     }

@@ -12,10 +12,10 @@
 
 #include "draw/Draw.h"
 #include "draw/Limits.h"
-#include "richtext/PageFlow.h"
-#include "richtext/Qtf.h"
-#include "richtext/RichObjectTypes.h"
-#include "richtext/RichText.h"
+#include "richtext/layout/PageFlow.h"
+#include "richtext/model/RichObjectTypes.h"
+#include "richtext/model/RichText.h"
+#include "richtext/qtf/Qtf.h"
 #include "tests/SmallStack.h"
 
 #include <gtest/gtest.h>
@@ -168,7 +168,7 @@ TEST(PathologicalNesting, DeepestNestingReadsLaysOutPaintsAndAnswersOnASmallStac
         r.tables = doc.GetTableCount();
         // Each level takes its margins from the width: 30000 dots leave the innermost cell room.
         const Rect page{0, 0, 30000, INT_MAX};
-        r.end = doc.GetHeight(page);
+        r.end = GetHeight(doc, page);
         // The view's paths: a screen painted at its zoom, a caret, a click, a copy. The screen
         // is recorded: Qt paints on the thread that owns the window only.
         DrawingDraw image(800, 600);
@@ -180,18 +180,18 @@ TEST(PathologicalNesting, DeepestNestingReadsLaysOutPaintsAndAnswersOnASmallStac
         pc.selection_start = 0;
         pc.selection_end = doc.GetLength();
         SimplePageDraw pw(image);
-        doc.Paint(pw, page, pc);
+        Paint(doc, pw, page, pc);
         r.painted = image.GetResult().data.size();
         // Each line break of the plain text stands for one position (a paragraph or cell end).
         const size_t at = r.text.find(u"core");
         r.core = int(at);
         for (size_t k = r.text.find(u"\r\n"); k < at; k = r.text.find(u"\r\n", k + 2)) --r.core;
-        const RichCaret caret = doc.GetCaret(r.core, page);
-        r.hit = doc.GetPosition(caret.left + 1, PagePos{caret.page, (caret.top + caret.bottom) / 2},
-                                page);
+        const RichCaret caret = GetCaret(doc, r.core, page);
+        r.hit = GetPosition(doc, caret.left + 1,
+                            PagePos{caret.page, (caret.top + caret.bottom) / 2}, page);
         r.copied = doc.Copy(r.core, 4).GetPlainText();
         doc.ApplyZoom(160, 1000);
-        doc.GetHeight(page);
+        GetHeight(doc, page);
     });
     EXPECT_EQ(r.text.find(u"ERROR"), std::u16string::npos);
     EXPECT_EQ(r.tables, limits::kMaxTableDepth);

@@ -109,7 +109,7 @@ RichText LongDocument() {
 
 TEST(FlowPaginationTest, PagesShowEveryWordExactlyOnce) {
     const RichText doc = LongDocument();
-    const int pages = doc.GetHeight(kPaper).page + 1;
+    const int pages = GetHeight(doc, kPaper).page + 1;
     ASSERT_GE(pages, 8);
 
     RichPaintContext pc;
@@ -120,7 +120,7 @@ TEST(FlowPaginationTest, PagesShowEveryWordExactlyOnce) {
         OnePageDraw pw(p, w);
         pc.top = {p, 0};
         pc.bottom = {p + 1, 0};
-        doc.Paint(pw, kPaper, pc);
+        Paint(doc, pw, kPaper, pc);
         EXPECT_FALSE(w.words.empty()) << "page " << p;
         // Something visible was painted, inside the page.
         const Image img = w.GetImage();
@@ -135,7 +135,7 @@ TEST(FlowPaginationTest, PagesShowEveryWordExactlyOnce) {
     SimplePageDraw pw(endless);
     RichPaintContext one;
     one.zoom_d = kZoomD;
-    doc.Paint(pw, Rect{0, 0, kPaper.Width(), 1 << 28}, one);
+    Paint(doc, pw, Rect{0, 0, kPaper.Width(), 1 << 28}, one);
     std::vector<std::u16string> all;
     for (const DrawCall& c : endless.Of(DrawCall::TEXT)) AddWords(all, c.text);
     std::sort(paged.begin(), paged.end());

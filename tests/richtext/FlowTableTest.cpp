@@ -81,7 +81,7 @@ TEST_F(FlowTableTest, KeepTogetherRowStartsTheNextPageWithoutAGridLine) {
         RichText doc;
         doc.SetTable(0, std::move(t));
         PagesDraw pw;
-        doc.Paint(pw, kPage, RichPaintContext());
+        Paint(doc, pw, kPage, RichPaintContext());
         // One column: the only grid line is the horizontal one above the second row.
         EXPECT_EQ(pw.pages[0].Rects(kGrid).size(), keep ? 0u : 1u) << keep;
         EXPECT_EQ(pw.pages[1].Rects(kGrid).size(), 0u) << keep;
@@ -117,10 +117,10 @@ TEST_F(FlowTableTest, HeaderRepeatsOnEveryLaterPage) {
     f.header_rows = 1;
     RichText doc;
     doc.SetTable(0, MakeTable(cells, f, BareCell()));
-    const PagePos end = doc.GetHeight(kPage);
+    const PagePos end = GetHeight(doc, kPage);
     ASSERT_GE(end.page, 2);
     PagesDraw pw;
-    doc.Paint(pw, kPage, RichPaintContext());
+    Paint(doc, pw, kPage, RichPaintContext());
     for (int p = 0; p <= end.page; ++p) {
         std::vector<DrawCall> headers;
         for (const DrawCall& c : pw.pages[p].Of(DrawCall::TEXT))
@@ -166,7 +166,7 @@ TEST_F(FlowTableTest, TableStartsOnTheNextPage) {
     };
     for (Case& c : cases) {
         const RichPageContext ctx{&styles, kPage, {0, c.start_y}};
-        EXPECT_EQ(c.table.GetTableTop(ctx), c.top) << c.name;
+        EXPECT_EQ(GetTableTop(c.table, ctx), c.top) << c.name;
     }
 }
 
@@ -178,8 +178,8 @@ TEST_F(FlowTableTest, MinimumHeightAndVerticalAlignment) {
         RichText doc;
         doc.SetTable(0, MakeTable({{MakeTxt({TestPara(u"ab")})}}, {}, f));
         // 10 frame + 15 margin + 1000 + 15 margin, + 10 frame below.
-        EXPECT_EQ(doc.GetHeight(kEndless), (PagePos{0, 1050}));
-        const RichCaret caret = doc.GetCaret(0, kEndless);
+        EXPECT_EQ(GetHeight(doc, kEndless), (PagePos{0, 1050}));
+        const RichCaret caret = GetCaret(doc, 0, kEndless);
         const int free = 1000 - 100;
         EXPECT_EQ(caret.top, 25 + (valign == 3 ? free / 2 : valign == 2 ? free : 0)) << valign;
     }
@@ -191,14 +191,14 @@ TEST_F(FlowTableTest, CellWithoutRoomCountsEightyDotsAndPaintsNothing) {
     f.background = Color(0, 255, 0);
     RichText doc;
     doc.SetTable(0, MakeTable({{MakeTxt({TestPara(u"ab")})}}, Colored(), f));
-    EXPECT_EQ(doc.GetHeight(kEndless), (PagePos{0, 10 + 15 + 80 + 15 + 10}));
+    EXPECT_EQ(GetHeight(doc, kEndless), (PagePos{0, 10 + 15 + 80 + 15 + 10}));
     PagesDraw pw;
-    doc.Paint(pw, kEndless, RichPaintContext());
+    Paint(doc, pw, kEndless, RichPaintContext());
     EXPECT_TRUE(pw.pages[0].Of(DrawCall::TEXT).empty());
     EXPECT_TRUE(pw.pages[0].Rects(f.background).empty());
     EXPECT_EQ(pw.pages[0].Rects(kFrame).size(), 4u);
-    EXPECT_EQ(doc.GetCaret(1, kEndless).bottom, 0);
-    EXPECT_EQ(doc.GetPosition(500, {0, 50}, kEndless), 0);
+    EXPECT_EQ(GetCaret(doc, 1, kEndless).bottom, 0);
+    EXPECT_EQ(GetPosition(doc, 500, {0, 50}, kEndless), 0);
 }
 
 TEST_F(FlowTableTest, LinesStayVisibleAtSmallZooms) {
@@ -211,7 +211,7 @@ TEST_F(FlowTableTest, LinesStayVisibleAtSmallZooms) {
     pc.zoom_m = 1;
     pc.zoom_d = 100;
     PagesDraw pw;
-    doc.Paint(pw, kEndless, pc);
+    Paint(doc, pw, kEndless, pc);
     const std::vector<DrawCall> frame = pw.pages[0].Rects(kFrame);
     ASSERT_EQ(frame.size(), 4u);
     for (const DrawCall& c : frame) EXPECT_TRUE(c.cx == 1 || c.cy == 1);
@@ -226,11 +226,11 @@ TEST_F(FlowTableTest, LinesStayVisibleAtSmallZooms) {
     none.grid_width = 0;
     bare.SetTable(0, MakeTable({{MakeTxt({TestPara(u"a")}), MakeTxt({TestPara(u"b")})}}, none));
     PagesDraw plain, coded;
-    bare.Paint(plain, kEndless, pc);
+    Paint(bare, plain, kEndless, pc);
     EXPECT_TRUE(plain.pages[0].Rects(kFrame).empty());
     EXPECT_TRUE(plain.pages[0].Rects(kGrid).empty());
     pc.code_color = Color(1, 2, 3);
-    bare.Paint(coded, kEndless, pc);
+    Paint(bare, coded, kEndless, pc);
     EXPECT_EQ(coded.pages[0].Rects(pc.code_color).size(), 4u + 1u); // frame and one grid line
 }
 
@@ -242,8 +242,8 @@ TEST_F(FlowTableTest, WholeTableAndCellSelections) {
     pc.selection_start = 0; // from the paragraph into the table: the table inverts whole
     pc.selection_end = 3;
     PagesDraw whole;
-    doc.Paint(whole, kEndless, pc);
-    const PagePos top = doc.GetTable(1).GetTableTop({&doc.styles, kEndless, {0, 100}});
+    Paint(doc, whole, kEndless, pc);
+    const PagePos top = GetTableTop(doc.GetTable(1), {&doc.styles, kEndless, {0, 100}});
     bool framed = false;
     for (const DrawCall& c : whole.pages[0].Rects(Color::Invert()))
         framed = framed || (c.y == top.y && c.cx == 1000);
@@ -253,7 +253,7 @@ TEST_F(FlowTableTest, WholeTableAndCellSelections) {
     cells.table_selection = 1;
     cells.selected_cells = {1, 0, 1, 0}; // column 1 of row 0
     PagesDraw one;
-    doc.Paint(one, kEndless, cells);
+    Paint(doc, one, kEndless, cells);
     const std::vector<DrawCall> inv = one.pages[0].Rects(Color::Invert());
     ASSERT_EQ(inv.size(), 1u);
     EXPECT_EQ(inv[0].x, 500 - 2 + 4);
@@ -265,11 +265,11 @@ TEST_F(FlowTableTest, DegenerateTablesAndPagesStillFlow) {
     RichText empty;
     empty.SetTable(0, RichTable());
     empty.SetPara(1, TestPara(u"a"));
-    EXPECT_EQ(empty.GetHeight(kEndless), (PagePos{0, 10 + 10 + 100}));
-    EXPECT_EQ(empty.GetPosition(0, {0, 5}, kEndless), 0);
-    EXPECT_EQ(empty.GetCaret(0, kEndless).bottom, 0);
+    EXPECT_EQ(GetHeight(empty, kEndless), (PagePos{0, 10 + 10 + 100}));
+    EXPECT_EQ(GetPosition(empty, 0, {0, 5}, kEndless), 0);
+    EXPECT_EQ(GetCaret(empty, 0, kEndless).bottom, 0);
     PagesDraw pw;
-    empty.Paint(pw, kEndless, RichPaintContext());
+    Paint(empty, pw, kEndless, RichPaintContext());
     EXPECT_EQ(pw.pages[0].AllText(), u"a");
 
     // Pages too narrow or too low for anything: every row and line still gets a place, and
@@ -278,12 +278,12 @@ TEST_F(FlowTableTest, DegenerateTablesAndPagesStillFlow) {
     doc.SetTable(0, Rows({3, 2, 4}));
     doc.SetPara(1, LinesPara(3));
     for (const Rect& page : {Rect{0, 0, 15, 1000}, Rect{0, 0, 1000, 50}, Rect{0, 0, 0, 0}}) {
-        const PagePos end = doc.GetHeight(page);
+        const PagePos end = GetHeight(doc, page);
         EXPECT_GE(end.page, 0);
         EXPECT_LT(end.page, 1000);
         PagesDraw paged;
-        doc.Paint(paged, page, RichPaintContext());
-        EXPECT_EQ(doc.GetPosition(0, {end.page + 1, 0}, page), doc.GetLength());
+        Paint(doc, paged, page, RichPaintContext());
+        EXPECT_EQ(GetPosition(doc, 0, {end.page + 1, 0}, page), doc.GetLength());
     }
 }
 
@@ -313,9 +313,9 @@ TEST_F(FlowTableTest, DeepestNestingLaysOutAndPaintsOnASmallStack) {
             size_t texts = 0;
         } run;
         OnSmallStack([&] {
-            run.end = doc.GetHeight(Rect{0, 0, 30000, 30000});
+            run.end = GetHeight(doc, Rect{0, 0, 30000, 30000});
             PagesDraw pw;
-            doc.Paint(pw, Rect{0, 0, 30000, 30000}, RichPaintContext());
+            Paint(doc, pw, Rect{0, 0, 30000, 30000}, RichPaintContext());
             run.texts = pw.pages[0].Of(DrawCall::TEXT).size();
         });
         EXPECT_GT(run.end.y, 100 * 20) << headers;

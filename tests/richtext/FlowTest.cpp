@@ -145,7 +145,7 @@ TEST_F(FlowTest, PlacesParagraphsOnPages) {
         if (c.table_after)
             doc.SetTable(doc.GetPartCount(), MakeTable({{MakeTxt({TestPara(u"ab")})}}));
         const RichPageContext ctx{&doc.styles, c.page, {0, c.start_y}};
-        EXPECT_EQ(doc.GetNextPagePos(0, ctx), c.end) << c.name;
+        EXPECT_EQ(GetNextPagePos(doc, 0, ctx), c.end) << c.name;
     }
 }
 
@@ -156,9 +156,9 @@ TEST_F(FlowTest, PainterAndWalkKeepTheirOwnKeepWithNextRule) {
     f.space_after = 50;
     RichText doc = MakeDoc({LinesPara(8), LinesPara(1, f), LinesPara(1)});
     // At 800: 800 + 100 + 100 fits the page; with the space after it does not.
-    EXPECT_EQ(doc.GetNextPagePos(1, {&doc.styles, kPage, {0, 800}}), (PagePos{0, 950}));
+    EXPECT_EQ(GetNextPagePos(doc, 1, {&doc.styles, kPage, {0, 800}}), (PagePos{0, 950}));
     PagesDraw pw;
-    doc.Paint(pw, kPage, RichPaintContext());
+    Paint(doc, pw, kPage, RichPaintContext());
     EXPECT_EQ(pw.pages[0].Of(DrawCall::TEXT).size(), 8u);
     ASSERT_EQ(pw.pages[1].Of(DrawCall::TEXT).size(), 2u);
     EXPECT_EQ(pw.pages[1].Of(DrawCall::TEXT)[0].y, 0);
@@ -168,43 +168,43 @@ TEST_F(FlowTest, SpacingNeverCollapses) {
     RichText doc = MakeDoc({LinesPara(1, Spacing(0, 30)), LinesPara(1, Spacing(40, 0)),
                             LinesPara(7), LinesPara(1, Spacing(40, 0))});
     // One paragraph's space after and the next one's space before add up.
-    const RichCaret second = doc.GetCaret(7, kPage);
+    const RichCaret second = GetCaret(doc, 7, kPage);
     EXPECT_EQ(second.page, 0);
     EXPECT_EQ(second.top, 100 + 30 + 40);
     // A paragraph that starts a new page keeps its space before below the page top.
-    const RichCaret last = doc.GetCaret(doc.GetLength(), kPage);
+    const RichCaret last = GetCaret(doc, doc.GetLength(), kPage);
     EXPECT_EQ(last.page, 1);
     EXPECT_EQ(last.top, 40);
-    EXPECT_EQ(doc.GetHeight(kPage), (PagePos{1, 140}));
+    EXPECT_EQ(GetHeight(doc, kPage), (PagePos{1, 140}));
 }
 
 TEST_F(FlowTest, EmptyListAnswersWithItsStart) {
     RichTxt txt;
     const RichStyles styles;
     const RichPageContext ctx{&styles, kPage, {2, 300}};
-    EXPECT_EQ(txt.GetEndPos(ctx), (PagePos{2, 300}));
-    EXPECT_EQ(txt.GetTopPos(ctx), (PagePos{2, 300}));
-    EXPECT_EQ(txt.GetPosition(10, {3, 0}, ctx), -1);
-    const RichCaret caret = txt.GetCaret(5, ctx);
+    EXPECT_EQ(GetEndPos(txt, ctx), (PagePos{2, 300}));
+    EXPECT_EQ(GetTopPos(txt, ctx), (PagePos{2, 300}));
+    EXPECT_EQ(GetPosition(txt, 10, {3, 0}, ctx), -1);
+    const RichCaret caret = GetCaret(txt, 5, ctx);
     EXPECT_EQ(caret.bottom, 0);
     PagesDraw pw;
-    txt.Paint(pw, ctx, RichPaintContext());
+    Paint(txt, pw, ctx, RichPaintContext());
     EXPECT_TRUE(pw.pages.empty());
 }
 
 TEST_F(FlowTest, TopIsTheFirstLineAfterItsSpaceBefore) {
     RichText doc = MakeDoc({LinesPara(3, Spacing(50, 0))});
-    EXPECT_EQ(doc.GetTopPos({&doc.styles, kPage, {0, 100}}), (PagePos{0, 150}));
+    EXPECT_EQ(GetTopPos(doc, {&doc.styles, kPage, {0, 100}}), (PagePos{0, 150}));
     // The first line would stand alone at the foot: the top is on the next page.
-    EXPECT_EQ(doc.GetTopPos({&doc.styles, kPage, {0, 800}}), (PagePos{1, 0}));
+    EXPECT_EQ(GetTopPos(doc, {&doc.styles, kPage, {0, 800}}), (PagePos{1, 0}));
 }
 
 TEST_F(FlowTest, PositionAboveAndBelowTheParts) {
     RichText doc = MakeDoc({TestPara(u"abc"), TestPara(u"def")});
-    EXPECT_EQ(doc.GetPosition(150, {0, -50}, kPage), 1); // above: in the first part
-    EXPECT_EQ(doc.GetPosition(150, {0, 150}, kPage), 5); // second paragraph, second letter
-    EXPECT_EQ(doc.GetPosition(150, {0, 5000}, kPage), doc.GetLength());
-    EXPECT_EQ(doc.GetPosition(150, {3, 0}, kPage), doc.GetLength());
+    EXPECT_EQ(GetPosition(doc, 150, {0, -50}, kPage), 1); // above: in the first part
+    EXPECT_EQ(GetPosition(doc, 150, {0, 150}, kPage), 5); // second paragraph, second letter
+    EXPECT_EQ(GetPosition(doc, 150, {0, 5000}, kPage), doc.GetLength());
+    EXPECT_EQ(GetPosition(doc, 150, {3, 0}, kPage), doc.GetLength());
 }
 
 TEST_F(FlowTest, CaretAndPositionInfoAcrossParts) {
@@ -214,17 +214,17 @@ TEST_F(FlowTest, CaretAndPositionInfoAcrossParts) {
         1, MakeTable({{MakeTxt({TestPara(u"xy")}), MakeTxt({TestPara(u"z")})}}, {}, BareCell()));
     doc.SetPara(2, TestPara(u"def"));
     // abc | x y | z | def: the table holds positions 4 .. 8, "def" starts at 9.
-    EXPECT_EQ(doc.GetPositionInfo(5, doc.styles).character, u'y');
-    EXPECT_EQ(doc.GetPositionInfo(7, doc.styles).character, u'z');
-    EXPECT_EQ(doc.GetPositionInfo(10, doc.styles).character, u'e');
-    EXPECT_EQ(doc.GetPositionInfo(999, doc.styles).character, 10);
-    const RichCaret d = doc.GetCaret(10, kPage);
+    EXPECT_EQ(GetPositionInfo(doc, 5, doc.styles).character, u'y');
+    EXPECT_EQ(GetPositionInfo(doc, 7, doc.styles).character, u'z');
+    EXPECT_EQ(GetPositionInfo(doc, 10, doc.styles).character, u'e');
+    EXPECT_EQ(GetPositionInfo(doc, 999, doc.styles).character, 10);
+    const RichCaret d = GetCaret(doc, 10, kPage);
     EXPECT_EQ(d.left, 100);
     EXPECT_GT(d.top, 100);
     // In the table: the second cell starts at the middle of the inner width (980 / 2 + 10).
-    const RichCaret z = doc.GetCaret(7, kPage);
+    const RichCaret z = GetCaret(doc, 7, kPage);
     EXPECT_EQ(z.left, 10 + 490 + 2);
-    EXPECT_EQ(doc.GetPosition(z.left + 10, {0, z.top + 10}, kPage), 7);
+    EXPECT_EQ(GetPosition(doc, z.left + 10, {0, z.top + 10}, kPage), 7);
 }
 
 TEST_F(FlowTest, GathersLabelsInDocumentOrder) {
@@ -233,7 +233,7 @@ TEST_F(FlowTest, GathersLabelsInDocumentOrder) {
     b.label = "second";
     RichText doc = MakeDoc({LinesPara(9), TestPara(u"x", a)});
     doc.SetTable(2, MakeTable({{MakeTxt({TestPara(u"y", b)})}}));
-    const std::vector<RichValuePos> labels = doc.GatherValuePositions(kPage, 0);
+    const std::vector<RichValuePos> labels = GatherValuePositions(doc, kPage, 0);
     ASSERT_EQ(labels.size(), 2u);
     EXPECT_EQ(labels[0].data, u"first");
     EXPECT_EQ(labels[0].pos, doc.GetPartLength(0) + 1);
@@ -251,7 +251,7 @@ TEST_F(FlowTest, NumberingCountsParagraphsAboveThePaintedRange) {
     RichPaintContext pc;
     pc.top = {0, 350};
     PagesDraw pw;
-    doc.Paint(pw, kEndless, pc);
+    Paint(doc, pw, kEndless, pc);
     std::vector<std::u16string> numbers;
     for (const DrawCall& c : pw.pages[0].Of(DrawCall::TEXT))
         if (c.text[0] >= u'0' && c.text[0] <= u'9') numbers.push_back(c.text);
@@ -265,11 +265,11 @@ TEST_F(FlowTest, PaintsOnlyWhatASurfaceShowsAndStopsAtTheBottom) {
     PagesDraw pw;
     // The surface shows only the band from 100 to 200: the second paragraph.
     pw.pages[0].painting = [](int, int y, int, int cy) { return y < 200 && y + cy > 100; };
-    doc.Paint(pw, kEndless, pc);
+    Paint(doc, pw, kEndless, pc);
     EXPECT_EQ(pw.pages[0].AllText(), u"b");
     pw.pages[0].painting = nullptr;
     pw.pages[0].calls.clear();
-    doc.Paint(pw, kEndless, pc);
+    Paint(doc, pw, kEndless, pc);
     EXPECT_EQ(pw.pages[0].AllText(), u"abc"); // "d" starts at the bottom
 }
 
@@ -282,8 +282,8 @@ TEST_F(FlowTest, SelectionAfterATableIsOffsetByItsLength) {
     pc.selection_start = 3 + 1; // positions 1 .. 3 of the paragraph
     pc.selection_end = 3 + 3;
     PagesDraw pw;
-    doc.Paint(pw, kEndless, pc);
-    const PagePos para_top = doc.GetNextPagePos(0, {&doc.styles, kEndless, {0, 0}});
+    Paint(doc, pw, kEndless, pc);
+    const PagePos para_top = GetNextPagePos(doc, 0, {&doc.styles, kEndless, {0, 0}});
     std::vector<DrawCall> inverted;
     for (const DrawCall& c : pw.pages[0].Rects(Color::Invert()))
         if (c.cx > 0 && c.cy > 0) inverted.push_back(c);
@@ -295,10 +295,10 @@ TEST_F(FlowTest, SelectionAfterATableIsOffsetByItsLength) {
 
 TEST_F(FlowTest, DocumentFormsZoomAndOffset) {
     RichText doc = MakeDoc({LinesPara(3)});
-    EXPECT_EQ(doc.GetHeight(1, 2, 500), 150); // laid out 1000 wide, 300 high, shown at 1/2
-    EXPECT_EQ(doc.GetHeight(0, 2, 500), 0);
+    EXPECT_EQ(GetHeight(doc, 1, 2, 500), 150); // laid out 1000 wide, 300 high, shown at 1/2
+    EXPECT_EQ(GetHeight(doc, 0, 2, 500), 0);
     RecordingDraw w;
-    doc.Paint(1, 2, w, 7, 9, 500);
+    Paint(doc, 1, 2, w, 7, 9, 500);
     ASSERT_GE(w.calls.size(), 3u);
     EXPECT_EQ(w.calls.front().kind, DrawCall::OFFSET);
     EXPECT_EQ(w.calls.front().x, 7);
@@ -308,10 +308,10 @@ TEST_F(FlowTest, DocumentFormsZoomAndOffset) {
 
 TEST_F(FlowTest, LayoutCacheFollowsTheWidth) {
     RichText doc = MakeDoc({LinesPara(3)});
-    EXPECT_EQ(doc.GetHeight(kEndless).y, 300);
+    EXPECT_EQ(GetHeight(doc, kEndless).y, 300);
     EXPECT_EQ(doc.GetStoredPara(0).cached_width, 1000);
     EXPECT_EQ(doc.GetStoredPara(0).line_heights, (std::vector<int>{100, 100, 100}));
-    EXPECT_EQ(doc.GetHeight(Rect{0, 0, 2000, 30000}).y, 100); // all three words on one line
+    EXPECT_EQ(GetHeight(doc, Rect{0, 0, 2000, 30000}).y, 100); // all three words on one line
     EXPECT_EQ(doc.GetStoredPara(0).cached_width, 2000);
     doc.SetPara(0, LinesPara(1));
     EXPECT_EQ(doc.GetStoredPara(0).cached_width, -1);

@@ -3,7 +3,7 @@
 // such cells, and a page-by-page recording target.
 #pragma once
 
-#include "richtext/PageFlow.h"
+#include "richtext/layout/PageFlow.h"
 #include "tests/richtext/RecordingDraw.h"
 
 #include <map>

@@ -1,6 +1,6 @@
 // Paragraph painting, checked through the calls it makes on a recording Draw, with the layout
 // test face (letters h wide at height h, spaces h / 5, fill characters 6; ascent 80 %).
-#include "richtext/RichLayout.h"
+#include "richtext/layout/RichLayout.h"
 #include "tests/richtext/RecordingDraw.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Carets, hit tests, what is at a position, labels and index entries, with the layout test
 // face: letters 100 wide and spaces 20 at height 100 (ascent 80, descent 20).
-#include "richtext/RichLayout.h"
+#include "richtext/layout/RichLayout.h"
 #include "tests/richtext/RecordingDraw.h"
 
 #include <gtest/gtest.h>

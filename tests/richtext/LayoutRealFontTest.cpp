@@ -3,7 +3,7 @@
 //
 // VELLUMORA_UPDATE_GOLDEN=1 rewrites the golden image; a mismatch writes the picture as
 // layout-paragraph-FAILED.png into the working folder for a look.
-#include "richtext/RichLayout.h"
+#include "richtext/layout/RichLayout.h"
 
 #include <gtest/gtest.h>
 

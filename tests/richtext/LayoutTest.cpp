@@ -1,6 +1,6 @@
 // Line formatting and page rules with the layout test face of known advances: at height h every
 // letter is h wide, a space or hard space h / 5, 'W' 7 h; ascent 80 %, descent 20 % of h.
-#include "richtext/RichLayout.h"
+#include "richtext/layout/RichLayout.h"
 #include "tests/richtext/RecordingDraw.h"
 
 #include <gtest/gtest.h>
@@ -410,4 +410,17 @@ TEST_F(LayoutTest, FieldsShowTheirRunsAtOnePosition) {
     EXPECT_EQ(ParaGetPosition(p, 250, {0, 50}, Rect{0, 0, 5000, 1000}, {}), 1);
     EXPECT_EQ(ParaPositionInfo(p, 1).character, -2);
     EXPECT_EQ(ParaPositionInfo(p, 1).field_id, 7u);
+}
+
+// An object sits ydelta below the baseline: its height splits into ascent and descent.
+TEST(LayoutObjects, YDeltaInALine) {
+    RichParagraph p;
+    RichObject object;
+    object.SetPayload("thing", "data", 500, 300);
+    object.ydelta = 60;
+    p.AppendObject(object, {});
+    RichParaLayout layout = FormatLines(p, 10000);
+    ASSERT_EQ(layout.lines.size(), 1u);
+    EXPECT_EQ(layout.lines[0].line_ascent, 240);
+    EXPECT_EQ(layout.lines[0].line_descent, 60);
 }

@@ -1,5 +1,5 @@
 // Formats: defaults, numbering levels and number texts, zoom, style ids.
-#include "richtext/RichFormat.h"
+#include "richtext/model/RichFormat.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,6 @@
 // Embedded objects and the three object types: serials, payloads, sizes, painting.
-#include "richtext/RichLayout.h"
-#include "richtext/RichObjectTypes.h"
-#include "richtext/RichParagraph.h"
+#include "richtext/model/RichObjectTypes.h"
+#include "richtext/model/RichParagraph.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -131,18 +130,6 @@ TEST(RichObject, DefaultSizeFor) {
     RichObjectType& base = type;
     EXPECT_EQ(base.RichObjectType::PixelSizeOf(std::string("x")), (Size{1, 1}));
     EXPECT_EQ(base.RichObjectType::PhysicalSizeOf(std::string("x")), Size{});
-}
-
-TEST(RichObject, YDeltaInALine) {
-    RichParagraph p;
-    RichObject object;
-    object.SetPayload("thing", "data", 500, 300);
-    object.ydelta = 60;
-    p.AppendObject(object, {});
-    RichParaLayout layout = FormatLines(p, 10000);
-    ASSERT_EQ(layout.lines.size(), 1u);
-    EXPECT_EQ(layout.lines[0].line_ascent, 240);
-    EXPECT_EQ(layout.lines[0].line_descent, 60);
 }
 
 TEST(RichObject, SerialsAndStates) {

@@ -1,5 +1,5 @@
 // Paragraphs: runs, positions, trimming, zoom, and the packed form byte for byte.
-#include "richtext/RichParagraph.h"
+#include "richtext/model/RichParagraph.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Tables: building, the canonical form, and the position arithmetic of cells.
-#include "richtext/RichText.h"
+#include "richtext/model/RichText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Documents: the part list, styles, copying, plain text, width and zoom.
-#include "richtext/RichText.h"
+#include "richtext/model/RichText.h"
 
 #include "draw/TestFace.h"
 

@@ -1,7 +1,7 @@
 // QTF objects: the header variants and the 7-bit payload encoding.
 #include "QtfTest.h"
 
-#include "richtext/RichObjectTypes.h"
+#include "richtext/model/RichObjectTypes.h"
 #include "tools/PayloadEncoding.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Helpers of the QTF reader tests: documents described as short strings.
 #pragma once
 
-#include "richtext/Qtf.h"
-#include "richtext/RichDump.h"
+#include "richtext/model/RichDump.h"
+#include "richtext/qtf/Qtf.h"
 
 #include <functional>
 #include <string>

@@ -1,7 +1,7 @@
 // The five compiled-in topics read without an error, and the help topic's picture decodes.
 #include "QtfTest.h"
 
-#include "richtext/RichObjectTypes.h"
+#include "richtext/model/RichObjectTypes.h"
 #include "topics/TopicStore.h"
 
 #include <gtest/gtest.h>

@@ -13,7 +13,7 @@
 
 #include "draw/Draw.h"
 #include "draw/TestFace.h"
-#include "richtext/RichParagraph.h"
+#include "richtext/model/RichParagraph.h"
 
 #include <functional>
 #include <string>

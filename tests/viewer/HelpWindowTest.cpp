@@ -2,7 +2,7 @@
 // no topic are caught by the desktop opener's test hook.
 #include "viewer/HelpWindow.h"
 
-#include "richtext/PageFlow.h"
+#include "richtext/layout/PageFlow.h"
 #include "toolkit/Toolkit.h"
 
 #include <QApplication>
@@ -47,7 +47,7 @@ protected:
 
     // The y of a label in the document shown, or -1.
     int LabelY(const std::string& label) {
-        for (const RichValuePos& v : View().GetDocument().GatherValuePositions(LayoutPage(), 0))
+        for (const RichValuePos& v : GatherValuePositions(View().GetDocument(), LayoutPage(), 0))
             if (v.data == std::u16string(label.begin(), label.end())) return v.page_pos.y;
         return -1;
     }
@@ -57,13 +57,13 @@ protected:
         const RichText& doc = View().GetDocument();
         int pos = 0;
         while (pos < doc.GetLength() &&
-               doc.GetPositionInfo(pos, doc.styles).para_format.run_format.link_target != link)
+               GetPositionInfo(doc, pos, doc.styles).para_format.run_format.link_target != link)
             pos++;
         if (pos >= doc.GetLength()) {
             ADD_FAILURE() << "no link " << link;
             return -1;
         }
-        RichCaret c = doc.GetCaret(pos + 1, LayoutPage());
+        RichCaret c = GetCaret(doc, pos + 1, LayoutPage());
         View().SetScrollPosition(c.top - 20);
         QPoint p((c.left + c.right) / 2 + View().GetView().left + 2,
                  (c.top + c.bottom) / 2 - View().ScrollPosition() + View().GetView().top + 2);

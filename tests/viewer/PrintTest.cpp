@@ -2,7 +2,8 @@
 // QPrinter's PDF output and read back with poppler's pdfinfo and pdftotext.
 #include "viewer/PrintJob.h"
 
-#include "richtext/Qtf.h"
+#include "richtext/layout/PageFlow.h"
+#include "richtext/qtf/Qtf.h"
 #include "tests/richtext/RecordingDraw.h"
 #include "topics/TopicStore.h"
 
@@ -207,7 +208,7 @@ TEST_F(PrintPdfTest, PrinterSurfaceRecordsDeviceAndPlacesBrowserPage) {
 
 TEST_F(PrintPdfTest, PagesTwoToThreeTwiceCollated) {
     RichText text = ThreePages();
-    ASSERT_EQ(text.GetHeight(kBrowserPage).page, 2);
+    ASSERT_EQ(GetHeight(text, kBrowserPage).page, 2);
     ASSERT_TRUE(Print(text, kBrowserPage, {true, 2, 3, 2, true}));
     ASSERT_EQ(PdfPages(path_), 4);
     const char* expected[] = {"Bravo", "Charlie", "Bravo", "Charlie"};
@@ -252,7 +253,7 @@ TEST_F(PrintPdfTest, ContentFlowingOnToTheNextPageIsNotDrawnTwice) {
     for (int i = 1; i <= 60; ++i) qtf += "[s0; w" + std::to_string(i) + "&]";
     RichText text = ReadQtfDocument(qtf);
     const Rect small = {0, 0, 3968, 900};
-    int last = text.GetHeight(small).page;
+    int last = GetHeight(text, small).page;
     ASSERT_GT(last, 2);
     ASSERT_TRUE(Print(text, small));
     ASSERT_EQ(PdfPages(path_), last + 1);
@@ -271,7 +272,7 @@ TEST_F(PrintPdfTest, HelpTopicPrintsItsPagesWithSearchableTextInReadingOrder) {
     TopicPage help = FindTopicPage("topic://vellumora/app/help$en-us");
     ASSERT_FALSE(help.text.empty());
     RichText text = ReadQtfDocument(help.text);
-    int pages = text.GetHeight(kBrowserPage).page + 1;
+    int pages = GetHeight(text, kBrowserPage).page + 1;
     EXPECT_GE(pages, 4); // a long topic: several sheets
     ASSERT_TRUE(Print(text, kBrowserPage));
     EXPECT_EQ(PdfPages(path_), pages);

@@ -1,8 +1,8 @@
 // The rich text view as a real widget on Qt's offscreen platform, driven by QTest events.
 #include "viewer/RichTextView.h"
 
-#include "richtext/PageFlow.h"
-#include "richtext/Qtf.h"
+#include "richtext/layout/PageFlow.h"
+#include "richtext/qtf/Qtf.h"
 #include "toolkit/Toolkit.h"
 #include "topics/TopicStore.h"
 
@@ -95,7 +95,7 @@ protected:
 
     // The middle of the character at `pos`, in the widget's coordinates.
     QPoint PointOf(int pos) const {
-        RichCaret c = view.GetDocument().GetCaret(pos, Rect{0, 0, view.LayoutWidth(), INT_MAX});
+        RichCaret c = GetCaret(view.GetDocument(), pos, Rect{0, 0, view.LayoutWidth(), INT_MAX});
         int m = view.EffectiveZoomNumerator(), d = view.EffectiveZoomDenominator();
         int x = ZoomLength((c.left + c.right) / 2, m, d);
         int y = ZoomLength((c.top + c.bottom) / 2, m, d) - ZoomLength(view.ScrollPosition(), m, d);
@@ -105,7 +105,7 @@ protected:
     int FindLink(const std::string& link) const {
         const RichText& doc = view.GetDocument();
         for (int pos = 0; pos < doc.GetLength(); pos++)
-            if (doc.GetPositionInfo(pos, doc.styles).para_format.run_format.link_target == link)
+            if (GetPositionInfo(doc, pos, doc.styles).para_format.run_format.link_target == link)
                 return pos;
         return -1;
     }
@@ -182,7 +182,7 @@ TEST_F(ViewTest, ScaledDocumentSetsLineStepAndWheelStep) {
     EXPECT_EQ(view.ScrollPosition(), 0);
     // The scroll bar: the document's height in units, the visible height as its page.
     EXPECT_EQ(view.ScrollTotal(),
-              view.GetDocument().GetHeight(Rect{0, 0, view.LayoutWidth(), INT_MAX}).y);
+              GetHeight(view.GetDocument(), Rect{0, 0, view.LayoutWidth(), INT_MAX}).y);
     EXPECT_EQ(view.ScrollPage(), view.GetSize().cy);
     view.SetScrollPosition(1 << 30);
     EXPECT_EQ(view.ScrollPosition(), view.ScrollTotal() - view.ScrollPage());
@@ -281,7 +281,7 @@ TEST_F(ViewTest, DraggingBelowTheViewScrollsTheCursorIntoView) {
     QTest::mouseMove(&view, QPoint(40, view.GetView().bottom + 40));
     EXPECT_GT(view.ScrollPosition(), 0);
     RichCaret caret =
-        view.GetDocument().GetCaret(view.GetCursor(), Rect{0, 0, view.LayoutWidth(), INT_MAX});
+        GetCaret(view.GetDocument(), view.GetCursor(), Rect{0, 0, view.LayoutWidth(), INT_MAX});
     EXPECT_EQ(caret.bottom, view.ScrollPosition() + view.ScrollPage())
         << "the least scroll that shows the cursor's line";
     EXPECT_EQ(view.GetSelectionStart(), 2);
@@ -343,7 +343,7 @@ TEST_F(ViewTest, ScrollToLabel) {
     int label_pos = 0;
     for (int i = 0; i < 40; i++) label_pos += view.GetDocument().GetPartLength(i) + 1;
     RichCaret caret =
-        view.GetDocument().GetCaret(label_pos, Rect{0, 0, view.LayoutWidth(), INT_MAX});
+        GetCaret(view.GetDocument(), label_pos, Rect{0, 0, view.LayoutWidth(), INT_MAX});
 
     view.ScrollToLabel("target", true);
     EXPECT_EQ(view.ScrollPosition(), caret.top);

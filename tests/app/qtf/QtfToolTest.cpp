@@ -1,9 +1,9 @@
 // The qtf program run as a process: its commands on the compiled-in topics and on small
 // fixtures, its pictures and PDFs read back, and its answers to bad usage and bad input.
 #include "draw/Draw.h"
-#include "richtext/PageFlow.h"
-#include "richtext/Qtf.h"
-#include "richtext/RichDump.h"
+#include "richtext/layout/PageFlow.h"
+#include "richtext/model/RichDump.h"
+#include "richtext/qtf/Qtf.h"
 #include "topics/TopicStore.h"
 
 #include <QCoreApplication>
@@ -261,7 +261,7 @@ TEST_F(QtfToolTest, PngOfTheHelpTopicIsWhatTheViewShows) {
         Image image = DecodePNG(ReadFile(Path("help.png")));
         ASSERT_FALSE(image.IsEmpty());
         EXPECT_EQ(image.GetWidth(), c.width);
-        EXPECT_EQ(image.GetHeight(), text.GetHeight(c.zoom_m, c.zoom_d, c.width));
+        EXPECT_EQ(image.GetHeight(), GetHeight(text, c.zoom_m, c.zoom_d, c.width));
         // White paper with dark text on it.
         int white = 0, dark = 0;
         for (size_t i = 0; i < image.GetLength(); ++i) {
@@ -280,7 +280,7 @@ TEST_F(QtfToolTest, PdfOfTheHelpTopicIsWhatPrintingPrints) {
     std::string qtf = FindTopicPage("topic://vellumora/app/help$en-us").text;
     std::string input = Path("help.qtf");
     std::ofstream(input, std::ios::binary) << qtf;
-    int pages = ReadQtfDocument(qtf).GetHeight(Rect{0, 0, 3968, 6074}).page + 1;
+    int pages = GetHeight(ReadQtfDocument(qtf), Rect{0, 0, 3968, 6074}).page + 1;
 
     struct Case {
         std::vector<std::string> options;

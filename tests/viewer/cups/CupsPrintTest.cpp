@@ -11,8 +11,8 @@
 // starts, the test is skipped with the reason.
 #include "viewer/HelpWindow.h"
 
-#include "richtext/PageFlow.h"
-#include "richtext/Qtf.h"
+#include "richtext/layout/PageFlow.h"
+#include "richtext/qtf/Qtf.h"
 #include "toolkit/Toolkit.h"
 #include "topics/TopicStore.h"
 
@@ -450,7 +450,7 @@ TEST(CupsPrint, HelpTopicComesOutOfTheQueueAsAPdf) {
     QString job = cups.SubmittedDocument();
     ASSERT_FALSE(job.isEmpty()) << "cupsd kept no document of the job";
     RichText document = ReadQtfDocument(FindTopicPage(kHelp).text, false, 0);
-    int pages = document.GetHeight(kPrintPage).page + 1;
+    int pages = GetHeight(document, kPrintPage).page + 1;
     EXPECT_EQ(PdfPages(cups, job), pages);
     QString text;
     ASSERT_EQ(cups.Run("pdftotext", {job, "-"}, &text), 0) << text.toStdString();

@@ -1,0 +1,84 @@
+// The values every walk of the page flow passes around: page positions, the layout context, the
+// paint context, label positions and page-by-page drawing targets.
+#pragma once
+
+#include "draw/Draw.h"
+#include "richtext/model/RichFormat.h"
+
+#include <climits>
+#include <functional>
+#include <string>
+#include <vector>
+
+class RichStyles;
+class RichParagraph;
+
+// A position in the flow: page first, then y (dots from the top of the page's coordinates).
+struct PagePos {
+    int page = 0;
+    int y = 0;
+    friend bool operator==(const PagePos&, const PagePos&) = default;
+    friend auto operator<=>(const PagePos& a, const PagePos& b) {
+        return a.page != b.page ? a.page <=> b.page : a.y <=> b.y;
+    }
+};
+
+// Pages of this height or more are unbounded: nothing ever moves to another page on them.
+constexpr int kUnboundedPageHeight = 30000;
+
+struct RichPageContext {
+    const RichStyles* styles = nullptr;
+    Rect page;   // the text area of every page, in dots
+    PagePos pos; // where the next part starts
+
+    int Width() const { return page.Width(); }
+    bool IsUnbounded() const { return page.Height() >= kUnboundedPageHeight; }
+};
+
+struct RichPaintContext {
+    int zoom_m = 1, zoom_d = 1;
+    int selection_start = 0;
+    int selection_end = 0;
+    int table_selection = 0;
+    Rect selected_cells;
+    PagePos top = {0, 0};
+    PagePos bottom = {INT_MAX, INT_MAX};
+    Color link_color = Color(0, 0, 255);
+    Color index_entry_color = Color(0, 255, 0);
+    bool use_object_cache = false;
+    bool objects_as_boxes = false;
+    Color code_color = Color::Null();
+    std::function<std::vector<bool>(const RichParagraph&)> mark_function;
+    int highlight_pos = -1;
+    Color highlight_color = Color(255, 255, 0);
+    bool system_colors = false;
+
+    // z(v) = v * m / d, 64-bit product, truncated toward zero; 0 when d is 0.
+    int Z(int v) const { return ZoomLength(v, zoom_m, zoom_d); }
+};
+
+// One label or index entry found by a position query.
+struct RichValuePos {
+    PagePos page_pos;
+    int pos = 0;
+    std::u16string data;
+};
+
+// A page-by-page drawing target.
+class PageDraw {
+public:
+    virtual ~PageDraw() = default;
+    virtual Draw& InfoDraw() = 0;  // when no particular page is meant
+    virtual Draw& Page(int n) = 0; // the surface page n is painted on
+};
+
+// The same surface for every page.
+class SimplePageDraw : public PageDraw {
+public:
+    explicit SimplePageDraw(Draw& w) : w_(w) {}
+    Draw& InfoDraw() override { return w_; }
+    Draw& Page(int) override { return w_; }
+
+private:
+    Draw& w_;
+};

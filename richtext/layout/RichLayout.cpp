@@ -1,0 +1,427 @@
+// Line formatting: measuring, breaking, tabs, closing lines, justification and page rules.
+//
+// Model: two passes over flat arrays sized once from the character count. Measuring looks the
+// font metrics up once per run and fills every per-character array; breaking walks the widths
+// forward with the pen x, remembering the last space, and rescans the characters after that
+// space when it breaks there (each character is rescanned at most once per line). A line holds
+// only indices into the arrays. The rejected alternative, a list of measured words, costs an
+// allocation per word and makes tabs, whose width depends on the pen, awkward.
+#include "richtext/layout/RichLayout.h"
+#include "draw/Limits.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+// Field runs showing field runs are followed this deep at most (a cycle in a field type cannot
+// recurse without end); tab stops and object sizes are taken within the layout extent.
+constexpr int kMaxFieldDepth = limits::kMaxFieldNesting;
+constexpr int kMaxExtent = limits::kMaxLayoutExtent;
+
+int Extent(int v) {
+    return std::clamp(v, -kMaxExtent, kMaxExtent);
+}
+
+// Laid-out characters of the runs, and the positions they occupy (one per field).
+struct RunCount {
+    int chars = 0;
+    int positions = 0;
+};
+RunCount CountRuns(const std::vector<RichRun>& runs, int depth) {
+    RunCount n;
+    for (const RichRun& run : runs) {
+        if (run.IsField()) {
+            if (depth < kMaxFieldDepth) n.chars += CountRuns(run.field_runs, depth + 1).chars;
+            ++n.positions;
+        } else if (run.IsObject()) {
+            ++n.chars;
+            ++n.positions;
+        } else {
+            n.chars += int(run.text.size());
+            n.positions += int(run.text.size());
+        }
+    }
+    return n;
+}
+
+Font ScaledFont(Font font, int num, int den) {
+    font.height = int16_t(font.height * num / den);
+    return font;
+}
+
+// Fills the per-character arrays run by run.
+class Measurer {
+public:
+    Measurer(RichParaLayout& layout, const RichParaFormat& format)
+        : l_(layout), para_metrics_(GetFontMetrics(format.run_format.font)) {}
+
+    void Runs(const std::vector<RichRun>& runs, int& position, bool advance, int depth) {
+        for (const RichRun& run : runs) {
+            if (run.IsField()) {
+                if (depth < kMaxFieldDepth) {
+                    int field_position = position;
+                    Runs(run.field_runs, field_position, false, depth + 1);
+                }
+                position += advance;
+            } else if (run.IsObject()) {
+                const RichObject& o = run.object;
+                const int cy = std::max(Extent(o.size.cy), 0), ydelta = Extent(o.ydelta);
+                l_.chars[k_] = u'x';
+                l_.char_positions[k_] = position;
+                l_.char_widths[k_] = std::max(Extent(o.size.cx), 0);
+                l_.char_metrics[k_] = {cy - ydelta, std::max(ydelta, 0), 0, ydelta, &run};
+                l_.char_formats[k_] = &run.format;
+                ++k_;
+                position += advance;
+            } else {
+                Text(run, position, advance);
+            }
+        }
+    }
+
+private:
+    void Text(const RichRun& run, int& position, bool advance) {
+        const RichRunFormat& f = run.format;
+        const FontMetrics& fm = GetFontMetrics(f.font);
+        const FontMetrics& wm = f.script ? GetFontMetrics(ScaledFont(f.font, 3, 5)) : fm;
+        const RichCharMetrics cm{fm.Ascent(), fm.Descent(), fm.ExternalLeading(), 0, nullptr};
+        const RichCharMetrics tab{para_metrics_.Ascent(), para_metrics_.Descent(),
+                                  para_metrics_.ExternalLeading(), 0, nullptr};
+        const RichRunFormat* caps = nullptr;
+        const FontMetrics* caps_fm = nullptr;
+        const FontMetrics* caps_wm = nullptr;
+        RichCharMetrics caps_cm;
+        if (f.small_caps) {
+            auto derived = std::make_shared<RichRunFormat>(f);
+            derived->font = ScaledFont(f.font, 4, 5);
+            caps = derived.get();
+            l_.owned_formats.push_back(std::move(derived));
+            caps_fm = &GetFontMetrics(caps->font);
+            caps_wm = f.script ? &GetFontMetrics(ScaledFont(caps->font, 3, 5)) : caps_fm;
+            caps_cm = {caps_fm->Ascent(), caps_fm->Descent(), caps_fm->ExternalLeading(), 0,
+                       nullptr};
+        }
+        char16_t* chars = l_.chars.data() + k_;
+        int* positions = l_.char_positions.data() + k_;
+        int* widths = l_.char_widths.data() + k_;
+        RichCharMetrics* metrics = l_.char_metrics.data() + k_;
+        const RichRunFormat** formats = l_.char_formats.data() + k_;
+        const int n = int(run.text.size());
+        const char16_t* text = run.text.data();
+        const int step = advance ? 1 : 0;
+        int p = position;
+        for (int i = 0; i < n; ++i) {
+            char16_t c = text[i];
+            positions[i] = p;
+            p += step;
+            if (caps && c < 2048 && IsLower(c)) {
+                char16_t upper = ToUpper(c);
+                if (upper != c) {
+                    chars[i] = upper;
+                    widths[i] = caps_wm->Advance(upper);
+                    metrics[i] = caps_cm;
+                    formats[i] = caps;
+                    continue;
+                }
+            }
+            chars[i] = c;
+            formats[i] = &f;
+            if (c >= 32) {
+                widths[i] = wm.Advance(c);
+                metrics[i] = cm;
+            } else {
+                widths[i] = 0;
+                metrics[i] = c == 9 ? tab : cm;
+            }
+        }
+        position = p;
+        k_ += n;
+    }
+
+    RichParaLayout& l_;
+    const FontMetrics& para_metrics_;
+    int k_ = 0;
+};
+
+// Breaks the measured characters into lines.
+class Breaker {
+public:
+    Breaker(RichParaLayout& layout, const RichParaFormat& format)
+        : l_(layout), f_(format), avail_(layout.width - format.right_margin - format.left_margin) {}
+
+    void Run() {
+        const int n = l_.char_total;
+        char16_t* chars = l_.chars.data();
+        int* widths = l_.char_widths.data();
+        int x = l_.first_line_start;
+        int line_start = 0;
+        int space = -1, space_x = 0;
+        bool has_tabs = false;
+        int i = 0;
+        while (i < n) {
+            const char16_t c = chars[i];
+            const bool is_tab = c == 9;
+            RichTabTarget stop;
+            if (c == 32) {
+                space = i;
+                space_x = x;
+            } else {
+                if (is_tab) {
+                    stop = NextTabStop(f_, x + f_.left_margin);
+                    stop.position = Extent(stop.position);
+                    space = -1;
+                }
+                // The first character of a line never breaks: it stands alone however wide it
+                // is, and a tab whose stop lies beyond the line would otherwise leave an empty
+                // line behind it.
+                if (i != line_start && (x + widths[i] > avail_ ||
+                                        (is_tab && stop.position - f_.left_margin >= avail_))) {
+                    int end = i, text_width = x;
+                    if (space >= 0) {
+                        end = space + 1;
+                        text_width = space_x;
+                    }
+                    Close(line_start, end, text_width, has_tabs);
+                    line_start = end;
+                    x = l_.next_line_start;
+                    space = -1;
+                    has_tabs = false;
+                    i = end; // rescans what followed the break space
+                    continue;
+                }
+            }
+            if (is_tab) {
+                chars[i] = char16_t(9 + std::clamp(stop.fill, 0, 3));
+                int target = stop.position - f_.left_margin;
+                if (stop.align == 2 || stop.align == 3) {
+                    int s = 0;
+                    for (int j = i + 1; j < n && chars[j] != 9; ++j) s += widths[j];
+                    if (stop.align == 3) s /= 2;
+                    target -= s;
+                }
+                // A stop behind the pen (right and centre tabs, or a tab size of 0) takes no
+                // width; the pen never moves back.
+                widths[i] = std::max(target - x, 0);
+                x += widths[i];
+                has_tabs = true;
+            } else {
+                x += widths[i];
+            }
+            ++i;
+        }
+        Close(line_start, n, x, has_tabs);
+    }
+
+private:
+    void Close(int a, int b, int text_width, bool has_tabs) {
+        RichLine line;
+        const RichCharMetrics* m = l_.char_metrics.data();
+        int ascent = 0, descent = 0, gap = 0;
+        for (int k = a; k < b; ++k) {
+            ascent = std::max(ascent, m[k].ascent);
+            descent = std::max(descent, m[k].descent);
+            gap = std::max(gap, m[k].line_gap);
+        }
+        if (f_.line_spacing == -1) {
+            ascent = ascent * 3 >> 1;
+            descent = descent * 3 >> 1;
+        } else if (f_.line_spacing == -2) {
+            ascent *= 2;
+            descent *= 2;
+        }
+        line.line_ascent = ascent;
+        line.line_descent = descent;
+        line.line_gap = gap;
+        line.first_char = a;
+        line.char_count = b - a;
+        line.has_tabs = has_tabs;
+        const int indent = l_.lines.empty() ? l_.first_line_start : l_.next_line_start;
+        line.x_offset = f_.left_margin + indent;
+        if (!has_tabs) {
+            if (f_.align == 2)
+                line.x_offset += avail_ - text_width;
+            else if (f_.align == 3)
+                line.x_offset += (avail_ - text_width) / 2;
+        }
+        line.text_width = text_width - indent;
+        line.first_position = a < l_.char_total ? l_.char_positions[size_t(a)] : l_.length;
+        const int after = b < l_.char_total ? l_.char_positions[size_t(b)] : l_.length;
+        line.position_count = after - line.first_position;
+        l_.lines.push_back(line);
+    }
+
+    RichParaLayout& l_;
+    const RichParaFormat& f_;
+    const int avail_;
+};
+
+} // namespace
+
+RichTabTarget NextTabStop(const RichParaFormat& format, int x) {
+    const RichTabStop* best = nullptr;
+    for (const RichTabStop& stop : format.tab_stops)
+        if (stop.position > x && (!best || stop.position < best->position)) best = &stop;
+    if (format.bullet == 5) {
+        const int indent = format.left_margin + format.first_indent;
+        if (indent > x && (!best || indent < best->position)) return {indent, 1, 0};
+    }
+    if (best) return {best->position, best->align, best->fill};
+    const int size = format.tab_size;
+    if (size == 0) return {0, 1, 0};
+    const int64_t next = int64_t(size) * ((int64_t(x) + size) / size);
+    return {int(std::clamp<int64_t>(next, INT_MIN, INT_MAX)), 1, 0};
+}
+
+RichParaLayout FormatLines(const RichParagraph& paragraph, int width) {
+    const RichParaFormat& f = paragraph.format;
+    RichParaLayout l;
+    const RunCount count = CountRuns(paragraph.runs, 0);
+    const int n = count.chars;
+    l.length = count.positions;
+    l.width = width;
+    l.first_line_start = f.bullet == 5 ? 0 : f.first_indent;
+    l.next_line_start = f.bullet == 0 && !HasNumbering(f) ? 0 : f.first_indent;
+    l.allow_orphans = f.allow_orphans;
+
+    l.char_total = n;
+    l.chars.resize(size_t(n));
+    l.char_positions.resize(size_t(n));
+    l.char_widths.resize(size_t(n));
+    l.char_metrics.resize(size_t(n));
+    l.char_formats.resize(size_t(n));
+
+    if (n == 0) {
+        // One line as tall as the paragraph's font; line spacing does not apply to it.
+        const FontMetrics& fm = GetFontMetrics(f.run_format.font);
+        RichLine line;
+        line.line_ascent = fm.Ascent();
+        line.line_descent = fm.Descent();
+        line.line_gap = fm.ExternalLeading();
+        line.position_count = l.length;
+        line.x_offset = f.left_margin + l.first_line_start;
+        const int avail = width - f.right_margin - f.left_margin;
+        if (f.align == 2)
+            line.x_offset += avail - l.first_line_start;
+        else if (f.align == 3)
+            line.x_offset += (avail - l.first_line_start) / 2;
+        l.lines.push_back(line);
+        return l;
+    }
+
+    Measurer measurer(l, f);
+    int position = 0;
+    measurer.Runs(paragraph.runs, position, true, 0);
+
+    int64_t total = 0;
+    for (int w : l.char_widths) total += w;
+    const int avail = std::max(width - f.right_margin - f.left_margin, 1);
+    // Wrapping at spaces leaves some room at the end of each line: a quarter more lines than the
+    // widths alone need is rarely exceeded.
+    l.lines.reserve(
+        size_t(std::min<int64_t>(total / avail + total / (4 * int64_t(avail)) + 2, n + 1)));
+    Breaker(l, f).Run();
+    return l;
+}
+
+void Justify(RichParaLayout& layout, const RichParagraph& paragraph) {
+    const RichParaFormat& f = paragraph.format;
+    if (f.align != 4) return;
+    const char16_t* chars = layout.chars.data();
+    int* widths = layout.char_widths.data();
+    const int avail = layout.width - f.right_margin - f.left_margin;
+    for (size_t li = 0; li + 1 < layout.lines.size(); ++li) {
+        const RichLine& line = layout.lines[li];
+        if (line.has_tabs || line.char_count == 0) continue;
+        int a = line.first_char, b = a + line.char_count;
+        while (b - 1 > a && chars[b - 1] == 32) --b;
+        while (a < b && (chars[a] == 32 || chars[a] == 160)) ++a;
+        int spaces = 0;
+        for (int k = a; k < b; ++k) spaces += chars[k] == 32 || chars[k] == 160;
+        if (spaces == 0) continue;
+        const int indent = li == 0 ? layout.first_line_start : layout.next_line_start;
+        const int64_t free = int64_t(avail) - line.text_width - indent;
+        const int64_t step = free * 65536 / spaces;
+        int64_t acc = 0;
+        for (int k = a; k < b; ++k) {
+            if (chars[k] != 32 && chars[k] != 160) continue;
+            acc += step;
+            widths[k] += int(acc >> 16);
+            acc &= 0xFFFF;
+        }
+    }
+}
+
+int LayoutHeight(const RichParaLayout& layout) {
+    int h = 0;
+    for (const RichLine& line : layout.lines) h += line.Height();
+    return h;
+}
+
+RichParaLayout PlaceParagraph(const RichParagraph& paragraph, const Rect& page, PagePos& pos,
+                              int next_before, int next_first_height) {
+    const RichParaFormat& f = paragraph.format;
+    RichParaLayout layout = FormatLines(paragraph, page.Width());
+    const int need =
+        f.space_before + (f.keep_together || f.keep_with_next ? LayoutHeight(layout)
+                                                              : layout.lines.front().Height());
+    const int page_height = page.Height();
+    if (page_height < kEndlessPageHeight) {
+        const int64_t with_next =
+            f.keep_with_next ? int64_t(next_before) + next_first_height + f.space_after : 0;
+        if (f.page_break_before ||
+            (page.bottom < int64_t(pos.y) + need + with_next && need < page_height)) {
+            ++pos.page;
+            pos.y = page.top;
+        }
+    }
+    pos.y += f.space_before;
+    Justify(layout, paragraph);
+    return layout;
+}
+
+bool BreaksPage(int y, const RichParaLayout& layout, int i, const Rect& page) {
+    const int n = int(layout.lines.size());
+    if (i < 0 || i >= n) return false;
+    const int h = layout.lines[size_t(i)].Height();
+    if (h >= page.Height()) return false;
+    if (int64_t(y) + h > page.bottom) return true;
+    if (layout.allow_orphans || n < 2) return false;
+    return (i == 0 || i == n - 2) &&
+           int64_t(y) + h + layout.lines[size_t(i) + 1].Height() > page.bottom;
+}
+
+std::u16string rich_layout::WideFromUtf8(std::string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        int extra = c < 0x80             ? 0
+                    : (c & 0xE0) == 0xC0 ? 1
+                    : (c & 0xF0) == 0xE0 ? 2
+                    : (c & 0xF8) == 0xF0 ? 3
+                                         : -1;
+        uint32_t cp = extra == 0 ? c : extra == 1 ? c & 0x1F : extra == 2 ? c & 0x0F : c & 0x07;
+        bool ok = extra >= 0 && i + size_t(extra) < text.size();
+        for (int k = 1; ok && k <= extra; ++k) {
+            const unsigned char d = static_cast<unsigned char>(text[i + size_t(k)]);
+            if ((d & 0xC0) != 0x80) ok = false;
+            cp = cp << 6 | (d & 0x3F);
+        }
+        if (!ok || cp > 0x10FFFF) {
+            out.push_back(u'\xFFFD');
+            ++i;
+            continue;
+        }
+        i += size_t(extra) + 1;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(char16_t(0xD800 + (cp >> 10)));
+            out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(char16_t(cp));
+        }
+    }
+    return out;
+}

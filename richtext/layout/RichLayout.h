@@ -1,0 +1,215 @@
+// Paragraph layout: one unpacked paragraph broken into lines at a width, its page rules, its
+// painting, and the queries that map positions to places and places to positions.
+//
+// All lengths are in dots and unzoomed; painting applies the paint context's zoom. A layout is a
+// value computed on demand for one paragraph and one width; nothing here caches anything (the
+// part list caches line heights on its stored paragraphs).
+//
+// Every operation that needs to know where lines stand (painting, carets, hit tests, labels)
+// places the paragraph with PlaceParagraph and then walks its lines with RichLineWalk, so the
+// page breaks they see are always the same ones.
+#pragma once
+
+#include "draw/Draw.h"
+#include "richtext/layout/PageTypes.h"
+#include "richtext/model/RichFormat.h"
+#include "richtext/model/RichObject.h"
+#include "richtext/model/RichParagraph.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Vertical metrics of one laid-out character. For an object character `ydelta` is the object's
+// and `object_run` the run that holds it (inside the laid-out paragraph); both are 0 otherwise.
+struct RichCharMetrics {
+    int ascent = 0;
+    int descent = 0;
+    int line_gap = 0; // external leading of the character's font
+    int ydelta = 0;
+    const RichRun* object_run = nullptr;
+};
+static_assert(sizeof(RichCharMetrics) == 24, "one record per laid-out character");
+
+// One line of a laid-out paragraph. Characters are [first_char, first_char + char_count) of the
+// layout's arrays; positions are [first_position, first_position + position_count).
+struct RichLine {
+    int line_ascent = 0;  // above the baseline
+    int line_descent = 0; // below the baseline
+    int line_gap = 0;     // extra space below the line
+    int first_char = 0;
+    int char_count = 0;
+    int first_position = 0;
+    int position_count = 0;
+    int x_offset = 0;   // x of the first character from the area's left edge, margins included
+    int text_width = 0; // width of the content, start indent excluded
+    bool has_tabs = false;
+
+    int Height() const { return line_ascent + line_descent + line_gap; }
+};
+
+// A paragraph laid out at one width. The per-character arrays all hold `char_total` entries.
+// `char_formats` and `char_metrics[].object_run` point into the paragraph that was laid out (or
+// into `owned_formats`), so that paragraph must outlive the layout and stay unchanged. Copies
+// of a layout share the owned formats, which are never changed after measuring.
+struct RichParaLayout {
+    int length = 0;                  // the paragraph's length in positions
+    int char_total = 0;              // laid-out characters
+    int width = 0;                   // the width the paragraph was formatted at
+    std::vector<char16_t> chars;     // text as laid out (small capitals upper-cased, tabs 9..12)
+    std::vector<int> char_positions; // paragraph position of each character
+    std::vector<int> char_widths;    // advance of each character, tabs and justification in
+    std::vector<RichCharMetrics> char_metrics;
+    std::vector<const RichRunFormat*> char_formats;
+    std::vector<RichLine> lines; // never empty after FormatLines
+    std::vector<std::shared_ptr<const RichRunFormat>> owned_formats; // small-capitals formats
+    int first_line_start = 0;   // x where the first line's text starts, from the left margin
+    int next_line_start = 0;    // x where the following lines start, from the left margin
+    bool allow_orphans = false; // the paragraph's own, for BreaksPage
+};
+
+// The tab stop a tab at x (from the area's left edge) jumps to.
+struct RichTabTarget {
+    int position = 0; // from the area's left edge
+    int align = 1;    // 1 left, 2 right, 3 centre
+    int fill = 0;     // 0 none, 1 dots, 2 dashes, 3 underline
+};
+
+// The tab stop after x: the nearest explicit stop beyond x (the first of equals), the text
+// indent of a text-bullet paragraph when nearer, else the next multiple of `tab_size` (0 when
+// tab_size is 0).
+RichTabTarget NextTabStop(const RichParaFormat& format, int x);
+
+// Breaks the paragraph into lines at `width`. Never fails; the result always has at least one
+// line. Metrics come from GetFontMetrics. Justification is not applied (see Justify).
+RichParaLayout FormatLines(const RichParagraph& paragraph, int width);
+
+// Widens the spaces of every line but the last of a justified paragraph (align 4), skipping
+// lines with tabs; the free width is spread in 16.16 fixed point.
+void Justify(RichParaLayout& layout, const RichParagraph& paragraph);
+
+// Sum of the heights of the lines.
+int LayoutHeight(const RichParaLayout& layout);
+
+// Pages this high or more are endless for PlaceParagraph (the page flow uses its own limit).
+constexpr int kEndlessPageHeight = 32000;
+
+// Lays the paragraph out at the page's width, moves `pos` to a new page when the paragraph must
+// start there (page break before, or the needed height does not fit; never on a page of
+// kEndlessPageHeight or more), advances it by `space_before` and justifies. On return `pos` is
+// where the first line starts, before BreaksPage has been asked about it. `next_before` and
+// `next_first_height` are the following paragraph's space before and first line height (0 when
+// unknown); they count only with keep_with_next.
+RichParaLayout PlaceParagraph(const RichParagraph& paragraph, const Rect& page, PagePos& pos,
+                              int next_before = 0, int next_first_height = 0);
+
+// Whether line `i` must start on the next page when the current y is `y`: it does not fit, or
+// (without allow_orphans) it would leave the first line alone at the foot of the page or carry
+// the last line alone to the next one. A line taller than the page never moves.
+bool BreaksPage(int y, const RichParaLayout& layout, int i, const Rect& page);
+
+// Walks the lines of a placed paragraph, moving to the next page where BreaksPage says so.
+//
+//     RichLineWalk walk(layout, page, pos);
+//     while (walk.Next()) { ... walk.index, walk.top, walk.Bottom(), walk.Line() ... }
+struct RichLineWalk {
+    RichLineWalk(const RichParaLayout& layout, const Rect& page, PagePos start)
+        : layout(layout), page(page), top(start), next_y(start.y) {}
+
+    // Moves to the next line; false after the last one.
+    bool Next() {
+        if (++index >= int(layout.lines.size())) return false;
+        top.y = next_y;
+        broke = BreaksPage(top.y, layout, index, page);
+        if (broke) {
+            break_from = top;
+            ++top.page;
+            top.y = page.top;
+        }
+        next_y = top.y + Line().Height();
+        return true;
+    }
+    const RichLine& Line() const { return layout.lines[size_t(index)]; }
+    int Bottom() const { return next_y; }
+    int Baseline() const { return top.y + Line().line_ascent; }
+    bool IsLast() const { return index + 1 == int(layout.lines.size()); }
+
+    const RichParaLayout& layout;
+    Rect page;
+    int index = -1;
+    PagePos top;        // page and top of the current line
+    bool broke = false; // the current line moved to a new page
+    PagePos break_from; // where the walk stood before that move
+    int next_y;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Painting
+
+// Paints the paragraph whose space before starts at `pos` on page rectangle `page`. Selection
+// and highlight positions in `context` are relative to the paragraph; `counters` are already
+// advanced for it; `error_marks` holds one bit per position (used with a mark function only).
+void PaintParagraph(const RichParagraph& paragraph, PageDraw& pw, const Rect& page, PagePos pos,
+                    const RichPaintContext& context, const RichNumberCounters& counters,
+                    const std::vector<bool>& error_marks, int next_before = 0,
+                    int next_first_height = 0);
+
+// The small mark images shown with a code colour: "SpaceChar", "HardSpaceChar", "TabChar" and
+// "EndParaChar". Any other name gives an empty image.
+const Image& RichTextImg(std::string_view name);
+
+// ---------------------------------------------------------------------------------------------
+// Positions
+
+// Where a position is: its character cell, its line and the metrics a caret needs.
+struct RichCaret {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int page = 0;
+    int line_ascent = 0;   // top + line_ascent is the baseline
+    int caret_ascent = 0;  // of the character before the position
+    int caret_descent = 0; // likewise, at most the line's depth below the baseline
+    int object_height = 0; // display height of an object at the position, else 0
+    int object_ydelta = 0;
+    int line_index = 0;
+};
+
+// What is at a position of a paragraph.
+struct RichPositionInfo {
+    RichParaFormat para_format; // run_format: the format of the run holding the position
+    int character = 10;         // the unit; 10 at the end, -1 an object, -2 a field
+    RichObject object;
+    uint32_t field_id = 0;
+    std::string field_param;
+    RichRunFormat field_format; // of a field's first shown run
+};
+
+// The caret of `position` (clamped to the paragraph) placed from `pos`.
+RichCaret ParaGetCaret(const RichParagraph& paragraph, int position, const Rect& page, PagePos pos,
+                       int next_before = 0, int next_first_height = 0);
+
+// The position under the point (x, target): the line whose bottom first comes after the target
+// (or the last line) answers through PositionInLine. 0 to the paragraph's length.
+int ParaGetPosition(const RichParagraph& paragraph, int x, PagePos target, const Rect& page,
+                    PagePos pos, int next_before = 0, int next_first_height = 0);
+
+// The position before the character under x in line `i`; a wrapped line's break space is not a
+// target, so a point right of it gives the position before that space.
+int PositionInLine(const RichParaLayout& layout, int i, int x, const Rect& page);
+
+// What is at the position; needs no layout.
+RichPositionInfo ParaPositionInfo(const RichParagraph& paragraph, int position);
+
+// Append the paragraph's label (at the top of its first line) or its index entries (at the top
+// of their lines), with document positions counted from `start_position`.
+void ParaGatherLabels(const RichParagraph& paragraph, const Rect& page, PagePos pos,
+                      int start_position, int next_before, int next_first_height,
+                      std::vector<RichValuePos>& out);
+void ParaGatherIndexEntries(const RichParagraph& paragraph, const Rect& page, PagePos pos,
+                            int start_position, int next_before, int next_first_height,
+                            std::vector<RichValuePos>& out);
+
+namespace rich_layout {
+// 16-bit units of UTF-8 text (labels, number texts); a malformed sequence gives U+FFFD.
+std::u16string WideFromUtf8(std::string_view text);
+} // namespace rich_layout

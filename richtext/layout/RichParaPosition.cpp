@@ -1,0 +1,135 @@
+// Positions of a paragraph: carets, hit tests, what is at a position, labels and index entries.
+// Every query places the paragraph and walks its lines exactly as painting does.
+#include "richtext/layout/RichLayout.h"
+
+#include <algorithm>
+
+RichCaret ParaGetCaret(const RichParagraph& paragraph, int position, const Rect& page, PagePos pos,
+                       int next_before, int next_first_height) {
+    const RichParaLayout l = PlaceParagraph(paragraph, page, pos, next_before, next_first_height);
+    position = std::clamp(position, 0, l.length);
+    const FontMetrics& fm = GetFontMetrics(paragraph.format.run_format.font);
+    RichCaret c;
+    c.caret_ascent = fm.Ascent();
+    c.caret_descent = fm.Descent();
+
+    RichLineWalk walk(l, page, pos);
+    bool found = false;
+    while (walk.Next()) {
+        const RichLine& line = walk.Line();
+        c.top = walk.top.y;
+        c.bottom = walk.Bottom();
+        c.page = walk.top.page;
+        c.line_ascent = line.line_ascent;
+        c.line_index = walk.index;
+        if (position < line.first_position + line.position_count) {
+            found = true;
+            break;
+        }
+    }
+    const RichLine& line = l.lines[size_t(c.line_index)];
+    if (!found) {
+        c.left = page.left + line.x_offset + line.text_width;
+        c.right = page.right;
+    } else {
+        int x = page.left + line.x_offset;
+        int k = line.first_char;
+        const int end = line.first_char + line.char_count;
+        if (k < end) {
+            c.caret_ascent = l.char_metrics[size_t(k)].ascent;
+            c.caret_descent = l.char_metrics[size_t(k)].descent;
+        }
+        while (k < end && position > l.char_positions[size_t(k)]) {
+            x += l.char_widths[size_t(k)];
+            c.caret_ascent = l.char_metrics[size_t(k)].ascent;
+            c.caret_descent = l.char_metrics[size_t(k)].descent;
+            ++k;
+        }
+        c.left = x;
+        c.right = k < end ? x + l.char_widths[size_t(k)] : x;
+        if (k < end && l.char_metrics[size_t(k)].object_run) {
+            const RichCharMetrics& m = l.char_metrics[size_t(k)];
+            c.object_height = m.ascent + m.ydelta;
+            c.object_ydelta = m.ydelta;
+        }
+    }
+    c.caret_descent = std::min(c.caret_descent, c.bottom - c.top - c.line_ascent);
+    return c;
+}
+
+int PositionInLine(const RichParaLayout& l, int i, int x, const Rect& page) {
+    if (i < 0 || i >= int(l.lines.size())) return 0;
+    const RichLine& line = l.lines[size_t(i)];
+    int end = line.first_char + line.char_count;
+    if (i + 1 < int(l.lines.size()) && end > line.first_char && l.chars[size_t(end) - 1] == 32)
+        --end;
+    int right = page.left + line.x_offset;
+    for (int k = line.first_char; k < end; ++k) {
+        right += l.char_widths[size_t(k)];
+        if (right > x) return l.char_positions[size_t(k)];
+    }
+    return end < l.char_total ? l.char_positions[size_t(end)] : l.length;
+}
+
+int ParaGetPosition(const RichParagraph& paragraph, int x, PagePos target, const Rect& page,
+                    PagePos pos, int next_before, int next_first_height) {
+    const RichParaLayout l = PlaceParagraph(paragraph, page, pos, next_before, next_first_height);
+    if (l.length == 0) return 0;
+    RichLineWalk walk(l, page, pos);
+    while (walk.Next())
+        if (target < PagePos{walk.top.page, walk.Bottom()} || walk.IsLast())
+            return PositionInLine(l, walk.index, x, page);
+    return l.length;
+}
+
+RichPositionInfo ParaPositionInfo(const RichParagraph& paragraph, int position) {
+    RichPositionInfo info;
+    info.para_format = paragraph.format;
+    position = std::max(position, 0);
+    const int r = paragraph.FindRun(position);
+    if (r >= int(paragraph.runs.size())) {
+        info.character = 10;
+        return info;
+    }
+    const RichRun& run = paragraph.runs[size_t(r)];
+    info.para_format.run_format = run.format;
+    if (run.IsField()) {
+        info.character = -2;
+        info.field_id = run.field_id;
+        info.field_param = run.field_param;
+        if (!run.field_runs.empty()) info.field_format = run.field_runs.front().format;
+    } else if (run.IsObject()) {
+        info.character = -1;
+        info.object = run.object;
+    } else {
+        info.character = run.text[size_t(position)];
+    }
+    return info;
+}
+
+void ParaGatherLabels(const RichParagraph& paragraph, const Rect& page, PagePos pos,
+                      int start_position, int next_before, int next_first_height,
+                      std::vector<RichValuePos>& out) {
+    const RichParaLayout l = PlaceParagraph(paragraph, page, pos, next_before, next_first_height);
+    RichLineWalk walk(l, page, pos);
+    if (!walk.Next() || paragraph.format.label.empty()) return;
+    out.push_back({walk.top, start_position, rich_layout::WideFromUtf8(paragraph.format.label)});
+}
+
+void ParaGatherIndexEntries(const RichParagraph& paragraph, const Rect& page, PagePos pos,
+                            int start_position, int next_before, int next_first_height,
+                            std::vector<RichValuePos>& out) {
+    const RichParaLayout l = PlaceParagraph(paragraph, page, pos, next_before, next_first_height);
+    RichLineWalk walk(l, page, pos);
+    const std::u16string* last = nullptr;
+    while (walk.Next()) {
+        const RichLine& line = walk.Line();
+        for (int k = line.first_char; k < line.first_char + line.char_count; ++k) {
+            const std::u16string& entry = l.char_formats[size_t(k)]->index_entry;
+            if (last ? entry == *last : entry.empty()) continue;
+            last = &entry;
+            if (!entry.empty())
+                out.push_back({walk.top, start_position + l.char_positions[size_t(k)], entry});
+        }
+    }
+}

@@ -1,0 +1,348 @@
+// The JSON dump of a document. Writes compact JSON into one string, depth-first; table cells
+// recurse into their part lists, which the reader bounds to a hundred levels.
+#include "richtext/model/RichDump.h"
+
+#include "richtext/model/Utf8.h"
+
+#include <cstdio>
+
+namespace {
+
+class JsonWriter {
+public:
+    std::string out;
+
+    void Raw(std::string_view s) { out += s; }
+    void Int(int64_t v) { out += std::to_string(v); }
+    void Bool(bool v) { out += v ? "true" : "false"; }
+
+    void Wide(std::u16string_view s) {
+        out += '"';
+        for (size_t i = 0; i < s.size(); i++) {
+            uint32_t c = s[i];
+            if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
+                s[i + 1] < 0xE000) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+                i++;
+            } else if (c >= 0xD800 && c < 0xE000) {
+                c = 0xFFFD;
+            }
+            Char(c);
+        }
+        out += '"';
+    }
+
+    void Bytes(std::string_view s) { Wide(Utf8ToWide(s)); }
+
+    void Key(const char* key) {
+        out += '"';
+        out += key;
+        out += "\":";
+    }
+
+private:
+    void Char(uint32_t c) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", unsigned(c));
+            out += buf;
+        } else if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | c >> 6);
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | c >> 12);
+            out += char(0x80 | (c >> 6 & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | c >> 18);
+            out += char(0x80 | (c >> 12 & 0x3F));
+            out += char(0x80 | (c >> 6 & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+};
+
+void WriteSize(JsonWriter& w, Size s) {
+    w.Raw("{\"cx\":");
+    w.Int(s.cx);
+    w.Raw(",\"cy\":");
+    w.Int(s.cy);
+    w.Raw("}");
+}
+
+void WriteRect(JsonWriter& w, const Rect& r) {
+    w.Raw("{\"left\":");
+    w.Int(r.left);
+    w.Raw(",\"top\":");
+    w.Int(r.top);
+    w.Raw(",\"right\":");
+    w.Int(r.right);
+    w.Raw(",\"bottom\":");
+    w.Int(r.bottom);
+    w.Raw("}");
+}
+
+void WriteRunFormat(JsonWriter& w, const RichRunFormat& f) {
+    w.Raw("{\"font\":{\"face\":");
+    w.Int(f.font.face);
+    w.Raw(",\"flags\":");
+    w.Int(f.font.flags);
+    w.Raw(",\"height\":");
+    w.Int(f.font.height);
+    w.Raw(",\"width\":");
+    w.Int(f.font.width);
+    w.Raw("},\"language\":");
+    w.Int(f.language);
+    w.Raw(",\"text_color\":");
+    w.Int(f.text_color.GetRaw());
+    w.Raw(",\"background\":");
+    w.Int(f.background.GetRaw());
+    w.Raw(",\"link_target\":");
+    w.Bytes(f.link_target);
+    w.Raw(",\"index_entry\":");
+    w.Wide(f.index_entry);
+    w.Raw(",\"script\":");
+    w.Int(f.script);
+    w.Raw(",\"small_caps\":");
+    w.Bool(f.small_caps);
+    w.Raw(",\"dashed\":");
+    w.Bool(f.dashed);
+    w.Raw("}");
+}
+
+void WriteParaFormat(JsonWriter& w, const RichParaFormat& f) {
+    const RichNumbering& n = f.numbering;
+    w.Raw("{\"numbering\":{\"number_prefix\":");
+    w.Bytes(n.number_prefix);
+    w.Raw(",\"number_suffix\":");
+    w.Bytes(n.number_suffix);
+    w.Raw(",\"number_restart\":");
+    w.Bool(n.number_restart);
+    w.Raw(",\"number_levels\":[");
+    for (size_t i = 0; i < n.number_levels.size(); i++) {
+        if (i) w.Raw(",");
+        w.Int(n.number_levels[i]);
+    }
+    w.Raw("]},\"run_format\":");
+    WriteRunFormat(w, f.run_format);
+    const std::pair<const char*, int> ints[] = {
+        {"align", f.align},
+        {"space_before", f.space_before},
+        {"left_margin", f.left_margin},
+        {"first_indent", f.first_indent},
+        {"right_margin", f.right_margin},
+        {"space_after", f.space_after},
+        {"tab_size", f.tab_size},
+        {"bullet", f.bullet},
+        {"line_spacing", f.line_spacing},
+    };
+    for (const auto& [key, value] : ints) {
+        w.Raw(",");
+        w.Key(key);
+        w.Int(value);
+    }
+    const std::pair<const char*, bool> flags[] = {
+        {"page_break_before", f.page_break_before},
+        {"keep_together", f.keep_together},
+        {"keep_with_next", f.keep_with_next},
+        {"allow_orphans", f.allow_orphans},
+    };
+    for (const auto& [key, value] : flags) {
+        w.Raw(",");
+        w.Key(key);
+        w.Bool(value);
+    }
+    w.Raw(",\"tab_stops\":[");
+    for (size_t i = 0; i < f.tab_stops.size(); i++) {
+        const RichTabStop& t = f.tab_stops[i];
+        if (i) w.Raw(",");
+        w.Raw("{\"position\":");
+        w.Int(t.position);
+        w.Raw(",\"align\":");
+        w.Int(t.align);
+        w.Raw(",\"fill\":");
+        w.Int(t.fill);
+        w.Raw("}");
+    }
+    w.Raw("],\"label\":");
+    w.Bytes(f.label);
+    w.Raw(",\"style_id\":\"");
+    w.Raw(f.style_id.ToHex());
+    w.Raw("\"}");
+}
+
+void WriteObject(JsonWriter& w, const RichObject& o) {
+    w.Raw("{\"type_name\":");
+    w.Bytes(o.DisplayTypeName());
+    w.Raw(",\"size\":");
+    WriteSize(w, o.size);
+    w.Raw(",\"physical_size\":");
+    WriteSize(w, o.physical_size);
+    w.Raw(",\"pixel_size\":");
+    WriteSize(w, o.pixel_size);
+    w.Raw(",\"keep_ratio\":");
+    w.Bool(o.keep_ratio);
+    w.Raw(",\"ydelta\":");
+    w.Int(o.ydelta);
+    w.Raw(",\"payload_length\":");
+    w.Int(int64_t(o.GetPayload().size()));
+    w.Raw("}");
+}
+
+void WriteRuns(JsonWriter& w, const std::vector<RichRun>& runs) {
+    w.Raw("[");
+    for (size_t i = 0; i < runs.size(); i++) {
+        const RichRun& run = runs[i];
+        if (i) w.Raw(",");
+        w.Raw("{");
+        if (run.IsField()) {
+            w.Raw("\"field\":{\"field_id\":");
+            w.Int(run.field_id);
+            w.Raw(",\"field_param\":");
+            w.Bytes(run.field_param);
+            w.Raw(",\"field_runs\":");
+            WriteRuns(w, run.field_runs);
+            w.Raw("}");
+        } else if (run.IsObject()) {
+            w.Raw("\"object\":");
+            WriteObject(w, run.object);
+        } else {
+            w.Raw("\"text\":");
+            w.Wide(run.text);
+        }
+        w.Raw(",\"format\":");
+        WriteRunFormat(w, run.format);
+        w.Raw("}");
+    }
+    w.Raw("]");
+}
+
+void WriteTableFormat(JsonWriter& w, const RichTableFormat& f) {
+    const std::pair<const char*, int64_t> ints[] = {
+        {"space_before", f.space_before}, {"left_margin", f.left_margin},
+        {"right_margin", f.right_margin}, {"space_after", f.space_after},
+        {"frame_width", f.frame_width},   {"frame_color", f.frame_color.GetRaw()},
+        {"grid_width", f.grid_width},     {"grid_color", f.grid_color.GetRaw()},
+    };
+    w.Raw("{");
+    for (const auto& [key, value] : ints) {
+        w.Key(key);
+        w.Int(value);
+        w.Raw(",");
+    }
+    w.Raw("\"column_widths\":[");
+    for (size_t i = 0; i < f.column_widths.size(); i++) {
+        if (i) w.Raw(",");
+        w.Int(f.column_widths[i]);
+    }
+    w.Raw("],\"header_rows\":");
+    w.Int(f.header_rows);
+    w.Raw(",\"keep_together\":");
+    w.Bool(f.keep_together);
+    w.Raw("}");
+}
+
+void WriteCellFormat(JsonWriter& w, const RichCellFormat& f) {
+    w.Raw("{\"border\":");
+    WriteRect(w, f.border);
+    w.Raw(",\"margin\":");
+    WriteRect(w, f.margin);
+    w.Raw(",\"valign\":");
+    w.Int(f.valign);
+    w.Raw(",\"min_height\":");
+    w.Int(f.min_height);
+    w.Raw(",\"background\":");
+    w.Int(f.background.GetRaw());
+    w.Raw(",\"border_color\":");
+    w.Int(f.border_color.GetRaw());
+    w.Raw(",\"keep_together\":");
+    w.Bool(f.keep_together);
+    w.Raw("}");
+}
+
+void WriteParts(JsonWriter& w, const RichTxt& txt, const RichStyles& styles);
+
+void WriteTable(JsonWriter& w, const RichTable& t, const RichStyles& styles) {
+    w.Raw("{\"format\":");
+    WriteTableFormat(w, t.format);
+    w.Raw(",\"rows\":[");
+    for (int r = 0; r < t.GetRowCount(); r++) {
+        if (r) w.Raw(",");
+        w.Raw("[");
+        for (int c = 0; c < t.GetColumnCount(); c++) {
+            const RichCell& cell = t.GetCell(r, c);
+            if (c) w.Raw(",");
+            w.Raw("{\"valid\":");
+            w.Bool(t.IsLive(r, c));
+            w.Raw(",\"extra_rows\":");
+            w.Int(cell.extra_rows);
+            w.Raw(",\"extra_columns\":");
+            w.Int(cell.extra_columns);
+            w.Raw(",\"format\":");
+            WriteCellFormat(w, cell.format);
+            w.Raw(",\"text\":{\"parts\":");
+            WriteParts(w, cell.text, styles);
+            w.Raw("}}");
+        }
+        w.Raw("]");
+    }
+    w.Raw("]}");
+}
+
+void WriteParts(JsonWriter& w, const RichTxt& txt, const RichStyles& styles) {
+    w.Raw("[");
+    for (int i = 0; i < txt.GetPartCount(); i++) {
+        if (i) w.Raw(",");
+        if (txt.IsTable(i)) {
+            w.Raw("{\"table\":");
+            WriteTable(w, txt.GetTable(i), styles);
+            w.Raw("}");
+            continue;
+        }
+        RichParagraph para = txt.GetPara(i, styles);
+        w.Raw("{\"para\":{\"style\":\"");
+        w.Raw(txt.GetStoredPara(i).style_id.ToHex());
+        w.Raw("\",\"format\":");
+        WriteParaFormat(w, para.format);
+        w.Raw(",\"runs\":");
+        WriteRuns(w, para.runs);
+        w.Raw("}}");
+    }
+    w.Raw("]");
+}
+
+} // namespace
+
+std::string DumpRichTxtPartsJson(const RichTxt& txt, const RichStyles& styles) {
+    JsonWriter w;
+    WriteParts(w, txt, styles);
+    return std::move(w.out);
+}
+
+std::string DumpRichTextJson(const RichText& text) {
+    JsonWriter w;
+    w.Raw("{\"styles\":[");
+    const RichStyles& styles = text.GetStyles();
+    for (int i = 0; i < styles.GetCount(); i++) {
+        const RichStyle& s = styles[i];
+        if (i) w.Raw(",");
+        w.Raw("{\"id\":\"");
+        w.Raw(styles.GetId(i).ToHex());
+        w.Raw("\",\"name\":");
+        w.Bytes(s.name);
+        w.Raw(",\"next\":\"");
+        w.Raw(s.next.ToHex());
+        w.Raw("\",\"format\":");
+        WriteParaFormat(w, s.format);
+        w.Raw("}");
+    }
+    w.Raw("],\"parts\":");
+    WriteParts(w, text, styles);
+    w.Raw("}");
+    return std::move(w.out);
+}

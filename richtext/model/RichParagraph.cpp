@@ -1,0 +1,534 @@
+// Paragraph runs and the packed form.
+//
+// The packed form keeps a paragraph small in memory: a header holding only the paragraph-format
+// fields that differ from the style's, then one stream of format codes, UTF-8 text, field records
+// and object marks. Formats are written as differences from the format in force, so a paragraph
+// in its style's format costs two bytes plus its text. The alternative, keeping RichParagraph
+// values, costs a run vector and a full format per run for every paragraph of a document.
+//
+// Unpack reads anything: every read is checked against the end of the input, lengths that point
+// past it are cut to what is there, and a mark with no object left is skipped.
+#include "richtext/model/RichParagraph.h"
+#include "draw/Limits.h"
+#include "richtext/model/RichParagraph.hh"
+
+#include <climits>
+#include <cstring>
+#include <map>
+
+RichFieldType::~RichFieldType() = default;
+
+namespace {
+
+std::map<uint32_t, const RichFieldType*>& FieldTypes() {
+    static std::map<uint32_t, const RichFieldType*> types;
+    return types;
+}
+
+} // namespace
+
+void RegisterFieldType(uint32_t id, const RichFieldType& type) {
+    FieldTypes().emplace(id, &type);
+}
+
+const RichFieldType* FindFieldType(uint32_t id) {
+    auto it = FieldTypes().find(id);
+    return it == FieldTypes().end() ? nullptr : it->second;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Working form
+
+int RichParagraph::Length() const {
+    int n = 0;
+    for (const RichRun& run : runs) n += run.Positions();
+    return n;
+}
+
+int RichParagraph::FindRun(int& position) const {
+    int i = 0;
+    for (const RichRun& run : runs) {
+        int n = run.Positions();
+        if (position < n) return i;
+        position -= n;
+        i++;
+    }
+    return i;
+}
+
+void RichParagraph::TrimFront(int position) {
+    if (position <= 0) return;
+    int i = FindRun(position);
+    if (i >= int(runs.size())) {
+        runs.clear();
+        return;
+    }
+    runs.erase(runs.begin(), runs.begin() + i);
+    if (position > 0 && runs.front().IsText()) runs.front().text.erase(0, size_t(position));
+}
+
+void RichParagraph::TrimBack(int position) {
+    if (position < 0) position = 0;
+    int i = FindRun(position);
+    if (i >= int(runs.size())) return;
+    if (runs[size_t(i)].IsText() && position > 0) {
+        runs[size_t(i)].text.resize(size_t(position));
+        i++;
+    }
+    runs.erase(runs.begin() + i, runs.end());
+}
+
+void RichParagraph::AppendText(std::u16string_view text, const RichRunFormat& format) {
+    RichRun& run = runs.emplace_back();
+    run.text = text;
+    run.format = format;
+}
+
+void RichParagraph::AppendObject(const RichObject& object, const RichRunFormat& format) {
+    RichRun& run = runs.emplace_back();
+    run.object = object;
+    run.format = format;
+}
+
+void RichParagraph::AppendField(uint32_t id, const std::string& param,
+                                const RichRunFormat& format) {
+    RichRun& run = runs.emplace_back();
+    run.field_id = id;
+    run.field_param = param;
+    run.format = format;
+    if (const RichFieldType* type = FindFieldType(id))
+        run.field_runs = type->Evaluate(param, format);
+}
+
+bool RichParagraph::HasLabelOrIndex() const {
+    if (!format.label.empty()) return true;
+    for (const RichRun& run : runs)
+        if (!run.format.index_entry.empty()) return true;
+    return false;
+}
+
+void RichParagraph::ApplyZoom(int m, int d) {
+    ZoomParaFormat(format, m, d);
+    for (RichRun& run : runs) {
+        if (run.IsField()) continue;
+        if (run.IsObject())
+            run.object.SetDisplaySize(
+                {ZoomLength(run.object.size.cx, m, d), ZoomLength(run.object.size.cy, m, d)});
+        else
+            ZoomRunFormat(run.format, m, d);
+    }
+}
+
+std::u16string RichParagraph::GetPlainText() const {
+    std::u16string out;
+    for (const RichRun& run : runs) {
+        if (run.IsText())
+            out += run.text;
+        else
+            out += char16_t(127);
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Packed form
+
+namespace {
+
+// Header bits, in the order their values follow the mask.
+enum : uint16_t {
+    kAlign = 0x0001,
+    kSpaceBefore = 0x0002,
+    kLeftMargin = 0x0004,
+    kFirstIndent = 0x0008,
+    kRightMargin = 0x0010,
+    kSpaceAfter = 0x0020,
+    kBullet = 0x0040,
+    kKeepTogether = 0x0080,
+    kPageBreakBefore = 0x0100,
+    kTabSize = 0x0200,
+    kLabel = 0x0400,
+    kKeepWithNext = 0x0800,
+    kAllowOrphans = 0x1000,
+    kNumbering = 0x2000,
+    kLineSpacing = 0x4000,
+    kTabStops = 0x8000,
+};
+
+// Run-stream codes.
+enum : uint8_t {
+    kIndexEntry = 2,
+    kField = 3,
+    kFace = 4,
+    kHeight = 5,
+    kLanguage = 6,
+    kTextColor = 7,
+    kBackground = 8,
+    kTab = 9,
+    kLink = 10,
+    kScript = 11,
+    kBoldOff = 12, // 12..14 bold off, on, as the style; the same for the next five flags
+    kItalicOff = 15,
+    kUnderlineOff = 18,
+    kSmallCapsOff = 21,
+    kStrikeoutOff = 24,
+    kDashedOff = 27,
+    kFirstText = 30, // bytes from here on (but 31) start characters
+    kObject = 31,
+};
+
+constexpr uint16_t kStyleValue16 = 0xFFFF; // face and height: the style's value
+constexpr uint8_t kStyleScript = 3;
+
+// A nested field stream deeper than this is skipped when reading. Pack never nests fields
+// (no field type is registered); the limit only keeps hostile input from exhausting the stack.
+constexpr int kMaxFieldNesting = limits::kMaxFieldNesting;
+
+void WriteHeader(ByteWriter& w, const RichParaFormat& f, const RichParaFormat& style) {
+    uint16_t mask = 0;
+    auto bit = [&](bool differs, uint16_t b) {
+        if (differs) mask |= b;
+    };
+    bit(f.align != style.align, kAlign);
+    bit(f.space_before != style.space_before, kSpaceBefore);
+    bit(f.left_margin != style.left_margin, kLeftMargin);
+    bit(f.first_indent != style.first_indent, kFirstIndent);
+    bit(f.right_margin != style.right_margin, kRightMargin);
+    bit(f.space_after != style.space_after, kSpaceAfter);
+    bit(f.bullet != style.bullet, kBullet);
+    bit(f.keep_together != style.keep_together, kKeepTogether);
+    bit(f.page_break_before != style.page_break_before, kPageBreakBefore);
+    bit(f.tab_size != style.tab_size, kTabSize);
+    // Written whenever there is a label; also when an empty label differs from the style's,
+    // which the style's label would otherwise replace on reading.
+    bit(!f.label.empty() || f.label != style.label, kLabel);
+    bit(f.keep_with_next != style.keep_with_next, kKeepWithNext);
+    bit(f.allow_orphans != style.allow_orphans, kAllowOrphans);
+    bit(NumberingDiffers(f, style), kNumbering);
+    bit(f.line_spacing != style.line_spacing, kLineSpacing);
+    bit(!TabStopsEqual(f, style), kTabStops);
+
+    w.U16(mask);
+    if (mask & kAlign) w.U16(uint32_t(f.align));
+    if (mask & kSpaceBefore) w.U16(uint32_t(f.space_before));
+    if (mask & kLeftMargin) w.U16(uint32_t(f.left_margin));
+    if (mask & kFirstIndent) w.U16(uint32_t(f.first_indent));
+    if (mask & kRightMargin) w.U16(uint32_t(f.right_margin));
+    if (mask & kSpaceAfter) w.U16(uint32_t(f.space_after));
+    if (mask & kBullet) w.U16(uint32_t(f.bullet));
+    if (mask & kKeepTogether) w.Byte(f.keep_together);
+    if (mask & kPageBreakBefore) w.Byte(f.page_break_before);
+    if (mask & kTabSize) w.U16(uint32_t(f.tab_size));
+    if (mask & kLabel) w.Bytes(f.label);
+    if (mask & kKeepWithNext) w.Byte(f.keep_with_next);
+    if (mask & kAllowOrphans) w.Byte(f.allow_orphans);
+    if (mask & kNumbering) {
+        w.Bytes(f.numbering.number_prefix);
+        w.Bytes(f.numbering.number_suffix);
+        w.Byte(f.numbering.number_restart);
+        for (uint8_t level : f.numbering.number_levels) w.Byte(level);
+    }
+    if (mask & kLineSpacing) w.Byte(f.line_spacing);
+    if (mask & kTabStops) {
+        int count = 0;
+        for (const RichTabStop& stop : f.tab_stops) count += stop.position != INT_MIN;
+        w.U16(uint32_t(count));
+        for (const RichTabStop& stop : f.tab_stops) {
+            if (stop.position == INT_MIN) continue;
+            w.U32(uint32_t(stop.position));
+            w.Byte(stop.align);
+            w.Byte(stop.fill);
+        }
+    }
+}
+
+// Reads the header into `f`, which holds the style's format. The 16-bit fields are read signed,
+// so that negative indents and margins survive a store.
+void ReadHeader(ByteReader& r, RichParaFormat& f) {
+    uint32_t mask;
+    if (!r.U16(mask)) return;
+    auto s16 = [&](uint32_t b, int& v) {
+        if (mask & b) r.S16(v);
+    };
+    auto flag = [&](uint32_t b, bool& v) {
+        int x;
+        if (mask & b && r.Byte(x)) v = x != 0;
+    };
+    s16(kAlign, f.align);
+    s16(kSpaceBefore, f.space_before);
+    s16(kLeftMargin, f.left_margin);
+    s16(kFirstIndent, f.first_indent);
+    s16(kRightMargin, f.right_margin);
+    s16(kSpaceAfter, f.space_after);
+    s16(kBullet, f.bullet);
+    flag(kKeepTogether, f.keep_together);
+    flag(kPageBreakBefore, f.page_break_before);
+    s16(kTabSize, f.tab_size);
+    if (mask & kLabel) r.Bytes(f.label);
+    flag(kKeepWithNext, f.keep_with_next);
+    flag(kAllowOrphans, f.allow_orphans);
+    if (mask & kNumbering) {
+        r.Bytes(f.numbering.number_prefix);
+        r.Bytes(f.numbering.number_suffix);
+        flag(kNumbering, f.numbering.number_restart);
+        for (uint8_t& level : f.numbering.number_levels) {
+            int x;
+            if (r.Byte(x)) level = uint8_t(x);
+        }
+    }
+    if (mask & kLineSpacing) {
+        int x;
+        if (r.Byte(x)) f.line_spacing = int8_t(uint8_t(x));
+    }
+    if (mask & kTabStops) {
+        uint32_t count;
+        if (!r.U16(count)) return;
+        f.tab_stops.clear();
+        // Each stop takes 6 bytes: a count larger than the bytes left allocates nothing more.
+        f.tab_stops.reserve(std::min<size_t>(count, r.Left() / 6));
+        for (uint32_t i = 0; i < count; i++) {
+            uint32_t pos;
+            int align, fill;
+            if (!r.U32(pos) || !r.Byte(align) || !r.Byte(fill)) break;
+            f.tab_stops.push_back({int32_t(pos), uint8_t(align), uint8_t(fill)});
+        }
+    }
+}
+
+// The format codes that turn `cur` into `to`; `style` gives the values the "as the style" codes
+// stand for.
+void WriteFormatChange(ByteWriter& w, const RichRunFormat& cur, const RichRunFormat& to,
+                       const RichRunFormat& style) {
+    auto flag = [&](uint16_t bit, int off_code) {
+        bool v = to.font.flags & bit;
+        if (v == bool(cur.font.flags & bit)) return;
+        w.Byte(v == bool(style.font.flags & bit) ? off_code + 2 : off_code + int(v));
+    };
+    auto boolean = [&](bool v, bool c, bool s, int off_code) {
+        if (v == c) return;
+        w.Byte(v == s ? off_code + 2 : off_code + int(v));
+    };
+    flag(Font::BOLD, kBoldOff);
+    flag(Font::ITALIC, kItalicOff);
+    flag(Font::UNDERLINE, kUnderlineOff);
+    flag(Font::STRIKEOUT, kStrikeoutOff);
+    boolean(to.small_caps, cur.small_caps, style.small_caps, kSmallCapsOff);
+    boolean(to.dashed, cur.dashed, style.dashed, kDashedOff);
+    if (to.script != cur.script) {
+        w.Byte(kScript);
+        w.Byte(to.script);
+    }
+    if (to.font.face != cur.font.face) {
+        w.Byte(kFace);
+        w.U16(to.font.face == style.font.face ? kStyleValue16 : to.font.face);
+    }
+    if (to.font.height != cur.font.height) {
+        w.Byte(kHeight);
+        w.U16(to.font.height == style.font.height ? kStyleValue16 : uint16_t(to.font.height));
+    }
+    if (to.link_target != cur.link_target) {
+        w.Byte(kLink);
+        w.Bytes(to.link_target);
+    }
+    if (to.text_color != cur.text_color) {
+        w.Byte(kTextColor);
+        w.U32(to.text_color.GetRaw());
+    }
+    if (to.background != cur.background) {
+        w.Byte(kBackground);
+        w.U32(to.background.GetRaw());
+    }
+    if (to.language != cur.language) {
+        w.Byte(kLanguage);
+        w.U32(to.language);
+    }
+    if (to.index_entry != cur.index_entry) {
+        w.Byte(kIndexEntry);
+        w.Wide(to.index_entry);
+    }
+}
+
+void PackRuns(ByteWriter& w, const std::vector<RichRun>& runs, const RichRunFormat& start,
+              const RichRunFormat& style, std::vector<RichObject>& objects) {
+    const RichRunFormat* cur = &start; // the format in force: the previous run's, not a copy
+    for (const RichRun& run : runs) {
+        WriteFormatChange(w, *cur, run.format, style);
+        cur = &run.format;
+        if (run.IsField()) {
+            w.Byte(kField);
+            w.U32(run.field_id);
+            w.Bytes(run.field_param);
+            ByteWriter nested;
+            PackRuns(nested, run.field_runs, *cur, style, objects);
+            w.Bytes(nested.out);
+        } else if (run.IsObject()) {
+            objects.push_back(run.object);
+            w.Byte(kObject);
+        } else {
+            w.Utf8(run.text);
+        }
+    }
+}
+
+bool IsFormatCode(int b) {
+    return b < kFirstText && b != kTab && b != kField;
+}
+
+void SetFlag(RichRunFormat& f, uint16_t bit, int which, const RichRunFormat& style) {
+    bool v = which == 2 ? bool(style.font.flags & bit) : which == 1;
+    f.font.flags = v ? uint16_t(f.font.flags | bit) : uint16_t(f.font.flags & ~bit);
+}
+
+void SetBool(bool& v, int which, bool style_value) {
+    v = which == 2 ? style_value : which == 1;
+}
+
+void ApplyFormatCode(ByteReader& r, int code, RichRunFormat& f, const RichRunFormat& style) {
+    uint32_t v;
+    int b;
+    switch (code) {
+    case kIndexEntry:
+        r.Wide(f.index_entry);
+        break;
+    case kFace:
+        if (r.U16(v)) f.font.face = v == kStyleValue16 ? style.font.face : uint16_t(v);
+        break;
+    case kHeight:
+        if (r.U16(v)) f.font.height = v == kStyleValue16 ? style.font.height : int16_t(v);
+        break;
+    case kLanguage:
+        if (r.U32(v)) f.language = v;
+        break;
+    case kTextColor:
+        if (r.U32(v)) f.text_color = Color::FromRaw(v);
+        break;
+    case kBackground:
+        if (r.U32(v)) f.background = Color::FromRaw(v);
+        break;
+    case kLink:
+        r.Bytes(f.link_target);
+        break;
+    case kScript:
+        if (r.Byte(b)) f.script = b == kStyleScript ? style.script : uint8_t(b & 3);
+        break;
+    default:
+        if (code >= kBoldOff && code < kFirstText) {
+            int group = (code - kBoldOff) / 3, which = (code - kBoldOff) % 3;
+            switch (group) {
+            case 0:
+                SetFlag(f, Font::BOLD, which, style);
+                break;
+            case 1:
+                SetFlag(f, Font::ITALIC, which, style);
+                break;
+            case 2:
+                SetFlag(f, Font::UNDERLINE, which, style);
+                break;
+            case 3:
+                SetBool(f.small_caps, which, style.small_caps);
+                break;
+            case 4:
+                SetFlag(f, Font::STRIKEOUT, which, style);
+                break;
+            case 5:
+                SetBool(f.dashed, which, style.dashed);
+                break;
+            }
+        }
+        break; // 0 and 1 are read and ignored
+    }
+}
+
+struct UnpackState {
+    const std::vector<RichObject>& objects;
+    const RichRunFormat& style;
+    size_t next_object = 0;
+};
+
+bool IsBlank(const RichRun& run) {
+    return run.text.empty() && run.object.IsEmpty() && run.field_id == 0;
+}
+
+void UnpackRuns(ByteReader& r, RichRunFormat& cur, std::vector<RichRun>& runs, UnpackState& st,
+                int depth) {
+    auto add = [&]() -> RichRun& {
+        RichRun& run = runs.emplace_back();
+        run.format = cur;
+        return run;
+    };
+    add();
+    while (!r.AtEnd()) {
+        int b = r.Peek();
+        if (IsFormatCode(b)) {
+            while (!r.AtEnd() && IsFormatCode(r.Peek())) {
+                int code;
+                r.Byte(code);
+                ApplyFormatCode(r, code, cur, st.style);
+            }
+            if (!runs.back().text.empty()) add();
+            runs.back().format = cur;
+        } else if (b == kField) {
+            int code;
+            r.Byte(code);
+            RichRunFormat saved = cur;
+            if (!runs.back().text.empty()) add();
+            RichRun& field = runs.back();
+            uint32_t id = 0;
+            r.U32(id);
+            field.field_id = id;
+            r.Bytes(field.field_param);
+            std::string nested;
+            r.Bytes(nested);
+            if (depth < kMaxFieldNesting) {
+                ByteReader nr(nested);
+                std::vector<RichRun> field_runs;
+                UnpackRuns(nr, cur, field_runs, st, depth + 1);
+                runs.back().field_runs = std::move(field_runs);
+            }
+            cur = saved;
+            add();
+        } else if (b == kObject) {
+            int code;
+            r.Byte(code);
+            if (st.next_object >= st.objects.size()) continue; // a mark with no object: skipped
+            if (!runs.back().text.empty()) add();
+            runs.back().object = st.objects[st.next_object++];
+            runs.back().format = cur;
+            add();
+        } else {
+            r.Utf8Text(runs.back().text);
+        }
+    }
+    if (!runs.empty() && IsBlank(runs.back())) runs.pop_back();
+}
+
+} // namespace
+
+std::string RichParagraph::Pack(const RichParaFormat& style,
+                                std::vector<RichObject>& objects) const {
+    objects.clear();
+    // Written into a buffer kept from one paragraph to the next and copied out once, so the
+    // stored form is allocated at its final size, without the slack of a growing string.
+    thread_local ByteWriter w;
+    w.out.clear();
+    WriteHeader(w, format, style);
+    if (runs.empty())
+        WriteFormatChange(w, style.run_format, format.run_format, style.run_format);
+    else
+        PackRuns(w, runs, style.run_format, style.run_format, objects);
+    std::string packed = w.out;
+    // A huge paragraph does not keep its buffer alive for the rest of the thread.
+    constexpr size_t kKeptBuffer = size_t(1) << 20;
+    if (w.out.capacity() > kKeptBuffer) w.out = std::string();
+    return packed;
+}
+
+void RichParagraph::Unpack(std::string_view content, const std::vector<RichObject>& objects,
+                           const RichParaFormat& style) {
+    runs.clear();
+    format = style;
+    ByteReader r(content);
+    ReadHeader(r, format);
+    UnpackState st{objects, style.run_format};
+    UnpackRuns(r, format.run_format, runs, st, 0);
+}

@@ -1,0 +1,384 @@
+// Tables: building, the canonical form and the position arithmetic of cells.
+#include "richtext/model/RichTable.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+const RichStyles& NoStyles() {
+    static const RichStyles styles;
+    return styles;
+}
+
+// The text of a new cell, packed once: tables make cells by the ten thousand.
+const RichTxt& NewCellText() {
+    static const RichTxt text = [] {
+        RichTxt t;
+        t.SetPara(0, RichParagraph(), NoStyles());
+        return t;
+    }();
+    return text;
+}
+
+} // namespace
+
+RichCell::RichCell() : text(NewCellText()) {}
+
+void RichCell::Reset() {
+    *this = RichCell();
+}
+
+RichTable::RichTable() = default;
+RichTable::~RichTable() = default;
+
+RichTable::RichTable(const RichTable& other)
+    : format(other.format), rows_(other.rows_), span_info_(other.span_info_) {
+    Canonicalize();
+}
+
+RichTable::RichTable(RichTable&& other) noexcept = default;
+
+RichTable& RichTable::operator=(const RichTable& other) {
+    if (this != &other) *this = RichTable(other);
+    return *this;
+}
+
+RichTable& RichTable::operator=(RichTable&& other) noexcept = default;
+
+void RichTable::SetFormat(const RichTableFormat& f) {
+    format = f;
+    InvalidateTableLayout();
+}
+
+void RichTable::AppendColumn(int width) {
+    format.column_widths.push_back(width);
+    InvalidateTableLayout();
+}
+
+void RichTable::Grow(int row, int column) {
+    if (row >= GetRowCount()) rows_.resize(size_t(row) + 1);
+    std::vector<RichCell>& cells = rows_[size_t(row)];
+    if (column >= int(cells.size())) cells.resize(size_t(column) + 1);
+    InvalidateTableLayout();
+}
+
+void RichTable::SetCellText(int row, int column, const RichTxt& text) {
+    if (row < 0 || column < 0) return;
+    Grow(row, column);
+    GetCell(row, column).text = text;
+}
+
+void RichTable::SetCellText(int row, int column, RichTxt&& text) {
+    if (row < 0 || column < 0) return;
+    Grow(row, column);
+    GetCell(row, column).text = std::move(text);
+}
+
+void RichTable::SetCellFormat(int row, int column, const RichCellFormat& f) {
+    if (row < 0 || column < 0) return;
+    Grow(row, column);
+    GetCell(row, column).format = f;
+}
+
+void RichTable::SetCellSpan(int row, int column, int extra_rows, int extra_columns) {
+    if (row < 0 || column < 0) return;
+    Grow(row, column);
+    RichCell& cell = GetCell(row, column);
+    cell.extra_rows = extra_rows;
+    cell.extra_columns = extra_columns;
+}
+
+// Blocks are laid in row-major order of their first cells; a position a block spans is covered,
+// held by the last block laid over it. Laying every block over its whole area costs the sum of
+// the areas, which overlapping blocks make far larger than the table (a staircase of blocks
+// reaching the bottom right corner costs the cube of its side). So the work is done in two
+// passes that each visit a position once: the first, in order, finds the live cells (a position
+// is live when no block before it spans it) and limits their spans; the second, in reverse
+// order, gives each covered position to the first block that reaches it, the last in order.
+// Each pass skips the positions already settled in a row with a next-free-column chain.
+bool RichTable::RebuildSpanInfo() {
+    const int columns = GetColumnCount(), row_count = GetRowCount();
+    for (auto& cells : rows_) cells.resize(size_t(columns));
+    InvalidateTableLayout();
+    span_info_.assign(size_t(row_count), std::vector<CellSpanInfo>(size_t(columns)));
+    if (row_count == 0 || columns == 0) return false;
+    const int header = std::clamp(format.header_rows, 0, row_count);
+
+    // free[l * stride + m] leads to the first column from m on not settled in row l (the column
+    // count when none is left), shortened as it is followed.
+    const size_t stride = size_t(columns) + 1;
+    std::vector<int> free(size_t(row_count) * stride);
+    auto clear = [&] {
+        for (size_t i = 0; i < free.size(); i++) free[i] = int(i % stride);
+    };
+    auto next_free = [&](int l, int m) {
+        int* row = &free[size_t(l) * stride];
+        while (row[m] != m) m = row[m] = row[row[m]];
+        return m;
+    };
+    auto settle = [&](int l, int m) { free[size_t(l) * stride + size_t(m)] = m + 1; };
+
+    clear();
+    for (int r = 0; r < row_count; r++)
+        for (int c = next_free(r, 0); c < columns; c = next_free(r, c + 1)) {
+            RichCell& cell = GetCell(r, c);
+            const int limit = r < header ? header : row_count;
+            // 64-bit sums: a span from the document may be as large as an int holds.
+            const int last_row =
+                int(std::clamp<int64_t>(int64_t(r) + cell.extra_rows, r, int64_t(limit) - 1));
+            const int last_column =
+                int(std::clamp<int64_t>(int64_t(c) + cell.extra_columns, c, columns - 1));
+            cell.extra_rows = last_row - r;
+            cell.extra_columns = last_column - c;
+            for (int l = r; l <= last_row; l++)
+                for (int m = next_free(l, l == r ? c + 1 : c); m <= last_column;
+                     m = next_free(l, m + 1)) {
+                    span_info_[size_t(l)][size_t(m)].valid = false;
+                    settle(l, m);
+                }
+        }
+
+    bool overlap = false;
+    clear();
+    for (int r = row_count - 1; r >= 0; r--)
+        for (int c = columns - 1; c >= 0; c--) {
+            if (!span_info_[size_t(r)][size_t(c)].valid) continue;
+            const RichCell& cell = GetCell(r, c);
+            const int last_row = r + cell.extra_rows, last_column = c + cell.extra_columns;
+            int64_t held = 0;
+            for (int l = r; l <= last_row; l++)
+                for (int m = next_free(l, l == r ? c + 1 : c); m <= last_column;
+                     m = next_free(l, m + 1)) {
+                    span_info_[size_t(l)][size_t(m)] = {false, c, r};
+                    RichCell& covered = GetCell(l, m);
+                    covered.Reset();
+                    covered.extra_columns = last_column - m;
+                    settle(l, m);
+                    held++;
+                }
+            overlap |= held + 1 < int64_t(cell.extra_rows + 1) * (cell.extra_columns + 1);
+        }
+    return overlap;
+}
+
+// Rows in which no cell ends are merged into the row below, one after the other from the top:
+// the cells starting in a merged row move down with it, and every span across it shrinks by one.
+// Where no block of cells overlaps another, a row is kept exactly when a cell that starts in it,
+// or moved down into it, ends there: what remains is worked out in one pass and the table rebuilt
+// once, so a span over ten thousand rows costs as much as ten thousand rows.
+//
+// Overlapping blocks (spans that run into each other) make the outcome of each merge depend on
+// the rebuild before it, so such a table is merged one row at a time, each merge followed by a
+// rebuild, as long as that stays within kMaxStepwiseMergeWork cell visits; a larger one takes the
+// single pass too, which gives a consistent table of the same live cells in bounded time.
+void RichTable::MergeRowsWithoutEnds(bool overlap) {
+    const int rows = GetRowCount(), columns = GetColumnCount();
+    if (overlap && int64_t(rows) * rows * std::max(columns, 1) <= kMaxStepwiseMergeWork) {
+        MergeRowsStepwise();
+        return;
+    }
+    std::vector<bool> kept(static_cast<size_t>(rows));
+    int carried_end = INT_MAX; // the first row a cell moved down from merged rows ends in
+    int merged = 0;
+    for (int r = 0; r < rows; r++) {
+        int end = carried_end;
+        for (int c = 0; c < columns; c++)
+            if (IsLive(r, c)) end = std::min(end, r + GetCell(r, c).extra_rows);
+        kept[size_t(r)] = end == r;
+        carried_end = end == r ? INT_MAX : end;
+        merged += end != r;
+    }
+    if (merged == 0) return;
+
+    // kept_before[r]: kept rows above row r; next_kept[r]: the first kept row from r down.
+    std::vector<int> kept_before(size_t(rows) + 1, 0), next_kept(size_t(rows) + 1, rows);
+    for (int r = 0; r < rows; r++)
+        kept_before[size_t(r) + 1] = kept_before[size_t(r)] + kept[size_t(r)];
+    for (int r = rows - 1; r >= 0; r--)
+        next_kept[size_t(r)] = kept[size_t(r)] ? r : next_kept[size_t(r) + 1];
+    if (format.header_rows > 0)
+        format.header_rows -= std::min(format.header_rows, rows) -
+                              kept_before[size_t(std::min(format.header_rows, rows))];
+
+    std::vector<std::vector<RichCell>> result(static_cast<size_t>(kept_before[size_t(rows)]));
+    for (auto& cells : result) cells.resize(size_t(columns));
+    for (int r = 0; r < rows; r++)
+        for (int c = 0; c < columns; c++) {
+            if (!IsLive(r, c)) continue;
+            RichCell& cell = GetCell(r, c);
+            const int last = r + cell.extra_rows; // a kept row lies in [next_kept[r], last]
+            const int top = next_kept[size_t(r)];
+            cell.extra_rows = kept_before[size_t(last) + 1] - kept_before[size_t(top)] - 1;
+            result[size_t(kept_before[size_t(top)])][size_t(c)] = std::move(cell);
+        }
+    rows_ = std::move(result);
+    RebuildSpanInfo();
+}
+
+void RichTable::MergeRowsStepwise() {
+    for (int i = 0; i < GetRowCount();) {
+        bool ends = false;
+        for (int c = 0; c < GetColumnCount() && !ends; c++)
+            ends = IsLive(i, c) && GetCell(i, c).extra_rows == 0;
+        if (ends) {
+            i++;
+            continue;
+        }
+        std::vector<RichCell> kept = std::move(rows_[size_t(i)]);
+        std::vector<CellSpanInfo> spans = std::move(span_info_[size_t(i)]);
+        if (i < format.header_rows) format.header_rows--;
+        for (int m = 0; m < int(spans.size()); m++) {
+            const CellSpanInfo& s = spans[size_t(m)];
+            if (!s.valid && s.origin_column == m)
+                GetCell(s.origin_row, s.origin_column).extra_rows--;
+        }
+        rows_.erase(rows_.begin() + i);
+        span_info_.erase(span_info_.begin() + i);
+        if (i < GetRowCount())
+            for (int j = 0; j < int(spans.size()); j++)
+                if (spans[size_t(j)].valid) {
+                    RichCell& cell = GetCell(i, j) = std::move(kept[size_t(j)]);
+                    cell.extra_rows--;
+                }
+        RebuildSpanInfo();
+    }
+}
+
+// Columns in which no cell starts are merged into the next one (the last into the one before),
+// which takes their width; every span across them shrinks by one. A block always holds the
+// positions of its own first row, so this needs one pass even where blocks overlap. A table
+// without rows keeps its columns.
+void RichTable::MergeColumnsWithoutStarts() {
+    const int rows = GetRowCount(), columns = GetColumnCount();
+    if (rows == 0) return;
+    std::vector<bool> live(static_cast<size_t>(columns));
+    int dead = 0;
+    for (int c = 0; c < columns; c++) {
+        for (int r = 0; r < rows && !live[size_t(c)]; r++) live[size_t(c)] = IsLive(r, c);
+        dead += !live[size_t(c)];
+    }
+    if (dead == 0) return;
+
+    std::vector<int> live_before(size_t(columns) + 1, 0);
+    for (int c = 0; c < columns; c++)
+        live_before[size_t(c) + 1] = live_before[size_t(c)] + live[size_t(c)];
+    // Widths: a dead column's goes to the next live column, or to the last one for dead columns
+    // at the end; summed in 64 bits and clamped, as a document may give any int.
+    std::vector<int64_t> widths(static_cast<size_t>(live_before[size_t(columns)]), 0);
+    for (int c = 0; c < columns; c++) {
+        const int to = std::min(live_before[size_t(c)], int(widths.size()) - 1);
+        widths[size_t(to)] += format.column_widths[size_t(c)];
+    }
+    format.column_widths.assign(widths.size(), 0);
+    for (size_t c = 0; c < widths.size(); c++)
+        format.column_widths[c] = int(std::clamp<int64_t>(widths[c], INT_MIN, INT_MAX));
+
+    for (int r = 0; r < rows; r++) {
+        std::vector<RichCell>& cells = rows_[size_t(r)];
+        for (int c = 0; c < columns; c++) {
+            if (!live[size_t(c)]) continue;
+            RichCell& cell = cells[size_t(c)];
+            if (IsLive(r, c))
+                cell.extra_columns =
+                    live_before[size_t(c + cell.extra_columns) + 1] - live_before[size_t(c)] - 1;
+            if (live_before[size_t(c)] != c)
+                cells[size_t(live_before[size_t(c)])] = std::move(cell);
+        }
+        cells.resize(widths.size());
+    }
+    RebuildSpanInfo();
+}
+
+void RichTable::Canonicalize() {
+    MergeRowsWithoutEnds(RebuildSpanInfo());
+    MergeColumnsWithoutStarts();
+
+    // Relative widths that sum to exactly 10000.
+    constexpr int kTotalWidth = 10000;
+    std::vector<int>& widths = format.column_widths;
+    int64_t sum = 0;
+    for (int w : widths) sum += w;
+    if (sum == kTotalWidth || widths.empty()) return;
+    int64_t rest = kTotalWidth;
+    for (size_t j = 0; j + 1 < widths.size(); j++) {
+        widths[j] = sum > 0 ? int(int64_t(widths[j]) * kTotalWidth / sum)
+                            : kTotalWidth / int(widths.size());
+        rest -= widths[j];
+    }
+    widths.back() = int(rest);
+}
+
+int RichTable::GetTableLength() const {
+    if (cached_length_ < 0) {
+        int64_t sum = 0;
+        for (int r = 0; r < GetRowCount(); r++)
+            for (int c = 0; c < GetColumnCount(); c++)
+                if (IsLive(r, c)) sum += GetCell(r, c).text.GetLength() + 1;
+        cached_length_ = sum > 0 ? int(sum - 1) : 0;
+    }
+    return cached_length_;
+}
+
+int RichTable::GetNestedTableCount() const {
+    if (cached_nested_tables_ < 0) {
+        int n = 0;
+        for (int r = 0; r < GetRowCount(); r++)
+            for (int c = 0; c < GetColumnCount(); c++)
+                if (IsLive(r, c)) n += GetCell(r, c).text.GetTableCount();
+        cached_nested_tables_ = n;
+    }
+    return cached_nested_tables_;
+}
+
+bool RichTable::FindCellOfPosition(int& pos, int& column, int& row) const {
+    for (int r = 0; r < GetRowCount(); r++)
+        for (int c = 0; c < GetColumnCount(); c++) {
+            if (!IsLive(r, c)) continue;
+            int n = GetCell(r, c).text.GetLength() + 1;
+            if (pos < n) {
+                column = c;
+                row = r;
+                return true;
+            }
+            pos -= n;
+        }
+    return false;
+}
+
+int RichTable::CountTablesBeforeCell(int row, int column) const {
+    int n = 0;
+    for (int r = 0; r <= row && r < GetRowCount(); r++)
+        for (int c = 0; c < GetColumnCount() && (r < row || c < column); c++)
+            if (IsLive(r, c)) n += GetCell(r, c).text.GetTableCount();
+    return n;
+}
+
+void RichTable::InvalidateCell(int, int) {
+    InvalidateTableLayout();
+}
+
+void RichTable::InvalidateTableLayout() {
+    layout_.Clear();
+    cached_length_ = -1;
+    cached_nested_tables_ = -1;
+}
+
+void RichTable::ZoomTable(int m, int d, const RichStyles& old_styles,
+                          const RichStyles& new_styles) {
+    InvalidateTableLayout();
+    auto z = [&](int v) { return ZoomLength(v, m, d); };
+    // A line that was drawn stays drawn.
+    auto z_min1 = [&](int v) { return v == 0 ? 0 : std::max(1, z(v)); };
+    format.frame_width = z_min1(format.frame_width);
+    format.grid_width = z_min1(format.grid_width);
+    auto zr = [&](Rect r) { return Rect{z(r.left), z(r.top), z(r.right), z(r.bottom)}; };
+    for (int i = 0; i < GetRowCount(); ++i)
+        for (int j = 0; j < GetColumnCount(); ++j) {
+            if (!IsLive(i, j)) continue;
+            RichCell& cell = GetCell(i, j);
+            cell.format.border = zr(cell.format.border);
+            cell.format.margin = zr(cell.format.margin);
+            cell.text.ZoomParts(m, d, old_styles, new_styles);
+        }
+}

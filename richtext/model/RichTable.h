@@ -1,0 +1,116 @@
+// Tables: a grid of cells, each owning a part list of its own, kept in canonical form once stored
+// in a document.
+#pragma once
+
+#include "richtext/model/LayoutSlot.h"
+#include "richtext/model/RichTxt.h"
+
+#include <memory>
+#include <vector>
+
+struct RichTableFormat {
+    int space_before = 0;
+    int left_margin = 0;
+    int right_margin = 0;
+    int space_after = 0;
+    int frame_width = 10;
+    Color frame_color = Color(0, 0, 0);
+    int grid_width = 4;
+    Color grid_color = Color(0, 0, 0);
+    std::vector<int> column_widths; // relative; 10000 in all in canonical form
+    int header_rows = 0;
+    bool keep_together = false;
+    friend bool operator==(const RichTableFormat&, const RichTableFormat&) = default;
+};
+
+struct RichCellFormat {
+    Rect border = {0, 0, 0, 0};     // widths of the border bands: left, top, right, bottom
+    Rect margin = {25, 15, 25, 15}; // space between border and text: left, top, right, bottom
+    int valign = 3;                 // 1 top, 2 bottom, 3 centre; other values act as top
+    int min_height = 0;
+    Color background = Color(255, 255, 255);
+    Color border_color = Color(0, 0, 0);
+    bool keep_together = false;
+    friend bool operator==(const RichCellFormat&, const RichCellFormat&) = default;
+};
+
+struct RichCell {
+    RichCellFormat format;
+    int extra_rows = 0;
+    int extra_columns = 0;
+    RichTxt text; // never empty: at least one paragraph
+
+    RichCell(); // default format, no spans, one empty paragraph
+    void Reset();
+};
+
+struct CellSpanInfo {
+    bool valid = true;
+    int origin_column = 0;
+    int origin_row = 0;
+};
+
+class RichTable {
+public:
+    RichTableFormat format;
+
+    RichTable();
+    RichTable(const RichTable& other); // deep copy, then canonical form
+    RichTable(RichTable&&) noexcept;
+    RichTable& operator=(const RichTable& other);
+    RichTable& operator=(RichTable&&) noexcept;
+    ~RichTable();
+
+    // Building (the QTF reader): grow the table as needed; canonical again only after
+    // Canonicalize.
+    void SetFormat(const RichTableFormat& f);
+    void AppendColumn(int width);
+    void SetCellText(int row, int column, const RichTxt& text);
+    void SetCellText(int row, int column, RichTxt&& text);
+    void SetCellFormat(int row, int column, const RichCellFormat& f);
+    void SetCellSpan(int row, int column, int extra_rows, int extra_columns);
+    void Canonicalize();
+
+    int GetRowCount() const { return int(rows_.size()); }
+    int GetColumnCount() const { return int(format.column_widths.size()); }
+    const RichCell& GetCell(int row, int column) const {
+        return rows_[size_t(row)][size_t(column)];
+    }
+    RichCell& GetCell(int row, int column) { return rows_[size_t(row)][size_t(column)]; }
+    const CellSpanInfo& GetSpan(int row, int column) const {
+        return span_info_[size_t(row)][size_t(column)];
+    }
+    bool IsLive(int row, int column) const { return GetSpan(row, column).valid; }
+
+    int GetTableLength() const;
+    int GetNestedTableCount() const;
+    // The live cell holding the table-relative position; pos becomes the offset in its text.
+    // False when the position lies past the table.
+    bool FindCellOfPosition(int& pos, int& column, int& row) const;
+    int CountTablesBeforeCell(int row, int column) const;
+    void InvalidateCell(int row, int column);
+    void InvalidateTableLayout();
+
+    // Scales the table by m/d: frame and grid widths (a width that was not 0 stays at least
+    // 1), cell borders and margins, and every cell's parts (ZoomParts).
+    void ZoomTable(int m, int d, const RichStyles& old_styles, const RichStyles& new_styles);
+
+    // Where the table layout keeps its row placements; emptied by every change of the table.
+    const LayoutSlot& GetLayoutSlot() const { return layout_; }
+
+private:
+    // Cell visits a table with overlapping blocks may spend merging its rows one at a time.
+    static constexpr int64_t kMaxStepwiseMergeWork = int64_t(1) << 18;
+
+    bool RebuildSpanInfo(); // true when a block covers positions an earlier block covers
+    void MergeRowsWithoutEnds(bool overlap);
+    void MergeRowsStepwise();
+    void MergeColumnsWithoutStarts();
+    void Grow(int row, int column);
+
+    std::vector<std::vector<RichCell>> rows_;
+    std::vector<std::vector<CellSpanInfo>> span_info_;
+    LayoutSlot layout_;
+    mutable int cached_length_ = -1;
+    mutable int cached_nested_tables_ = -1;
+};

@@ -1,0 +1,162 @@
+// The document: styles, copying a range, width and zoom. The page flow of a document lives with
+// the page flow.
+#include "richtext/model/RichText.h"
+#include "richtext/model/RichObjectTypes.h"
+
+#include <algorithm>
+#include <climits>
+
+RichText::RichText() {
+    RegisterStandardObjectTypes();
+    styles.GetAdd(StyleId()).name = "Default";
+}
+
+bool RichText::StyleChangeOp::operator()(Para& para) {
+    if (!(para.style_id == old_)) return false;
+    para.style_id = new_;
+    para.cached_width = -1;
+    return true;
+}
+
+bool RichText::SetStylesOp::operator()(Para& para) {
+    para.cached_width = -1;
+    if (!styles_.Contains(para.style_id)) para.style_id = StyleId();
+    return true;
+}
+
+void RichText::SetStyle(const StyleId& id, const RichStyle& style) {
+    Invalidate();
+    RichStyle& stored = styles.GetAdd(id);
+    stored = style;
+    stored.format.style_id = id;
+    stored.format.run_format.language = 0;
+    stored.format.page_break_before = false;
+    StyleChangeOp op(id, id);
+    ForEachPara(op);
+}
+
+StyleId RichText::FindStyleByName(const std::string& name) const {
+    for (int i = 0; i < styles.GetCount(); i++)
+        if (styles[i].name == name) return styles.GetId(i);
+    return StyleId();
+}
+
+void RichText::SetStyles(const RichStyles& table) {
+    Invalidate();
+    styles = table;
+    SetStylesOp op(styles);
+    ForEachPara(op);
+}
+
+bool RichText::IsEmpty() const {
+    return GetPartCount() == 0 || (GetPartCount() == 1 && GetPartLength(0) == 0);
+}
+
+RichText RichText::Copy(int pos, int count) const {
+    RichText out;
+    out.SetStyles(styles);
+
+    // The innermost part list holding pos; the copy stays inside it.
+    const RichTxt* txt = this;
+    for (;;) {
+        int p = pos;
+        int i = txt->FindPart(p);
+        if (i >= txt->GetPartCount() || !txt->IsTable(i)) break;
+        int column = 0, row = 0;
+        if (!txt->GetTable(i).FindCellOfPosition(p, column, row)) break;
+        txt = &txt->GetTable(i).GetCell(row, column).text;
+        pos = p;
+    }
+    if (txt->GetPartCount() == 0) return out;
+
+    int length = txt->GetLength();
+    pos = std::clamp(pos, 0, length);
+    count = std::max(count, 0);
+    bool reaches_end = false;
+    if (count > length - pos) {
+        count = length - pos;
+        reaches_end = true;
+    }
+    int start = pos, end = pos + count;
+    int first = txt->FindPart(start), last = txt->FindPart(end);
+    if (last >= txt->GetPartCount()) { // end of the list: the end of its last part
+        last = txt->GetPartCount() - 1;
+        end = txt->GetPartLength(last);
+    }
+
+    // A table at either end of the range comes whole: a range never cuts into a table it does
+    // not lie inside.
+    auto append = [&](int i, int from, int to) {
+        if (txt->IsTable(i)) {
+            out.SetTable(out.GetPartCount(), RichTable(txt->GetTable(i)));
+            return;
+        }
+        RichParagraph para = txt->GetPara(i, styles);
+        if (to >= 0) para.TrimBack(to);
+        para.TrimFront(from);
+        out.SetPara(out.GetPartCount(), para);
+    };
+    if (first == last) {
+        append(first, start, end);
+    } else {
+        append(first, start, -1);
+        for (int i = first + 1; i < last; i++) append(i, 0, -1);
+        append(last, 0, end);
+    }
+    if (reaches_end) out.SetPara(out.GetPartCount(), RichParagraph());
+    return out;
+}
+
+int RichText::GetWidth() const {
+    int width = 0;
+    for (int i = 0; i < GetPartCount(); i++) {
+        if (IsTable(i)) return 10000;
+        width = std::max(width, SingleLineWidth(GetPara(i)));
+    }
+    return width;
+}
+
+void RichText::ApplyZoom(int m, int d) {
+    RichStyles old = styles;
+    for (int i = 0; i < styles.GetCount(); i++)
+        ZoomParaFormat(styles.GetAdd(styles.GetId(i)).format, m, d);
+    ZoomParts(m, d, old, styles);
+}
+
+namespace {
+
+int RunsWidth(const std::vector<RichRun>& runs) {
+    int64_t width = 0;
+    for (const RichRun& run : runs) {
+        if (run.IsField()) {
+            width += RunsWidth(run.field_runs);
+            continue;
+        }
+        if (run.IsObject()) {
+            width += run.object.size.cx;
+            continue;
+        }
+        const RichRunFormat& f = run.format;
+        Font font = f.font;
+        if (f.script) font.height = int16_t(font.height * 3 / 5);
+        Font caps = f.font;
+        caps.height = int16_t(caps.height * 4 / 5);
+        if (f.script) caps.height = int16_t(caps.height * 3 / 5);
+        const FontMetrics& m = GetFontMetrics(font);
+        for (char16_t c : run.text) {
+            if (c < 32) continue;
+            // Small capitals: lower-case letters are measured as upper-case ones, smaller.
+            if (f.small_caps && c < 2048 && IsLower(c) && ToUpper(c) != c)
+                width += GetFontMetrics(caps).Advance(ToUpper(c));
+            else
+                width += m.Advance(c);
+        }
+    }
+    return int(std::min<int64_t>(width, INT_MAX));
+}
+
+} // namespace
+
+int SingleLineWidth(const RichParagraph& para) {
+    return RunsWidth(para.runs);
+}

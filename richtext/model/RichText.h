@@ -1,0 +1,61 @@
+// The rich text model: a whole document (parts, styles) and everything it is made of.
+//
+// Chief header of the model: formats (RichFormat.h), paragraphs and their packed form
+// (RichParagraph.h), embedded objects (RichObject.h, RichObjectTypes.h), the part list
+// (RichTxt.h) and tables (RichTable.h). Nothing here fails: missing styles fall back to the
+// default style, out-of-range positions clamp.
+#pragma once
+
+#include "richtext/model/RichTable.h"
+#include "richtext/model/RichTxt.h"
+
+#include <string>
+
+// The width of the paragraph on one line of unlimited width: the sum of the advances of its
+// characters (fonts from the metrics, superscript and subscript at 3/5 of the height, small
+// capitals at 4/5) and the display widths of its objects.
+int SingleLineWidth(const RichParagraph& para);
+
+class RichText : public RichTxt {
+public:
+    RichStyles styles;
+    std::string footer;
+    bool plain_links = false;
+
+    RichText(); // no parts, one style: the null id named "Default"
+
+    const RichStyles& GetStyles() const { return styles; }
+    const RichStyle& GetStyle(const StyleId& id) const { return styles.Get(id); }
+    void SetStyle(const StyleId& id, const RichStyle& style);
+    StyleId FindStyleByName(const std::string& name) const;
+    void SetStyles(const RichStyles& table);
+
+    bool IsEmpty() const;
+    RichText Copy(int pos, int count) const;
+    int GetWidth() const;
+    void ApplyZoom(int m, int d);
+
+    // Convenience forms of the part-list operations, against this document's styles.
+    void SetPara(int i, const RichParagraph& para) { RichTxt::SetPara(i, para, styles); }
+    RichParagraph GetPara(int i) const { return RichTxt::GetPara(i, styles); }
+    using RichTxt::GetPara;
+    using RichTxt::SetPara;
+
+    class StyleChangeOp : public ParaOp {
+    public:
+        StyleChangeOp(const StyleId& old_id, const StyleId& new_id) : old_(old_id), new_(new_id) {}
+        bool operator()(Para& para) override;
+
+    private:
+        StyleId old_, new_;
+    };
+
+    class SetStylesOp : public ParaOp {
+    public:
+        explicit SetStylesOp(const RichStyles& styles) : styles_(styles) {}
+        bool operator()(Para& para) override;
+
+    private:
+        const RichStyles& styles_;
+    };
+};

@@ -1,0 +1,1072 @@
+// The QTF reader's main loop: format blocks and their codes, styles, paragraphs and text.
+//
+// One left-to-right pass over a zero-terminated byte string, looking at most two bytes ahead.
+// `term_` never moves past the terminating zero: every rule checks a byte before it consumes
+// it, so the reader needs no length checks. Nesting lives on explicit stacks (format blocks,
+// open tables); nothing recurses over the input. A syntax error is raised as Exc, caught in
+// Parse, and turned into the red error line at the end of the document.
+//
+// Styles are written into the style table directly rather than through RichText::SetStyle:
+// SetStyle also walks every stored paragraph to drop layout caches, which paragraphs that are
+// being read do not have yet, and doing that walk once per definition would make a text that
+// interleaves definitions and paragraphs quadratic.
+#include "richtext/qtf/Qtf.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace {
+
+// Bytes that continue a run of plain text: letters, digits, blank and . , ; ! ? % ( ) / < > #.
+struct PlainTable {
+    bool is_plain[128] = {};
+    PlainTable() {
+        for (int c = 'a'; c <= 'z'; c++) is_plain[c] = true;
+        for (int c = 'A'; c <= 'Z'; c++) is_plain[c] = true;
+        for (int c = '0'; c <= '9'; c++) is_plain[c] = true;
+        for (char c : std::string_view(" .,;!?%()/<>#")) is_plain[uint8_t(c)] = true;
+    }
+};
+const PlainTable kPlain;
+
+bool IsPlain(uint8_t b) {
+    return b < 128 && kPlain.is_plain[b];
+}
+
+bool IsHex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+int HexValue(char c) {
+    return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+}
+
+// The packed paragraph keeps text as UTF-8 in which bytes below 32 (but 9 and 30) are format
+// codes and object marks, and units U+EE00..U+EEFF are written as their low byte alone. A unit
+// that would come out as such a byte cannot be stored as text; it is dropped.
+bool Storable(char16_t c) {
+    unsigned b = c >= 0xEE00 && c <= 0xEEFF ? c & 0xFFu : c;
+    return b >= 32 || b == 9 || b == 30;
+}
+
+void AppendStorable(std::u16string& out, std::u16string_view text) {
+    for (char16_t c : text)
+        if (Storable(c)) out += c;
+}
+
+const int kHeights[10] = {50, 67, 84, 100, 134, 167, 200, 234, 300, 400};
+
+Color FixedColor(uint8_t c) {
+    switch (c) {
+    case '0':
+    case 'k':
+        return Color(0, 0, 0);
+    case '1':
+    case 'l':
+        return Color(192, 192, 192);
+    case '2':
+        return Color(255, 255, 255);
+    case '3':
+    case 'r':
+        return Color(128, 0, 0);
+    case '4':
+    case 'g':
+        return Color(0, 128, 0);
+    case '5':
+    case 'b':
+        return Color(0, 0, 128);
+    case '6':
+    case 'R':
+        return Color(255, 0, 0);
+    case '7':
+    case 'w':
+    case 'L':
+        return Color(224, 224, 224);
+    case '8':
+    case 'C':
+        return Color(0, 255, 255);
+    case '9':
+    case 'y':
+        return Color(255, 255, 0);
+    case 'c':
+        return Color(0, 128, 128);
+    case 'm':
+        return Color(128, 0, 255);
+    case 'o':
+    case 'O':
+        return Color(128, 128, 0);
+    case 'B':
+        return Color(0, 0, 255);
+    case 'G':
+        return Color(0, 255, 0);
+    case 'K':
+        return Color(128, 128, 128);
+    case 'M':
+        return Color(255, 0, 255);
+    case 'Y':
+        return Color(255, 255, 192);
+    case 'n':
+    case 'N':
+        return Color::Null();
+    default:
+        break;
+    }
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return Color(255, 255, 255);
+    return Color(128, 0, 0);
+}
+
+// The system colour standing for a fixed colour code, when the caller asked for them. The
+// drawing surface knows text, paper and face colours; dark blue and grey have no adjustable
+// counterpart there and keep their fixed values.
+Color SystemColor(uint8_t c, Color fixed) {
+    switch (c) {
+    case '0':
+    case 'k':
+        return SColorText();
+    case '1':
+    case 'l':
+        return SColorFace();
+    case 'b':
+    case 'K':
+        return fixed;
+    case 'z':
+    case 'Z':
+        return fixed;
+    default:
+        break;
+    }
+    if (c == '2' ||
+        (((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) && fixed == Color(255, 255, 255)))
+        return SColorPaper();
+    return fixed;
+}
+
+int LanguageLetter(char c) {
+    if (c >= 'a' && c <= 'z') c = char(c - 32);
+    return c >= 'A' && c <= 'Z' ? c - 64 : -1;
+}
+
+} // namespace
+
+RichText ReadQtfDocument(std::string_view text, bool use_system_colors, uint8_t access_key) {
+    std::string buffer(text); // the reader relies on the terminating zero
+    RichQtfParser parser(use_system_colors, access_key);
+    parser.Parse(buffer.c_str());
+    return std::move(parser.target);
+}
+
+QtfTableBuilder::QtfTableBuilder() {
+    cell.text = RichTxt(); // the template collects paragraphs from empty
+}
+
+RichQtfParser::RichQtfParser(bool use_system_colors, uint8_t access_key)
+    : use_system_colors_(use_system_colors), access_key_(access_key) {
+    format_.run_format.font = Font(Font::SANSSERIF, 100);
+    format_.run_format.language = 0;
+    paragraph_.format = format_;
+    for (int i = 0; i < target.styles.GetCount(); i++) name_places_.Add(target.styles, i);
+}
+
+void RichQtfParser::Parse(const char* text) {
+    term_ = text;
+    // Buckets for every style the text may define, so that thousands of definitions do not
+    // rehash the indexes step by step.
+    size_t definitions = 0;
+    for (const char* p = text; (p = std::strchr(p, '$')) != nullptr; ++p)
+        if (p[1] == '$') ++definitions, ++p;
+    target.styles.Reserve(definitions);
+    name_places_.Reserve(definitions);
+    style_numbers_.Reserve(definitions);
+    try {
+        MainLoop();
+        EndOfText();
+    } catch (const Exc&) {
+        OnError();
+    }
+}
+
+void RichQtfParser::Error(const char* message) {
+    error_message_ = message;
+    throw Exc{};
+}
+
+void RichQtfParser::MainLoop() {
+    while (*term_) {
+        const char c = term_[0], d = term_[1]; // term_[1] exists: term_[0] is not the end
+        switch (c) {
+        case '[':
+            term_++;
+            FormatBlockStart();
+            continue;
+        case ']':
+            term_++;
+            FormatBlockEnd();
+            continue;
+        case '{':
+            if (d == '{') {
+                term_ += 2;
+                TableStart();
+                continue;
+            }
+            if (d == ':') {
+                term_ += 2;
+                Field();
+                continue;
+            }
+            break;
+        case '}':
+            if (d == '}') {
+                term_ += 2;
+                TableEnd();
+                continue;
+            }
+            break;
+        case '+':
+            if (d == '+') {
+                term_ += 2;
+                OldTable();
+                continue;
+            }
+            break;
+        case '|':
+            if (d == '|') {
+                term_ += 2;
+                NextCell();
+                continue;
+            }
+            break;
+        case '-':
+            if (d == '-') {
+                term_ += 2;
+                NewRow();
+                continue;
+            }
+            if (d == '|') {
+                term_ += 2;
+                StorePendingTableBeforeContent();
+                pending_text_ += u'\t';
+                continue;
+            }
+            break;
+        case ':':
+            if (d == ':') {
+                term_ += 2;
+                CellWithFormat();
+                continue;
+            }
+            break;
+        case '^':
+            if (d == '^') {
+                term_ += 2;
+                EndPara();
+                page_break_pending_ = true;
+                continue;
+            }
+            break;
+        case '@':
+            if (d == '@') {
+                term_ += 2;
+                Object();
+                continue;
+            }
+            if (d == '$') {
+                term_ += 2;
+                CharacterByCode();
+                continue;
+            }
+            break;
+        case '&':
+            term_++;
+            EndPara();
+            continue;
+        case '$':
+            if (d == '$') {
+                term_ += 2;
+                StyleDefinition();
+                continue;
+            }
+            break;
+        case '_':
+            term_++;
+            StorePendingTableBeforeContent();
+            pending_text_ += u'\u00A0';
+            continue;
+        case '\1':
+            term_++;
+            RawText();
+            continue;
+        default:
+            break;
+        }
+        PlainText();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Paragraphs
+
+RichTxt& RichQtfParser::Container() {
+    return open_tables_.empty() ? static_cast<RichTxt&>(target) : open_tables_.back().cell.text;
+}
+
+void RichQtfParser::Flush() {
+    if (pending_text_.empty()) return;
+    paragraph_.format = format_;
+    paragraph_.AppendText(pending_text_, format_.run_format);
+    pending_text_.clear();
+}
+
+void RichQtfParser::EndPara() {
+    RichTxt& container = Container();
+    if (table_pending_) {
+        // A finished table takes the place of the paragraph. Content read since it closed
+        // cannot occur: every content rule stores the table first.
+        if (pending_text_.empty() && paragraph_.runs.empty())
+            container.SetTable(container.GetPartCount(), std::move(pending_table_));
+        pending_text_.clear();
+        paragraph_.runs.clear();
+        pending_table_ = RichTable();
+        table_pending_ = false;
+        return;
+    }
+    Flush();
+    if (page_break_pending_) {
+        const bool own = paragraph_.format.page_break_before;
+        paragraph_.format.page_break_before = true;
+        container.SetPara(container.GetPartCount(), paragraph_, target.styles);
+        paragraph_.format.page_break_before = own;
+    } else {
+        container.SetPara(container.GetPartCount(), paragraph_, target.styles);
+    }
+    paragraph_.runs.clear();
+    paragraph_.format = format_;
+    page_break_pending_ = false;
+}
+
+// A table closed by "}}" waits for the next paragraph end; content that follows it directly
+// must come after it, so the table is stored first.
+void RichQtfParser::StorePendingTableBeforeContent() {
+    if (table_pending_) EndPara();
+}
+
+void RichQtfParser::AppendChar(char16_t c) {
+    if (!Storable(c)) return;
+    StorePendingTableBeforeContent();
+    if (access_key_ && c <= 2047 && ToUpper(QtfBaseLetter(c)) == access_key_) {
+        Flush();
+        format_.run_format.font.flags ^= Font::UNDERLINE;
+        pending_text_ += c;
+        Flush();
+        format_.run_format.font.flags ^= Font::UNDERLINE;
+        access_key_ = 0;
+        return;
+    }
+    pending_text_ += c;
+}
+
+// One character at the cursor; -1 when a sequence is cut by the end of the text.
+char16_t RichQtfParser::DecodeChar() {
+    const uint8_t b = uint8_t(term_[0]);
+    if (charset_ != kQtfCharsetUtf8 && charset_ != 0) {
+        term_++;
+        return QtfCharsetToUnicode(charset_, b);
+    }
+    if (b < 128) {
+        term_++;
+        return b;
+    }
+    if (b < 224) {
+        const uint8_t b2 = uint8_t(term_[1]);
+        if (b2 == 0) {
+            term_++;
+            return 0; // dropped: not storable
+        }
+        if (b2 < 128) Error("Invalid UTF-8 sequence");
+        term_ += 2;
+        return char16_t((b - 192) * 64 + (b2 - 128));
+    }
+    if (b < 240) {
+        const uint8_t b2 = uint8_t(term_[1]);
+        if (b2 < 128) Error("Invalid UTF-8 sequence");
+        const uint8_t b3 = uint8_t(term_[2]);
+        if (b3 < 128) Error("Invalid UTF-8 sequence");
+        term_ += 3;
+        return char16_t((b - 224) * 4096 + (b2 - 128) * 64 + (b3 - 128));
+    }
+    Error("Invalid UTF-8 sequence");
+}
+
+void RichQtfParser::PlainText() {
+    if (*term_ == '`' || *term_ == '\\') term_++; // one escaped byte
+    uint8_t b = uint8_t(*term_);
+    if (b < 32) {
+        if (b) term_++; // line breaks and other control bytes carry no meaning
+        return;
+    }
+    const bool utf8 = charset_ == kQtfCharsetUtf8 || charset_ == 0;
+    for (;;) {
+        StorePendingTableBeforeContent();
+        const char* before = term_;
+        char16_t c = DecodeChar();
+        if (term_ - before == 1 && b >= 128 && utf8) return; // a lead byte cut by the end
+        AppendChar(c);
+        if (utf8 && access_key_ == 0) {
+            // The common case: a run of plain ASCII, appended as it stands.
+            const char* s = term_;
+            while (IsPlain(uint8_t(*s))) s++;
+            const size_t at = pending_text_.size();
+            pending_text_.resize(at + size_t(s - term_));
+            char16_t* d = pending_text_.data() + at;
+            for (const char* p = term_; p < s; p++) *d++ = char16_t(uint8_t(*p));
+            term_ = s;
+        }
+        b = uint8_t(*term_);
+        if (b < 128 && !kPlain.is_plain[b]) return;
+    }
+}
+
+void RichQtfParser::RawText() {
+    StorePendingTableBeforeContent();
+    const bool utf8 = charset_ == kQtfCharsetUtf8 || charset_ == 0;
+    for (;;) {
+        const char* start = term_;
+        while (*term_ && *term_ != '\1' && *term_ != '\n') term_++;
+        std::string_view bytes(start, size_t(term_ - start));
+        if (utf8) {
+            AppendStorable(pending_text_, Utf8ToWide(bytes));
+        } else {
+            for (char ch : bytes) {
+                char16_t c = QtfCharsetToUnicode(charset_, uint8_t(ch));
+                if (Storable(c)) pending_text_ += c;
+            }
+        }
+        if (*term_ != '\n') break;
+        term_++;
+        EndPara();
+    }
+    if (*term_ == '\1') term_++;
+}
+
+void RichQtfParser::CharacterByCode() {
+    uint32_t code = 0;
+    while (IsHex(*term_)) code = code * 16 + uint32_t(HexValue(*term_++));
+    if (code >= 32) AppendChar(char16_t(code));
+    if (*term_ == ';') term_++;
+}
+
+// Fields are read and dropped: no field type is registered in this program, and the model's
+// field registry is keyed by number, so there is nothing a field name could select.
+void RichQtfParser::Field() {
+    Flush();
+    ReadTextUpTo(':'); // identifier
+    ReadTextUpTo(':'); // parameter
+    if (*term_ == '}') term_++;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Format blocks
+
+// The paragraph takes the format in force at its last flush of text and at the end of each
+// block's codes. A flush here is followed by the codes' own capture, so the text goes out
+// alone; only when the codes fail is the format of the flush (the one pushed) captured.
+void RichQtfParser::FormatBlockStart() {
+    const bool flushed = !pending_text_.empty();
+    if (flushed) {
+        paragraph_.AppendText(pending_text_, format_.run_format);
+        pending_text_.clear();
+    }
+    if (int(format_stack_.size()) >= limits::kMaxFormatDepth) {
+        if (flushed) paragraph_.format = format_;
+        Error("Too deeply nested");
+    }
+    format_stack_.emplace_back(format_, charset_);
+    try {
+        ReadFormatCodes();
+    } catch (const Exc&) {
+        if (flushed) paragraph_.format = format_stack_.back().first;
+        throw;
+    }
+    paragraph_.format = format_;
+}
+
+void RichQtfParser::FormatBlockEnd() {
+    Flush();
+    if (format_stack_.empty()) Error("Unmatched ']'");
+    format_ = std::move(format_stack_.back().first);
+    charset_ = format_stack_.back().second;
+    format_stack_.pop_back();
+}
+
+void RichQtfParser::SetFace(int face) {
+    format_.run_format.font.face = uint16_t(face);
+}
+
+void RichQtfParser::ReadFormatCodes() {
+    RichRunFormat& rf = format_.run_format;
+    Font& font = rf.font;
+    for (;;) {
+        const uint8_t c = uint8_t(*term_);
+        if (c == 0) Error("Unexpected end of text");
+        term_++;
+        switch (c) {
+        case ' ':
+        case '\n':
+            return;
+        // Run format.
+        case '*':
+            font.flags ^= Font::BOLD;
+            break;
+        case '/':
+            font.flags ^= Font::ITALIC;
+            break;
+        case '_':
+            font.flags ^= Font::UNDERLINE;
+            break;
+        case '-':
+            font.flags ^= Font::STRIKEOUT;
+            break;
+        case '`':
+            rf.script = rf.script == 1 ? 0 : 1;
+            break;
+        case ',':
+            rf.script = rf.script == 2 ? 0 : 2;
+            break;
+        case 'c':
+            rf.small_caps = !rf.small_caps;
+            break;
+        case 'd':
+            rf.dashed = !rf.dashed;
+            break;
+        case '+':
+            font.height = int16_t(ReadNumber());
+            break;
+        case '0':
+        case '1':
+        case '2':
+        case '3':
+        case '4':
+        case '5':
+        case '6':
+        case '7':
+        case '8':
+        case '9':
+            font.height = int16_t(kHeights[c - '0']);
+            break;
+        case 'G':
+            SetFace(Font::STDFONT);
+            break;
+        case 'R':
+            SetFace(Font::SERIF);
+            break;
+        case 'A':
+            SetFace(Font::SANSSERIF);
+            break;
+        case 'C':
+            SetFace(Font::MONOSPACE);
+            break;
+        case 'S':
+            SetFace(Font::SYMBOL);
+            break;
+        case '.': {
+            int face = ReadNumber();
+            if (face < 0 || face >= GetFaceCount()) Error("Invalid face number");
+            SetFace(face);
+            break;
+        }
+        case '!': {
+            std::string name = ReadTextUpTo('!');
+            auto it = face_names_.find(name);
+            if (it == face_names_.end()) {
+                int face = FindFaceByName(name);
+                it = face_names_.emplace(std::move(name), face < 0 ? Font::SANSSERIF : face).first;
+            }
+            SetFace(it->second);
+            break;
+        }
+        case '@':
+            rf.text_color = ReadColor();
+            break;
+        case '$':
+            rf.background = ReadColor();
+            break;
+        case '^':
+            rf.link_target = ReadTextUpTo('^');
+            break;
+        case 'I':
+            rf.index_entry = Utf8ToWide(ReadTextUpTo(';'));
+            break;
+        case '%':
+            rf.language = ReadLanguage();
+            break;
+        case '{':
+            ReadCharset();
+            break;
+        // Paragraph format.
+        case '<':
+            format_.align = 1;
+            break;
+        case '>':
+            format_.align = 2;
+            break;
+        case '=':
+            format_.align = 3;
+            break;
+        case '#':
+            format_.align = 4;
+            break;
+        case 'l':
+            format_.left_margin = ReadNumber();
+            break;
+        case 'r':
+            format_.right_margin = ReadNumber();
+            break;
+        case 'i':
+            format_.first_indent = ReadNumber();
+            break;
+        case 'b':
+            format_.space_before = ReadNumber();
+            break;
+        case 'a':
+            format_.space_after = ReadNumber();
+            break;
+        case 't':
+            format_.tab_size = ReadStrictNumber();
+            break;
+        case '~':
+            ReadTabStop();
+            break;
+        case 'O': {
+            const char b = *term_;
+            if (b == 0) Error("Unexpected end of text");
+            term_++;
+            format_.bullet = b == '_'   ? 0
+                             : b == '1' ? 2
+                             : b == '2' ? 3
+                             : b == '3' ? 4
+                             : b == '9' ? 5
+                                        : 1;
+            break;
+        }
+        case 'o':
+            format_.bullet = 1;
+            format_.first_indent = 150;
+            break;
+        case 'p': {
+            const char b = *term_;
+            if (b == 0) Error("Unexpected end of text");
+            term_++;
+            format_.line_spacing = b == 'd' ? -2 : b == 'h' ? -1 : 0;
+            break;
+        }
+        case 'P':
+            format_.page_break_before = !format_.page_break_before;
+            break;
+        case 'k':
+            format_.keep_together = !format_.keep_together;
+            break;
+        case 'K':
+            format_.keep_with_next = !format_.keep_with_next;
+            break;
+        case 'Q':
+            format_.allow_orphans = !format_.allow_orphans;
+            break;
+        case 'n':
+            format_.numbering.number_prefix = ReadTextUpTo(';');
+            break;
+        case 'm':
+            format_.numbering.number_suffix = ReadTextUpTo(';');
+            break;
+        case 'N':
+            ReadNumbering();
+            break;
+        case ':':
+            format_.label = ReadTextUpTo(':');
+            break;
+        case 's':
+            ApplyStyle();
+            break;
+        default:
+            break; // not a code: ignored, "[" and "]" included
+        }
+    }
+}
+
+void RichQtfParser::ReadTabStop() {
+    if (*term_ == '~') {
+        term_++;
+        format_.tab_stops.clear();
+        return;
+    }
+    RichTabStop stop;
+    stop.align = 1;
+    stop.fill = 0;
+    if (*term_ == '<') term_++;
+    if (*term_ == '>') {
+        term_++;
+        stop.align = 2;
+    }
+    if (*term_ == '=') {
+        term_++;
+        stop.align = 3;
+    }
+    if (*term_ == '.') {
+        term_++;
+        stop.fill = 1;
+    }
+    if (*term_ == '-') {
+        term_++;
+        stop.fill = 2;
+    }
+    if (*term_ == '_') {
+        term_++;
+        stop.fill = 3;
+    }
+    stop.position = ReadStrictNumber();
+    format_.tab_stops.push_back(stop);
+}
+
+void RichQtfParser::ReadNumbering() {
+    RichNumbering& n = format_.numbering;
+    n.number_levels.fill(0);
+    n.number_restart = false;
+    for (int i = 0; i < 8; i++) {
+        int level;
+        switch (*term_) {
+        case '-':
+            level = 0;
+            break;
+        case '1':
+            level = 1;
+            break;
+        case '0':
+            level = 2;
+            break;
+        case 'a':
+            level = 3;
+            break;
+        case 'A':
+            level = 4;
+            break;
+        case 'i':
+            level = 5;
+            break;
+        case 'I':
+            level = 6;
+            break;
+        default:
+            level = -1;
+            break;
+        }
+        if (level < 0) break;
+        term_++;
+        n.number_levels[size_t(i)] = uint8_t(level);
+    }
+    if (*term_ == '!') {
+        term_++;
+        n.number_restart = true;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Arguments
+
+int RichQtfParser::ReadNumber(bool* had_digits) {
+    bool negative = false;
+    if (*term_ == '-') {
+        negative = true;
+        term_++;
+    }
+    int64_t value = 0;
+    bool digits = false;
+    while (IsDigit()) {
+        if (value <= INT_MAX) value = value * 10 + (*term_ - '0'); // saturates below
+        term_++;
+        digits = true;
+    }
+    if (had_digits) *had_digits = digits;
+    value = std::min<int64_t>(value, INT_MAX);
+    return int(negative ? -value : value);
+}
+
+int RichQtfParser::ReadStrictNumber() {
+    if (!IsDigit()) Error("Expected number");
+    return ReadNumber();
+}
+
+std::string RichQtfParser::ReadTextUpTo(char terminator) {
+    std::string text;
+    for (;;) {
+        const char* s = term_;
+        while (*s && *s != terminator && *s != '`') s++;
+        text.append(term_, s);
+        term_ = s;
+        const char c = *term_;
+        if (c == 0) break;
+        term_++;
+        if (c == terminator) break;
+        if (*term_ == 0) break; // a backquote at the end
+        text += *term_++;
+    }
+    return text;
+}
+
+Color RichQtfParser::ReadColor() {
+    const uint8_t c = uint8_t(*term_);
+    if (c == 0) return Color(128, 0, 0); // the end is not consumed
+    term_++;
+    if (c == '(') {
+        int r = ReadNumber();
+        int g = r, b = r;
+        if (*term_ == '.') {
+            term_++;
+            g = ReadNumber();
+            if (*term_ == '.') term_++;
+            b = ReadNumber();
+        }
+        if (*term_ == ')') term_++;
+        return Color(r & 255, g & 255, b & 255);
+    }
+    Color fixed = FixedColor(c);
+    return use_system_colors_ ? SystemColor(c, fixed) : fixed;
+}
+
+uint32_t RichQtfParser::ReadLanguage() {
+    char s[5] = {};
+    int n = 0;
+    while (n < 5 && *term_) s[n++] = *term_++;
+    if (n < 4) return 0;
+    int a = LanguageLetter(s[0]), b = LanguageLetter(s[1]);
+    int c = LanguageLetter(s[2]), d = LanguageLetter(s[3]);
+    if (c < 0) { // a separator
+        if (n < 5) return 0;
+        c = LanguageLetter(s[3]);
+        d = LanguageLetter(s[4]);
+    }
+    if (a < 0 || b < 0 || c < 0 || d < 0) return 0;
+    return uint32_t(a) << 15 | uint32_t(b) << 10 | uint32_t(c) << 5 | uint32_t(d);
+}
+
+void RichQtfParser::ReadCharset() {
+    std::string name = ReadTextUpTo('}');
+    if (name.size() == 1) {
+        const char c = name[0];
+        if (c == '_')
+            charset_ = kQtfCharsetUtf8;
+        else if (c >= '0' && c <= '8')
+            charset_ = uint8_t(15 + (c - '0'));
+        else if (c >= 'A' && c <= 'Z')
+            charset_ = uint8_t(c - 64);
+        return;
+    }
+    if (name.size() > 1) {
+        int index = QtfCharsetByName(name);
+        if (index >= 0) charset_ = uint8_t(index);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Styles
+
+void RichQtfParser::StyleNumbers::Reserve(size_t definitions) {
+    dense_limit_ = definitions;
+    dense_.reserve(definitions);
+}
+
+void RichQtfParser::StyleNumbers::Set(int n, const StyleNumber& entry) {
+    if (n >= 0 && size_t(n) < dense_limit_) {
+        if (size_t(n) >= dense_.size()) dense_.resize(size_t(n) + 1);
+        dense_[size_t(n)] = entry;
+    } else {
+        sparse_[n] = entry;
+    }
+}
+
+const RichQtfParser::StyleNumber* RichQtfParser::StyleNumbers::Find(int n) const {
+    if (n >= 0 && size_t(n) < dense_.size())
+        return dense_[size_t(n)].place >= 0 ? &dense_[size_t(n)] : nullptr;
+    auto it = sparse_.find(n);
+    return it == sparse_.end() ? nullptr : &it->second;
+}
+
+int RichQtfParser::StyleNumbers::Last() const {
+    return sparse_.empty() ? int(dense_.size()) - 1 : sparse_.rbegin()->first;
+}
+
+StyleId RichQtfParser::StyleByNumber(int n) const {
+    const StyleNumber* entry = style_numbers_.Find(n);
+    return entry ? entry->id : StyleId{};
+}
+
+void RichQtfParser::ApplyStyle() {
+    StyleId id;
+    const char quote = *term_;
+    if (quote == '"' || quote == '\'') {
+        term_++;
+        id = StyleByName(ReadTextUpTo(quote));
+    } else {
+        id = StyleByNumber(ReadStrictNumber());
+    }
+    const uint32_t language = format_.run_format.language;
+    const bool page_break = format_.page_break_before;
+    format_ = target.GetStyle(id).format;
+    format_.run_format.language = language;
+    format_.page_break_before = page_break;
+    format_.style_id = id;
+}
+
+void RichQtfParser::StyleNames::Add(const RichStyles& styles, int place) {
+    const std::string& name = styles[place].name;
+    const size_t hash = std::hash<std::string>{}(name);
+    auto is_name = [&](int p) { return p != place && styles[p].name == name; };
+    const int first = first_.Find(hash, is_name);
+    if (first < 0) {
+        first_.Insert(hash, place);
+        return;
+    }
+    std::set<int>& places = shared_[name];
+    if (places.empty()) places.insert(first);
+    places.insert(place);
+    first_.Replace(hash, is_name, *places.begin());
+}
+
+void RichQtfParser::StyleNames::Remove(const RichStyles& styles, int place) {
+    const std::string& name = styles[place].name;
+    const size_t hash = std::hash<std::string>{}(name);
+    auto is_name = [&](int p) { return styles[p].name == name; };
+    auto shared = shared_.find(name);
+    if (shared == shared_.end()) {
+        first_.Erase(hash, [&](int p) { return p == place; });
+        return;
+    }
+    std::set<int>& places = shared->second;
+    places.erase(place);
+    first_.Replace(hash, is_name, *places.begin());
+    if (places.size() == 1) shared_.erase(shared);
+}
+
+int RichQtfParser::StyleNames::Find(const RichStyles& styles, const std::string& name) const {
+    return first_.Find(std::hash<std::string>{}(name),
+                       [&](int p) { return styles[p].name == name; });
+}
+
+StyleId RichQtfParser::StyleByName(const std::string& name) const {
+    const int place = name_places_.Find(target.styles, name);
+    return place < 0 ? StyleId{} : target.styles.GetId(place);
+}
+
+int RichQtfParser::DefineStyle(const StyleId& id, const RichStyle& style) {
+    int place = target.styles.IndexOf(id);
+    if (place >= 0) {
+        name_places_.Remove(target.styles, place);
+    } else {
+        place = target.styles.GetCount();
+        target.styles.GetAdd(id);
+    }
+    RichStyle& stored = target.styles[place];
+    stored = style;
+    stored.format.style_id = id;
+    stored.format.run_format.language = 0;
+    stored.format.page_break_before = false;
+    name_places_.Add(target.styles, place);
+    target.Invalidate();
+    return place;
+}
+
+void RichQtfParser::StyleDefinition() {
+    Flush();
+    const int n = ReadNumber();
+    RichStyle style;
+    style.format = format_;
+    int next = n;
+    if (*term_ == ',') {
+        term_++;
+        next = ReadNumber();
+    }
+    StyleId id;
+    if (*term_ == '#') {
+        term_++;
+        const char* start = term_;
+        while (IsHex(*term_)) term_++;
+        if (term_ - start != 32 || !id.FromHex(std::string_view(start, 32)))
+            Error("Invalid UUID !");
+    } else if (n != 0) {
+        id = StyleId::Random();
+    }
+    if (*term_ == ':') {
+        term_++;
+        style.name = ReadTextUpTo(']');
+    }
+    if (!format_stack_.empty()) { // a definition always closes the block it stands in
+        format_ = std::move(format_stack_.back().first);
+        charset_ = format_stack_.back().second;
+        format_stack_.pop_back();
+    }
+    if (n < 0) return; // read, but a negative number defines nothing
+    style_numbers_.Set(n, {id, next, DefineStyle(id, style)});
+    if (id.IsNull()) {
+        const uint32_t language = format_.run_format.language;
+        const bool page_break = format_.page_break_before;
+        format_ = style.format;
+        format_.run_format.language = language;
+        format_.page_break_before = page_break;
+        format_.style_id = StyleId{};
+    }
+}
+
+// Links every style to its next style. Numbers never defined stand for the null id with next
+// style 0, as unfilled slots of a vector indexed by number would.
+void RichQtfParser::FixStyleChain() {
+    if (style_numbers_.IsEmpty()) return;
+    const int64_t size = int64_t(style_numbers_.Last()) + 1;
+    auto link = [&](const StyleId& id, int place, int k) {
+        if (k < 0 || k >= size) return;
+        const StyleId next = StyleByNumber(k);
+        if (place < 0) place = target.styles.IndexOf(id);
+        if (place >= 0) { // only the link changes
+            target.styles[place].next = next;
+            target.Invalidate();
+            return;
+        }
+        RichStyle style = target.GetStyle(id);
+        style.next = next;
+        DefineStyle(id, style);
+    };
+    int64_t expected = 0;
+    style_numbers_.ForEach([&](int number, const StyleNumber& entry) {
+        if (number > expected) link(StyleId{}, -1, 0);
+        link(entry.id, entry.place, entry.next);
+        expected = int64_t(number) + 1;
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The end
+
+void RichQtfParser::EndOfText() {
+    if (paragraph_.runs.empty()) paragraph_.format = format_;
+    if (old_table_mode_) FinishOldTable();
+    while (!open_tables_.empty()) FinishGridTable();
+    EndPara();
+    FixStyleChain();
+}
+
+void RichQtfParser::OnError() {
+    std::string excerpt;
+    for (int i = 0; i < 20 && term_[i]; i++)
+        if (uint8_t(term_[i]) >= 32) excerpt += term_[i];
+    std::u16string text;
+    AppendStorable(text, Utf8ToWide(std::string("ERROR: ") + error_message_ + ": " + excerpt));
+    pending_text_.clear();
+    RichRunFormat error_format;
+    error_format.font = Font(Font::SANSSERIF, 84);
+    error_format.font.flags = Font::BOLD | Font::UNDERLINE;
+    error_format.text_color = Color(128, 0, 0);
+    paragraph_.AppendText(text, error_format);
+    target.SetPara(target.GetPartCount(), paragraph_);
+    FixStyleChain();
+    open_tables_.clear();
+    old_table_mode_ = false;
+    pending_table_ = RichTable();
+    table_pending_ = false;
+}
