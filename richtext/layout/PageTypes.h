@@ -23,8 +23,12 @@ struct PagePos {
     }
 };
 
-// Pages of this height or more are unbounded: nothing ever moves to another page on them.
+// Pages of this height or more are unbounded: nothing ever moves to another page on them, not a
+// paragraph's start nor any of its lines (the view shows a topic as one such page).
 constexpr int kUnboundedPageHeight = 30000;
+inline bool IsUnboundedPage(const Rect& page) {
+    return page.Height() >= kUnboundedPageHeight;
+}
 
 struct RichPageContext {
     const RichStyles* styles = nullptr;
@@ -32,7 +36,7 @@ struct RichPageContext {
     PagePos pos; // where the next part starts
 
     int Width() const { return page.Width(); }
-    bool IsUnbounded() const { return page.Height() >= kUnboundedPageHeight; }
+    bool IsUnbounded() const { return IsUnboundedPage(page); }
 };
 
 struct RichPaintContext {

@@ -358,22 +358,41 @@ int LayoutHeight(const RichParaLayout& layout) {
     return h;
 }
 
+bool StartsOnNextPage(const RichParaStart& para, int64_t y, const Rect& page) {
+    if (IsUnboundedPage(page)) return false;
+    if (para.page_break_before) return true;
+    const int64_t need =
+        int64_t(para.space_before) +
+        (para.keep_together || para.keep_with_next ? para.height : para.first_line_height);
+    const int64_t with_next =
+        para.keep_with_next ? int64_t(para.next_before) + para.next_first_height : 0;
+    return y + need + with_next > page.bottom && need < page.Height();
+}
+
+bool BreaksLineAt(int64_t y, int k, int n, int h, int h_next, bool allow_orphans,
+                  const Rect& page) {
+    if (IsUnboundedPage(page) || h >= page.Height()) return false;
+    if (y + h > page.bottom) return true;
+    if (allow_orphans || n < 2) return false;
+    return (k == 0 || k == n - 2) && y + h + h_next > page.bottom;
+}
+
 RichParaLayout PlaceParagraph(const RichParagraph& paragraph, const Rect& page, PagePos& pos,
                               int next_before, int next_first_height) {
     const RichParaFormat& f = paragraph.format;
     RichParaLayout layout = FormatLines(paragraph, page.Width());
-    const int need =
-        f.space_before + (f.keep_together || f.keep_with_next ? LayoutHeight(layout)
-                                                              : layout.lines.front().Height());
-    const int page_height = page.Height();
-    if (page_height < kEndlessPageHeight) {
-        const int64_t with_next =
-            f.keep_with_next ? int64_t(next_before) + next_first_height + f.space_after : 0;
-        if (f.page_break_before ||
-            (page.bottom < int64_t(pos.y) + need + with_next && need < page_height)) {
-            ++pos.page;
-            pos.y = page.top;
-        }
+    RichParaStart start;
+    start.space_before = f.space_before;
+    start.height = LayoutHeight(layout);
+    start.first_line_height = layout.lines.front().Height();
+    start.page_break_before = f.page_break_before;
+    start.keep_together = f.keep_together;
+    start.keep_with_next = f.keep_with_next;
+    start.next_before = next_before;
+    start.next_first_height = next_first_height;
+    if (StartsOnNextPage(start, pos.y, page)) {
+        ++pos.page;
+        pos.y = page.top;
     }
     pos.y += f.space_before;
     Justify(layout, paragraph);
@@ -383,12 +402,9 @@ RichParaLayout PlaceParagraph(const RichParagraph& paragraph, const Rect& page, 
 bool BreaksPage(int y, const RichParaLayout& layout, int i, const Rect& page) {
     const int n = int(layout.lines.size());
     if (i < 0 || i >= n) return false;
-    const int h = layout.lines[size_t(i)].Height();
-    if (h >= page.Height()) return false;
-    if (int64_t(y) + h > page.bottom) return true;
-    if (layout.allow_orphans || n < 2) return false;
-    return (i == 0 || i == n - 2) &&
-           int64_t(y) + h + layout.lines[size_t(i) + 1].Height() > page.bottom;
+    const int h_next = i + 1 < n ? layout.lines[size_t(i) + 1].Height() : 0;
+    return BreaksLineAt(y, i, n, layout.lines[size_t(i)].Height(), h_next, layout.allow_orphans,
+                        page);
 }
 
 std::u16string rich_layout::WideFromUtf8(std::string_view text) {

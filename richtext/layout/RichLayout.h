@@ -92,21 +92,43 @@ void Justify(RichParaLayout& layout, const RichParagraph& paragraph);
 // Sum of the heights of the lines.
 int LayoutHeight(const RichParaLayout& layout);
 
-// Pages this high or more are endless for PlaceParagraph (the page flow uses its own limit).
-constexpr int kEndlessPageHeight = 32000;
+// The page rules of a paragraph, written once. The page flow applies them to the line heights
+// it caches on stored paragraphs; painting, carets and hit tests apply them to a paragraph they
+// lay out again. Both therefore put every line on the same page at the same y: a paragraph is
+// never painted where the flow did not place it.
+//
+// Where a paragraph starts: on the next page when it has page_break_before, or when `need` does
+// not fit below y and is not itself taller than the page. need = space before + the whole height
+// with keep_together or keep_with_next, else the first line's height; with keep_with_next the
+// next paragraph's space before and first line height are added (the paragraph's own space
+// after is not: it may run past the bottom). Never on an unbounded page.
+struct RichParaStart {
+    int space_before = 0;
+    int height = 0;            // all lines
+    int first_line_height = 0; // line 0
+    bool page_break_before = false;
+    bool keep_together = false;
+    bool keep_with_next = false;
+    int next_before = 0;       // the next paragraph's space before; 0 without keep_with_next
+    int next_first_height = 0; // and its first line height
+};
+bool StartsOnNextPage(const RichParaStart& para, int64_t y, const Rect& page);
 
-// Lays the paragraph out at the page's width, moves `pos` to a new page when the paragraph must
-// start there (page break before, or the needed height does not fit; never on a page of
-// kEndlessPageHeight or more), advances it by `space_before` and justifies. On return `pos` is
-// where the first line starts, before BreaksPage has been asked about it. `next_before` and
-// `next_first_height` are the following paragraph's space before and first line height (0 when
-// unknown); they count only with keep_with_next.
+// Whether line k of n, h high (the next line h_next high; 0 for the last line), must start on
+// the next page when it would start at y: it does not fit, or (without allow_orphans) it would
+// leave the first line alone at the foot of the page or carry the last line alone to the next
+// one. A line taller than the page never moves, and nothing moves on an unbounded page.
+bool BreaksLineAt(int64_t y, int k, int n, int h, int h_next, bool allow_orphans, const Rect& page);
+
+// Lays the paragraph out at the page's width, moves `pos` to a new page where StartsOnNextPage
+// says so, advances it by `space_before` and justifies. On return `pos` is where the first line
+// starts, before BreaksPage has been asked about it. `next_before` and `next_first_height` are
+// the following paragraph's space before and first line height (0 when unknown); they count
+// only with keep_with_next.
 RichParaLayout PlaceParagraph(const RichParagraph& paragraph, const Rect& page, PagePos& pos,
                               int next_before = 0, int next_first_height = 0);
 
-// Whether line `i` must start on the next page when the current y is `y`: it does not fit, or
-// (without allow_orphans) it would leave the first line alone at the foot of the page or carry
-// the last line alone to the next one. A line taller than the page never moves.
+// BreaksLineAt for line `i` of a laid-out paragraph.
 bool BreaksPage(int y, const RichParaLayout& layout, int i, const Rect& page);
 
 // Walks the lines of a placed paragraph, moving to the next page where BreaksPage says so.

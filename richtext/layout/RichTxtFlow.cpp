@@ -67,15 +67,11 @@ struct NextValues {
     int first_height = 0;
 };
 
-// Whether line k must start on the next page when the current y is y (the paragraph's own rule
-// on its cached line heights).
+// The paragraph's own line rule on its cached line heights.
 bool BreaksLine(const RichTxt::Para& p, int k, int64_t y, const Rect& page) {
     const int n = int(p.line_heights.size());
-    const int h = p.line_heights[size_t(k)];
-    if (h >= page.Height()) return false;
-    if (y + h > page.bottom) return true;
-    if (p.cached_allow_orphans) return false;
-    return n >= 2 && (k == 0 || k == n - 2) && y + h + p.line_heights[size_t(k) + 1] > page.bottom;
+    const int h_next = k + 1 < n ? p.line_heights[size_t(k) + 1] : 0;
+    return BreaksLineAt(y, k, n, p.line_heights[size_t(k)], h_next, p.cached_allow_orphans, page);
 }
 
 } // namespace
@@ -99,12 +95,17 @@ PagePos GetNextPagePos(const RichTxt& txt, int i, const RichPageContext& ctx) {
         y += int64_t(p.cached_before) + p.cached_height + p.cached_after;
         return {page_no, int(std::min<int64_t>(y, INT_MAX))};
     }
-    const int64_t need =
-        int64_t(p.cached_before) +
-        (p.cached_keep || p.cached_keep_next ? p.cached_height : p.line_heights.front());
     const NextValues next = GetNextValues(txt, i, ctx);
-    if (p.cached_page_break ||
-        (y + need + next.before + next.first_height > page.bottom && need < page.Height())) {
+    RichParaStart start;
+    start.space_before = p.cached_before;
+    start.height = p.cached_height;
+    start.first_line_height = p.line_heights.front();
+    start.page_break_before = p.cached_page_break;
+    start.keep_together = p.cached_keep;
+    start.keep_with_next = p.cached_keep_next;
+    start.next_before = next.before;
+    start.next_first_height = next.first_height;
+    if (StartsOnNextPage(start, y, page)) {
         ++page_no;
         y = page.top;
     }

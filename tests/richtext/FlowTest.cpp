@@ -149,19 +149,61 @@ TEST_F(FlowTest, PlacesParagraphsOnPages) {
     }
 }
 
-// The painter places a keep-with-next paragraph counting its own space after; the walk does
-// not. The painter decides where the lines are drawn, the walk where the next part starts.
-TEST_F(FlowTest, PainterAndWalkKeepTheirOwnKeepWithNextRule) {
+// A keep-with-next paragraph is drawn where the walk places it, its space after left out of the
+// decision: at 800, 800 + 100 + 100 fits the page (with the space after it would not).
+TEST_F(FlowTest, PainterDrawsWhereTheWalkPlaces) {
     RichParaFormat f = KeepNext();
     f.space_after = 50;
     RichText doc = MakeDoc({LinesPara(8), LinesPara(1, f), LinesPara(1)});
-    // At 800: 800 + 100 + 100 fits the page; with the space after it does not.
     EXPECT_EQ(GetNextPagePos(doc, 1, {&doc.styles, kPage, {0, 800}}), (PagePos{0, 950}));
     PagesDraw pw;
     Paint(doc, pw, kPage, RichPaintContext());
-    EXPECT_EQ(pw.pages[0].Of(DrawCall::TEXT).size(), 8u);
-    ASSERT_EQ(pw.pages[1].Of(DrawCall::TEXT).size(), 2u);
+    ASSERT_EQ(pw.pages[0].Of(DrawCall::TEXT).size(), 9u);
+    EXPECT_EQ(pw.pages[0].Of(DrawCall::TEXT)[8].y, 800);
+    ASSERT_EQ(pw.pages[1].Of(DrawCall::TEXT).size(), 1u);
     EXPECT_EQ(pw.pages[1].Of(DrawCall::TEXT)[0].y, 0);
+}
+
+// Printing paints one page at a time, each call bracketing its page: every line must land on
+// exactly one page, in order. Headings kept with the next paragraph and with space after fall
+// at every height of the page.
+TEST_F(FlowTest, PageByPageEveryLineOnce) {
+    for (int space_after : {200, 600, 1500}) {
+        RichParaFormat heading = KeepNext();
+        heading.space_after = space_after;
+        heading.space_before = 30;
+        std::vector<RichParagraph> paras;
+        std::vector<std::u16string> expected;
+        auto add = [&](const std::u16string& word, const RichParaFormat& f) {
+            paras.push_back(TestPara(word, f));
+            expected.push_back(word);
+        };
+        for (int section = 0; section < 8; ++section) {
+            const std::u16string n(1, char16_t(u'a' + section));
+            add(u"h" + n, heading);
+            for (int k = 0; k < 1 + section % 3; ++k) add(u"b" + n + char16_t(u'0' + k), {});
+        }
+        const RichText doc = MakeDoc(paras);
+        for (int start = 0; start < kPage.bottom; start += 25) {
+            const RichPageContext ctx{&doc.styles, kPage, {0, start}};
+            const int last = GetEndPos(doc, ctx).page;
+            std::vector<std::u16string> printed;
+            for (int p = 0; p <= last; ++p) {
+                PagesDraw pw;
+                RichPaintContext pc;
+                pc.top = {p, 0};
+                pc.bottom = {p + 1, 0};
+                Paint(static_cast<const RichTxt&>(doc), pw, ctx, pc);
+                int y = INT_MIN;
+                for (const DrawCall& c : pw.pages[p].Of(DrawCall::TEXT)) {
+                    EXPECT_GT(c.y, y) << "overlap on page " << p;
+                    y = c.y;
+                    printed.push_back(c.text);
+                }
+            }
+            EXPECT_EQ(printed, expected) << "space after " << space_after << ", start " << start;
+        }
+    }
 }
 
 TEST_F(FlowTest, SpacingNeverCollapses) {

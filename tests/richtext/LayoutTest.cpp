@@ -333,17 +333,25 @@ TEST_F(LayoutTest, PlaceParagraphStartsPages) {
     pos = {0, 850};
     PlaceParagraph(TestPara(u"a a a a a a a a a a a a", f), Rect{0, 0, 100, 1000}, pos);
     EXPECT_EQ(pos, (PagePos{0, 850}));
-    // keep_with_next counts the next paragraph's space before and first line and its own space
-    // after.
+    // keep_with_next counts the next paragraph's space before and first line, not its own space
+    // after (the page flow places it so, and painting must agree).
     f = {};
     f.keep_with_next = true;
     f.space_after = 10;
     pos = {0, 700};
-    PlaceParagraph(TestPara(u"a", f), page, pos, 50, 100);
+    PlaceParagraph(TestPara(u"a", f), page, pos, 100, 100);
     EXPECT_EQ(pos, (PagePos{0, 700}));
     pos = {0, 700};
-    PlaceParagraph(TestPara(u"a", f), page, pos, 100, 100);
+    PlaceParagraph(TestPara(u"a", f), page, pos, 101, 100);
     EXPECT_EQ(pos, (PagePos{1, 0}));
+    // Pages from the unbounded height on move nothing, lines included.
+    f = {};
+    f.page_break_before = true;
+    pos = {0, 0};
+    PlaceParagraph(TestPara(u"a", f), Rect{0, 0, 1000, 30000}, pos);
+    EXPECT_EQ(pos, (PagePos{0, 0}));
+    EXPECT_FALSE(
+        BreaksPage(29990, FormatLines(TestPara(u"a", {}), 500), 0, Rect{0, 0, 500, 30000}));
 }
 
 TEST_F(LayoutTest, OrphansAndWidows) {

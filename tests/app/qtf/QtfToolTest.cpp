@@ -315,3 +315,34 @@ TEST_F(QtfToolTest, PdfOfTheHelpTopicIsWhatPrintingPrints) {
     EXPECT_EQ(unwritable.code, 1);
     EXPECT_NE(unwritable.err.find("cannot write"), std::string::npos) << unwritable.err;
 }
+
+// Headings kept with the next paragraph, with space after, falling at many heights of the page:
+// the printed pages hold every heading and body line exactly once, in order.
+TEST_F(QtfToolTest, PdfPrintsEveryKeptHeadingOnce) {
+    for (int space_after : {200, 600, 1500}) {
+        std::string qtf;
+        std::vector<std::string> expected;
+        for (int i = 0; i < 60; ++i) {
+            const std::string n = std::to_string(100 + i);
+            qtf += "[Kb30;a" + std::to_string(space_after) + "; H" + n + "&]";
+            expected.push_back("H" + n);
+            // Body paragraphs of one to three lines, each a space before of its own, move the
+            // next heading to another height of the page.
+            for (int k = 0; k <= i % 3; ++k) {
+                const std::string word = "B" + n + char('a' + k);
+                qtf += "[b" + std::to_string(k ? 0 : i * 397 % 1900) + "; " + word + "&]";
+                expected.push_back(word);
+            }
+        }
+        const std::string input = Path("kept.qtf");
+        std::ofstream(input, std::ios::binary) << qtf;
+        Result r = Qtf({"pdf", input, "-o", Path("kept.pdf")});
+        ASSERT_EQ(r.code, 0) << r.err;
+        Result text = RunProgram("pdftotext", {Path("kept.pdf"), "-"});
+        ASSERT_EQ(text.code, 0);
+        std::vector<std::string> printed;
+        std::istringstream words(text.out);
+        for (std::string w; words >> w;) printed.push_back(w);
+        EXPECT_EQ(printed, expected) << "space after " << space_after;
+    }
+}
