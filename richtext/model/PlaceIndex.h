@@ -1,4 +1,10 @@
 // An index of places in a table kept elsewhere, found by a key each entry of the table carries.
+//
+// Why not std::unordered_map: measured with the scaling report on 20 000 style definitions
+// ("[ $$n,n#id:Sn]"), the style table and the reader's name lookups through node-based maps took
+// 40.5 ms at N with a ratio of 2.4 to 3.1 between 2N and N (the report allows 2.5); through this
+// index 5.5 to 6.3 ms with a ratio of 2.2 to 2.4. The time went to one heap block per entry and a
+// cache miss per probe step.
 #pragma once
 
 #include <cstddef>

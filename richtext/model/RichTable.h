@@ -5,6 +5,7 @@
 #include "richtext/model/LayoutSlot.h"
 #include "richtext/model/RichTxt.h"
 
+#include <cassert>
 #include <memory>
 #include <vector>
 
@@ -73,11 +74,18 @@ public:
 
     int GetRowCount() const { return int(rows_.size()); }
     int GetColumnCount() const { return int(format.column_widths.size()); }
+    // Cell accessors: (row, column) must lie in the grid; debug builds assert it.
     const RichCell& GetCell(int row, int column) const {
+        assert(InGrid(row, column));
         return rows_[size_t(row)][size_t(column)];
     }
-    RichCell& GetCell(int row, int column) { return rows_[size_t(row)][size_t(column)]; }
+    RichCell& GetCell(int row, int column) {
+        assert(InGrid(row, column));
+        return rows_[size_t(row)][size_t(column)];
+    }
     const CellSpanInfo& GetSpan(int row, int column) const {
+        assert(InGrid(row, column) && size_t(row) < span_info_.size() &&
+               size_t(column) < span_info_[size_t(row)].size());
         return span_info_[size_t(row)][size_t(column)];
     }
     bool IsLive(int row, int column) const { return GetSpan(row, column).valid; }
@@ -102,6 +110,10 @@ private:
     // Cell visits a table with overlapping blocks may spend merging its rows one at a time.
     static constexpr int64_t kMaxStepwiseMergeWork = int64_t(1) << 18;
 
+    bool InGrid(int row, int column) const {
+        return row >= 0 && size_t(row) < rows_.size() && column >= 0 &&
+               size_t(column) < rows_[size_t(row)].size();
+    }
     bool RebuildSpanInfo(); // true when a block covers positions an earlier block covers
     void MergeRowsWithoutEnds(bool overlap);
     void MergeRowsStepwise();

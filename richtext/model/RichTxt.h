@@ -4,6 +4,7 @@
 #include "richtext/model/PlaceIndex.h"
 #include "richtext/model/RichParagraph.h"
 
+#include <cassert>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,10 @@ class RichTable;
 
 // An optional value held on the heap: a pointer's size when absent, copied whole with its
 // owner. For members that are usually absent from records kept by the hundred thousand.
+//
+// Why not std::optional: it holds the value inline. A stored paragraph's numbering and error
+// marks in std::optional made every stored paragraph 272 bytes; boxed, 144 (the pathological
+// inputs' memory ceiling counts this); std::unique_ptr would not copy with its owner.
 template <class T> class Boxed {
 public:
     Boxed() = default;
@@ -119,14 +124,28 @@ public:
     RichTxt& operator=(RichTxt&& other) noexcept;
     ~RichTxt();
 
+    // Part accessors: i must name a part (0 <= i < GetPartCount()), and GetTable and
+    // GetStoredPara a part of that kind; debug builds assert it.
     int GetPartCount() const { return int(parts_.size()); }
-    bool IsTable(int i) const { return parts_[size_t(i)].table != nullptr; }
-    bool IsPara(int i) const { return parts_[size_t(i)].table == nullptr; }
-    const RichTable& GetTable(int i) const { return *parts_[size_t(i)].table; }
-    RichTable& GetTable(int i) { return *parts_[size_t(i)].table; }
+    bool IsTable(int i) const { return PartAt(i).table != nullptr; }
+    bool IsPara(int i) const { return PartAt(i).table == nullptr; }
+    const RichTable& GetTable(int i) const {
+        assert(IsTable(i));
+        return *PartAt(i).table;
+    }
+    RichTable& GetTable(int i) {
+        assert(IsTable(i));
+        return *parts_[size_t(i)].table;
+    }
     // The stored form of paragraph part i.
-    const Para& GetStoredPara(int i) const { return parts_[size_t(i)].para; }
-    Para& GetStoredPara(int i) { return parts_[size_t(i)].para; }
+    const Para& GetStoredPara(int i) const {
+        assert(IsPara(i));
+        return PartAt(i).para;
+    }
+    Para& GetStoredPara(int i) {
+        assert(IsPara(i));
+        return parts_[size_t(i)].para;
+    }
 
     int GetPartLength(int i) const;
     int GetLength() const;
@@ -150,6 +169,10 @@ protected:
         std::unique_ptr<RichTable> table; // a table part
     };
     void Grow(int i);
+    const Part& PartAt(int i) const {
+        assert(i >= 0 && i < GetPartCount());
+        return parts_[size_t(i)];
+    }
 
     std::vector<Part> parts_;
     mutable int cached_length = 0;
