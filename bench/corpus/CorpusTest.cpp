@@ -95,7 +95,7 @@ TEST(Corpus, StyledCorpusReadsBackAsThePlainText) {
     for (int i = 0; i < doc.GetPartCount(); i++) {
         if (!doc.IsPara(i)) continue;
         const RichParagraph p = doc.GetPara(i);
-        bullet = bullet || p.format.bullet != 0;
+        bullet = bullet || p.format.bullet != RichBullet::None;
         for (const RichRun& r : p.runs) {
             bold = bold || r.format.font.IsBold();
             link = link || !r.format.link_target.empty();

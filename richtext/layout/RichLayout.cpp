@@ -84,7 +84,8 @@ private:
     void Text(const RichRun& run, int& position, bool advance) {
         const RichRunFormat& f = run.format;
         const FontMetrics& fm = GetFontMetrics(f.font);
-        const FontMetrics& wm = f.script ? GetFontMetrics(ScaledFont(f.font, 3, 5)) : fm;
+        const FontMetrics& wm =
+            f.script != RichScript::Normal ? GetFontMetrics(ScaledFont(f.font, 3, 5)) : fm;
         const RichCharMetrics cm{fm.Ascent(), fm.Descent(), fm.ExternalLeading(), 0, nullptr};
         const RichCharMetrics tab{para_metrics_.Ascent(), para_metrics_.Descent(),
                                   para_metrics_.ExternalLeading(), 0, nullptr};
@@ -98,7 +99,8 @@ private:
             caps = derived.get();
             l_.owned_formats.push_back(std::move(derived));
             caps_fm = &GetFontMetrics(caps->font);
-            caps_wm = f.script ? &GetFontMetrics(ScaledFont(caps->font, 3, 5)) : caps_fm;
+            caps_wm = f.script != RichScript::Normal ? &GetFontMetrics(ScaledFont(caps->font, 3, 5))
+                                                     : caps_fm;
             caps_cm = {caps_fm->Ascent(), caps_fm->Descent(), caps_fm->ExternalLeading(), 0,
                        nullptr};
         }
@@ -192,12 +194,12 @@ public:
                 }
             }
             if (is_tab) {
-                chars[i] = char16_t(9 + std::clamp(stop.fill, 0, 3));
+                chars[i] = char16_t(9 + std::clamp(int(stop.fill), 0, 3));
                 int target = stop.position - f_.left_margin;
-                if (stop.align == 2 || stop.align == 3) {
+                if (stop.align == RichTabAlign::Right || stop.align == RichTabAlign::Center) {
                     int s = 0;
                     for (int j = i + 1; j < n && chars[j] != 9; ++j) s += widths[j];
-                    if (stop.align == 3) s /= 2;
+                    if (stop.align == RichTabAlign::Center) s /= 2;
                     target -= s;
                 }
                 // A stop behind the pen (right and centre tabs, or a tab size of 0) takes no
@@ -223,10 +225,10 @@ private:
             descent = std::max(descent, m[k].descent);
             gap = std::max(gap, m[k].line_gap);
         }
-        if (f_.line_spacing == -1) {
+        if (f_.line_spacing == RichLineSpacing::OneAndHalf) {
             ascent = ascent * 3 >> 1;
             descent = descent * 3 >> 1;
-        } else if (f_.line_spacing == -2) {
+        } else if (f_.line_spacing == RichLineSpacing::Double) {
             ascent *= 2;
             descent *= 2;
         }
@@ -239,9 +241,9 @@ private:
         const int indent = l_.lines.empty() ? l_.first_line_start : l_.next_line_start;
         line.x_offset = f_.left_margin + indent;
         if (!has_tabs) {
-            if (f_.align == 2)
+            if (f_.align == RichAlign::Right)
                 line.x_offset += avail_ - text_width;
-            else if (f_.align == 3)
+            else if (f_.align == RichAlign::Center)
                 line.x_offset += (avail_ - text_width) / 2;
         }
         line.text_width = text_width - indent;
@@ -262,15 +264,15 @@ RichTabTarget NextTabStop(const RichParaFormat& format, int x) {
     const RichTabStop* best = nullptr;
     for (const RichTabStop& stop : format.tab_stops)
         if (stop.position > x && (!best || stop.position < best->position)) best = &stop;
-    if (format.bullet == 5) {
+    if (format.bullet == RichBullet::Text) {
         const int indent = format.left_margin + format.first_indent;
-        if (indent > x && (!best || indent < best->position)) return {indent, 1, 0};
+        if (indent > x && (!best || indent < best->position)) return {indent};
     }
     if (best) return {best->position, best->align, best->fill};
     const int size = format.tab_size;
-    if (size == 0) return {0, 1, 0};
+    if (size == 0) return {0};
     const int64_t next = int64_t(size) * ((int64_t(x) + size) / size);
-    return {int(std::clamp<int64_t>(next, INT_MIN, INT_MAX)), 1, 0};
+    return {int(std::clamp<int64_t>(next, INT_MIN, INT_MAX))};
 }
 
 RichParaLayout FormatLines(const RichParagraph& paragraph, int width) {
@@ -280,8 +282,8 @@ RichParaLayout FormatLines(const RichParagraph& paragraph, int width) {
     const int n = count.chars;
     l.length = count.positions;
     l.width = width;
-    l.first_line_start = f.bullet == 5 ? 0 : f.first_indent;
-    l.next_line_start = f.bullet == 0 && !HasNumbering(f) ? 0 : f.first_indent;
+    l.first_line_start = f.bullet == RichBullet::Text ? 0 : f.first_indent;
+    l.next_line_start = f.bullet == RichBullet::None && !HasNumbering(f) ? 0 : f.first_indent;
     l.allow_orphans = f.allow_orphans;
 
     l.char_total = n;
@@ -301,9 +303,9 @@ RichParaLayout FormatLines(const RichParagraph& paragraph, int width) {
         line.position_count = l.length;
         line.x_offset = f.left_margin + l.first_line_start;
         const int avail = width - f.right_margin - f.left_margin;
-        if (f.align == 2)
+        if (f.align == RichAlign::Right)
             line.x_offset += avail - l.first_line_start;
-        else if (f.align == 3)
+        else if (f.align == RichAlign::Center)
             line.x_offset += (avail - l.first_line_start) / 2;
         l.lines.push_back(line);
         return l;
@@ -326,7 +328,7 @@ RichParaLayout FormatLines(const RichParagraph& paragraph, int width) {
 
 void Justify(RichParaLayout& layout, const RichParagraph& paragraph) {
     const RichParaFormat& f = paragraph.format;
-    if (f.align != 4) return;
+    if (f.align != RichAlign::Justify) return;
     const char16_t* chars = layout.chars.data();
     int* widths = layout.char_widths.data();
     const int avail = layout.width - f.right_margin - f.left_margin;

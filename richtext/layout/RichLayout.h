@@ -72,8 +72,8 @@ struct RichParaLayout {
 // The tab stop a tab at x (from the area's left edge) jumps to.
 struct RichTabTarget {
     int position = 0; // from the area's left edge
-    int align = 1;    // 1 left, 2 right, 3 centre
-    int fill = 0;     // 0 none, 1 dots, 2 dashes, 3 underline
+    RichTabAlign align = RichTabAlign::Left;
+    RichTabFill fill = RichTabFill::None;
 };
 
 // The tab stop after x: the nearest explicit stop beyond x (the first of equals), the text

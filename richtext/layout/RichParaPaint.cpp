@@ -187,7 +187,7 @@ private:
         Font font = f.font;
         int height = Z(std::abs(int(f.font.height)));
         int full_ascent = 0, full_descent = 0;
-        if (f.script == 1 || f.script == 2) {
+        if (f.script == RichScript::Super || f.script == RichScript::Sub) {
             font.height = int16_t(std::max(height, 1));
             const FontMetrics& full = GetFontMetrics(font);
             full_ascent = full.Ascent();
@@ -229,9 +229,9 @@ private:
         }
 
         int ty = B - fm.Ascent();
-        if (f.script == 1)
+        if (f.script == RichScript::Super)
             ty = B - full_ascent;
-        else if (f.script == 2)
+        else if (f.script == RichScript::Sub)
             ty = B + full_descent - fm.Height();
         w.DrawText(X, ty, text_.data(), int(text_.size()), font, ink, zdx_.data() + a);
     }
@@ -271,8 +271,9 @@ private:
     void Bullet(Draw& w, const RichLine& line, int y, int baseline) {
         const RichParaFormat& f = para_.format;
         const int x0 = r_.left + f.left_margin;
-        const int bullet = f.bullet;
-        if (bullet >= 1 && bullet <= 4) {
+        const RichBullet bullet = f.bullet;
+        const bool round = bullet == RichBullet::Disc || bullet == RichBullet::Ring;
+        if (round || bullet == RichBullet::Square || bullet == RichBullet::HollowSquare) {
             const int A = line.line_ascent, h = A / 2;
             const int top = y + (A - h) * 4 / 5;
             const Rect outer{Z(x0), Z(top), Z(x0 + h), Z(top + h)};
@@ -280,13 +281,13 @@ private:
             const Rect inner{outer.left + t, outer.top + t, outer.right - t, outer.bottom - t};
             const Color ink = TextColor(f.run_format, pc_);
             const Color paper = pc_.system_colors ? SColorPaper() : Color(255, 255, 255);
-            if (bullet <= 2) {
+            if (round) {
                 w.DrawEllipse(outer.left, outer.top, outer.Width(), outer.Height(), ink);
-                if (bullet == 2)
+                if (bullet == RichBullet::Ring)
                     w.DrawEllipse(inner.left, inner.top, inner.Width(), inner.Height(), paper);
             } else {
                 w.DrawRect(outer, ink);
-                if (bullet == 4) w.DrawRect(inner, paper);
+                if (bullet == RichBullet::HollowSquare) w.DrawRect(inner, paper);
             }
             return;
         }

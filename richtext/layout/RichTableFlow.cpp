@@ -240,13 +240,14 @@ PagePos CellTextOrigin(const RichCell& cell, const RichPageContext& cell_ctx, Pa
     const RichCellFormat& f = cell.format;
     const PagePos pos = cell_ctx.pos;
     PagePos origin{pos.page, Clamp(int64_t(pos.y) + f.border.top + f.margin.top)};
-    if (pos.page != end.page || (f.valign != 2 && f.valign != 3)) return origin;
+    if (pos.page != end.page || (f.valign != RichVAlign::Bottom && f.valign != RichVAlign::Center))
+        return origin;
     RichPageContext content = cell_ctx;
     if (!CellContentArea(cell, content)) return origin;
     const PagePos text_end = TextEnd(cell, content, pos);
     if (text_end.page != pos.page) return origin;
     const int64_t free = int64_t(end.y) - f.margin.bottom - f.border.bottom - text_end.y;
-    origin.y = Clamp(origin.y + (f.valign == 3 ? free / 2 : free));
+    origin.y = Clamp(origin.y + (f.valign == RichVAlign::Center ? free / 2 : free));
     return origin;
 }
 

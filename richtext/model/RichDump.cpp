@@ -107,7 +107,7 @@ void WriteRunFormat(JsonWriter& w, const RichRunFormat& f) {
     w.Raw(",\"index_entry\":");
     w.Wide(f.index_entry);
     w.Raw(",\"script\":");
-    w.Int(f.script);
+    w.Int(int(f.script));
     w.Raw(",\"small_caps\":");
     w.Bool(f.small_caps);
     w.Raw(",\"dashed\":");
@@ -131,15 +131,15 @@ void WriteParaFormat(JsonWriter& w, const RichParaFormat& f) {
     w.Raw("]},\"run_format\":");
     WriteRunFormat(w, f.run_format);
     const std::pair<const char*, int> ints[] = {
-        {"align", f.align},
+        {"align", int(f.align)},
         {"space_before", f.space_before},
         {"left_margin", f.left_margin},
         {"first_indent", f.first_indent},
         {"right_margin", f.right_margin},
         {"space_after", f.space_after},
         {"tab_size", f.tab_size},
-        {"bullet", f.bullet},
-        {"line_spacing", f.line_spacing},
+        {"bullet", int(f.bullet)},
+        {"line_spacing", int(f.line_spacing)},
     };
     for (const auto& [key, value] : ints) {
         w.Raw(",");
@@ -164,9 +164,9 @@ void WriteParaFormat(JsonWriter& w, const RichParaFormat& f) {
         w.Raw("{\"position\":");
         w.Int(t.position);
         w.Raw(",\"align\":");
-        w.Int(t.align);
+        w.Int(int(t.align));
         w.Raw(",\"fill\":");
-        w.Int(t.fill);
+        w.Int(int(t.fill));
         w.Raw("}");
     }
     w.Raw("],\"label\":");
@@ -253,7 +253,7 @@ void WriteCellFormat(JsonWriter& w, const RichCellFormat& f) {
     w.Raw(",\"margin\":");
     WriteRect(w, f.margin);
     w.Raw(",\"valign\":");
-    w.Int(f.valign);
+    w.Int(int(f.valign));
     w.Raw(",\"min_height\":");
     w.Int(f.min_height);
     w.Raw(",\"background\":");

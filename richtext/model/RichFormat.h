@@ -34,6 +34,36 @@ template <> struct std::hash<StyleId> {
     }
 };
 
+// Named values of the format fields below. Each enumerator's value is the number stored for it in
+// packed paragraphs and read from QTF, so a field may also hold a number with no name here (a
+// packed 16-bit field keeps anything from 0 to 65535); layout treats those as the comments say.
+
+// Vertical position of a run's text: raised or lowered at three fifths of the height.
+enum class RichScript : uint8_t { Normal = 0, Super = 1, Sub = 2 };
+
+// Horizontal alignment of a paragraph's lines; other values lay out as left.
+enum class RichAlign : int { Left = 1, Right = 2, Center = 3, Justify = 4 };
+
+// What stands before a paragraph's first line; other values draw nothing but hang the lines as
+// a bullet does.
+enum class RichBullet : int {
+    None = 0,
+    Disc = 1,
+    Ring = 2,
+    Square = 3,
+    HollowSquare = 4,
+    Text = 5, // the first line starts at the margin; the indent applies to the others
+};
+
+// Distance between lines; other values are single.
+enum class RichLineSpacing : int { Single = 0, OneAndHalf = -1, Double = -2 };
+
+// Alignment of the text at a tab stop; other values act as left.
+enum class RichTabAlign : uint8_t { Left = 1, Right = 2, Center = 3 };
+
+// What fills the gap before a tab stop.
+enum class RichTabFill : uint8_t { None = 0, Dots = 1, Dashes = 2, Underline = 3 };
+
 // Character format of a run of text.
 struct RichRunFormat {
     Font font = Font(Font::SANSSERIF, 100);
@@ -42,7 +72,7 @@ struct RichRunFormat {
     Color background = Color::Null();
     std::string link_target;    // non-empty: the run is a hyperlink
     std::u16string index_entry; // index entry attached to the run
-    uint8_t script = 0;         // 0 normal, 1 superscript, 2 subscript
+    RichScript script = RichScript::Normal;
     bool small_caps = false;
     bool dashed = false;
 
@@ -62,8 +92,8 @@ struct RichNumbering {
 
 struct RichTabStop {
     int32_t position = 0; // from the left edge of the paragraph's area, margin included
-    uint8_t align = 1;    // 1 left, 2 right, 3 centre
-    uint8_t fill = 0;     // 0 none, 1 ".", 2 "-", 3 "_"
+    RichTabAlign align = RichTabAlign::Left;
+    RichTabFill fill = RichTabFill::None;
 
     friend bool operator==(const RichTabStop&, const RichTabStop&) = default;
 };
@@ -71,15 +101,15 @@ struct RichTabStop {
 struct RichParaFormat {
     RichNumbering numbering;
     RichRunFormat run_format;
-    int align = 1; // 1 left, 2 right, 3 centre, 4 justify
+    RichAlign align = RichAlign::Left;
     int space_before = 0;
     int left_margin = 0;
     int first_indent = 0;
     int right_margin = 0;
     int space_after = 0;
-    int tab_size = 296;   // 0: no default tab stops
-    int bullet = 0;       // 0 none, 1 disc, 2 ring, 3 square, 4 hollow square, 5 text bullet
-    int line_spacing = 0; // 0 single, -1 one and a half, -2 double
+    int tab_size = 296; // 0: no default tab stops
+    RichBullet bullet = RichBullet::None;
+    RichLineSpacing line_spacing = RichLineSpacing::Single;
     bool page_break_before = false;
     bool keep_together = false;
     bool keep_with_next = false;

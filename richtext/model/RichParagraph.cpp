@@ -209,13 +209,13 @@ void WriteHeader(ByteWriter& w, const RichParaFormat& f, const RichParaFormat& s
     bit(!TabStopsEqual(f, style), kTabStops);
 
     w.U16(mask);
-    if (mask & kAlign) w.U16(uint32_t(f.align));
+    if (mask & kAlign) w.U16(uint32_t(int(f.align)));
     if (mask & kSpaceBefore) w.U16(uint32_t(f.space_before));
     if (mask & kLeftMargin) w.U16(uint32_t(f.left_margin));
     if (mask & kFirstIndent) w.U16(uint32_t(f.first_indent));
     if (mask & kRightMargin) w.U16(uint32_t(f.right_margin));
     if (mask & kSpaceAfter) w.U16(uint32_t(f.space_after));
-    if (mask & kBullet) w.U16(uint32_t(f.bullet));
+    if (mask & kBullet) w.U16(uint32_t(int(f.bullet)));
     if (mask & kKeepTogether) w.Byte(f.keep_together);
     if (mask & kPageBreakBefore) w.Byte(f.page_break_before);
     if (mask & kTabSize) w.U16(uint32_t(f.tab_size));
@@ -228,7 +228,7 @@ void WriteHeader(ByteWriter& w, const RichParaFormat& f, const RichParaFormat& s
         w.Byte(f.numbering.number_restart);
         for (uint8_t level : f.numbering.number_levels) w.Byte(level);
     }
-    if (mask & kLineSpacing) w.Byte(f.line_spacing);
+    if (mask & kLineSpacing) w.Byte(int(f.line_spacing));
     if (mask & kTabStops) {
         int count = 0;
         for (const RichTabStop& stop : f.tab_stops) count += stop.position != INT_MIN;
@@ -236,8 +236,8 @@ void WriteHeader(ByteWriter& w, const RichParaFormat& f, const RichParaFormat& s
         for (const RichTabStop& stop : f.tab_stops) {
             if (stop.position == INT_MIN) continue;
             w.U32(uint32_t(stop.position));
-            w.Byte(stop.align);
-            w.Byte(stop.fill);
+            w.Byte(int(stop.align));
+            w.Byte(int(stop.fill));
         }
     }
 }
@@ -247,8 +247,9 @@ void WriteHeader(ByteWriter& w, const RichParaFormat& f, const RichParaFormat& s
 void ReadHeader(ByteReader& r, RichParaFormat& f) {
     uint32_t mask;
     if (!r.U16(mask)) return;
-    auto s16 = [&](uint32_t b, int& v) {
-        if (mask & b) r.S16(v);
+    auto s16 = [&]<typename T>(uint32_t b, T& v) {
+        int x;
+        if (mask & b && r.S16(x)) v = T(x);
     };
     auto flag = [&](uint32_t b, bool& v) {
         int x;
@@ -278,7 +279,7 @@ void ReadHeader(ByteReader& r, RichParaFormat& f) {
     }
     if (mask & kLineSpacing) {
         int x;
-        if (r.Byte(x)) f.line_spacing = int8_t(uint8_t(x));
+        if (r.Byte(x)) f.line_spacing = RichLineSpacing(int8_t(uint8_t(x)));
     }
     if (mask & kTabStops) {
         uint32_t count;
@@ -290,7 +291,7 @@ void ReadHeader(ByteReader& r, RichParaFormat& f) {
             uint32_t pos;
             int align, fill;
             if (!r.U32(pos) || !r.Byte(align) || !r.Byte(fill)) break;
-            f.tab_stops.push_back({int32_t(pos), uint8_t(align), uint8_t(fill)});
+            f.tab_stops.push_back({int32_t(pos), RichTabAlign(align), RichTabFill(fill)});
         }
     }
 }
@@ -316,7 +317,7 @@ void WriteFormatChange(ByteWriter& w, const RichRunFormat& cur, const RichRunFor
     boolean(to.dashed, cur.dashed, style.dashed, kDashedOff);
     if (to.script != cur.script) {
         w.Byte(kScript);
-        w.Byte(to.script);
+        w.Byte(int(to.script));
     }
     if (to.font.face != cur.font.face) {
         w.Byte(kFace);
@@ -409,7 +410,7 @@ void ApplyFormatCode(ByteReader& r, int code, RichRunFormat& f, const RichRunFor
         r.Bytes(f.link_target);
         break;
     case kScript:
-        if (r.Byte(b)) f.script = b == kStyleScript ? style.script : uint8_t(b & 3);
+        if (r.Byte(b)) f.script = b == kStyleScript ? style.script : RichScript(b & 3);
         break;
     default:
         if (code >= kBoldOff && code < kFirstText) {

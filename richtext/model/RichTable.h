@@ -24,10 +24,14 @@ struct RichTableFormat {
     friend bool operator==(const RichTableFormat&, const RichTableFormat&) = default;
 };
 
+// Vertical place of a cell's text in its block; the values are the stored numbers, and any other
+// value acts as top.
+enum class RichVAlign : int { Top = 1, Bottom = 2, Center = 3 };
+
 struct RichCellFormat {
     Rect border = {0, 0, 0, 0};     // widths of the border bands: left, top, right, bottom
     Rect margin = {25, 15, 25, 15}; // space between border and text: left, top, right, bottom
-    int valign = 3;                 // 1 top, 2 bottom, 3 centre; other values act as top
+    RichVAlign valign = RichVAlign::Center;
     int min_height = 0;
     Color background = Color(255, 255, 255);
     Color border_color = Color(0, 0, 0);

@@ -138,10 +138,10 @@ int RunsWidth(const std::vector<RichRun>& runs) {
         }
         const RichRunFormat& f = run.format;
         Font font = f.font;
-        if (f.script) font.height = int16_t(font.height * 3 / 5);
+        if (f.script != RichScript::Normal) font.height = int16_t(font.height * 3 / 5);
         Font caps = f.font;
         caps.height = int16_t(caps.height * 4 / 5);
-        if (f.script) caps.height = int16_t(caps.height * 3 / 5);
+        if (f.script != RichScript::Normal) caps.height = int16_t(caps.height * 3 / 5);
         const FontMetrics& m = GetFontMetrics(font);
         for (char16_t c : run.text) {
             if (c < 32) continue;

@@ -527,10 +527,10 @@ void RichQtfParser::ReadFormatCodes() {
             font.flags ^= Font::STRIKEOUT;
             break;
         case '`':
-            rf.script = rf.script == 1 ? 0 : 1;
+            rf.script = rf.script == RichScript::Super ? RichScript::Normal : RichScript::Super;
             break;
         case ',':
-            rf.script = rf.script == 2 ? 0 : 2;
+            rf.script = rf.script == RichScript::Sub ? RichScript::Normal : RichScript::Sub;
             break;
         case 'c':
             rf.small_caps = !rf.small_caps;
@@ -604,16 +604,16 @@ void RichQtfParser::ReadFormatCodes() {
             break;
         // Paragraph format.
         case '<':
-            format_.align = 1;
+            format_.align = RichAlign::Left;
             break;
         case '>':
-            format_.align = 2;
+            format_.align = RichAlign::Right;
             break;
         case '=':
-            format_.align = 3;
+            format_.align = RichAlign::Center;
             break;
         case '#':
-            format_.align = 4;
+            format_.align = RichAlign::Justify;
             break;
         case 'l':
             format_.left_margin = ReadNumber();
@@ -640,23 +640,25 @@ void RichQtfParser::ReadFormatCodes() {
             const char b = *term_;
             if (b == 0) Error("Unexpected end of text");
             term_++;
-            format_.bullet = b == '_'   ? 0
-                             : b == '1' ? 2
-                             : b == '2' ? 3
-                             : b == '3' ? 4
-                             : b == '9' ? 5
-                                        : 1;
+            format_.bullet = b == '_'   ? RichBullet::None
+                             : b == '1' ? RichBullet::Ring
+                             : b == '2' ? RichBullet::Square
+                             : b == '3' ? RichBullet::HollowSquare
+                             : b == '9' ? RichBullet::Text
+                                        : RichBullet::Disc;
             break;
         }
         case 'o':
-            format_.bullet = 1;
+            format_.bullet = RichBullet::Disc;
             format_.first_indent = 150;
             break;
         case 'p': {
             const char b = *term_;
             if (b == 0) Error("Unexpected end of text");
             term_++;
-            format_.line_spacing = b == 'd' ? -2 : b == 'h' ? -1 : 0;
+            format_.line_spacing = b == 'd'   ? RichLineSpacing::Double
+                                   : b == 'h' ? RichLineSpacing::OneAndHalf
+                                              : RichLineSpacing::Single;
             break;
         }
         case 'P':
@@ -698,29 +700,27 @@ void RichQtfParser::ReadTabStop() {
         format_.tab_stops.clear();
         return;
     }
-    RichTabStop stop;
-    stop.align = 1;
-    stop.fill = 0;
+    RichTabStop stop; // left, no fill
     if (*term_ == '<') term_++;
     if (*term_ == '>') {
         term_++;
-        stop.align = 2;
+        stop.align = RichTabAlign::Right;
     }
     if (*term_ == '=') {
         term_++;
-        stop.align = 3;
+        stop.align = RichTabAlign::Center;
     }
     if (*term_ == '.') {
         term_++;
-        stop.fill = 1;
+        stop.fill = RichTabFill::Dots;
     }
     if (*term_ == '-') {
         term_++;
-        stop.fill = 2;
+        stop.fill = RichTabFill::Dashes;
     }
     if (*term_ == '_') {
         term_++;
-        stop.fill = 3;
+        stop.fill = RichTabFill::Underline;
     }
     stop.position = ReadStrictNumber();
     format_.tab_stops.push_back(stop);

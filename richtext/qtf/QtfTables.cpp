@@ -190,13 +190,13 @@ void RichQtfParser::ReadTableFormatCodes(bool old_form) {
             cell.keep_together = true;
             break;
         case '^':
-            cell.valign = 1;
+            cell.valign = RichVAlign::Top;
             break;
         case 'v':
-            cell.valign = 2;
+            cell.valign = RichVAlign::Bottom;
             break;
         case '=':
-            cell.valign = 3;
+            cell.valign = RichVAlign::Center;
             break;
         case 'l':
             sides(true, false, false, false);

@@ -171,7 +171,7 @@ TEST_F(FlowTableTest, TableStartsOnTheNextPage) {
 }
 
 TEST_F(FlowTableTest, MinimumHeightAndVerticalAlignment) {
-    for (int valign : {1, 2, 3}) {
+    for (RichVAlign valign : {RichVAlign::Top, RichVAlign::Bottom, RichVAlign::Center}) {
         RichCellFormat f;
         f.min_height = 1000;
         f.valign = valign;
@@ -181,7 +181,10 @@ TEST_F(FlowTableTest, MinimumHeightAndVerticalAlignment) {
         EXPECT_EQ(GetHeight(doc, kEndless), (PagePos{0, 1050}));
         const RichCaret caret = GetCaret(doc, 0, kEndless);
         const int free = 1000 - 100;
-        EXPECT_EQ(caret.top, 25 + (valign == 3 ? free / 2 : valign == 2 ? free : 0)) << valign;
+        EXPECT_EQ(caret.top, 25 + (valign == RichVAlign::Center   ? free / 2
+                                   : valign == RichVAlign::Bottom ? free
+                                                                  : 0))
+            << int(valign);
     }
 }
 

@@ -60,6 +60,6 @@ public:
 inline RichCellFormat BareCell() {
     RichCellFormat f;
     f.margin = {0, 0, 0, 0};
-    f.valign = 1;
+    f.valign = RichVAlign::Top;
     return f;
 }

@@ -58,8 +58,8 @@ TEST_F(PaintTest, ScriptsKeepTheTopOrBottomOfTheFullFont) {
     RichParagraph p;
     RichRunFormat big, sup, sub;
     big.font.height = 200;
-    sup.script = 1;
-    sub.script = 2;
+    sup.script = RichScript::Super;
+    sub.script = RichScript::Sub;
     p.AppendText(u"A", big);
     p.AppendText(u"b", sup);
     p.AppendText(u"c", sub);
@@ -78,7 +78,7 @@ TEST_F(PaintTest, ScriptsKeepTheTopOrBottomOfTheFullFont) {
 TEST_F(PaintTest, TabFillsAtMultiplesOfTheFillWidth) {
     RichParaFormat f;
     f.first_indent = 100;
-    f.tab_stops = {{220, 1, 1}};
+    f.tab_stops = {{220, RichTabAlign::Left, RichTabFill::Dots}};
     RecordingDraw w = Paint(TestPara(u"\ta", f));
     std::vector<int> dots;
     std::u16string rest;
@@ -136,7 +136,7 @@ TEST_F(PaintTest, SelectionInvertsBetweenPositions) {
 
 TEST_F(PaintTest, SelectionIncludesJustifiedSpaces) {
     RichParaFormat f;
-    f.align = 4;
+    f.align = RichAlign::Justify;
     RichPaintContext pc;
     pc.selection_start = 2;
     pc.selection_end = 4;
@@ -260,9 +260,19 @@ TEST_F(PaintTest, Bullets) {
     RichParaFormat f;
     f.left_margin = 40;
     f.first_indent = 200;
-    for (int bullet : {1, 2, 3, 4}) {
-        SCOPED_TRACE(bullet);
-        f.bullet = bullet;
+    struct Case {
+        RichBullet bullet;
+        DrawCall::Kind shape;
+        bool hollow;
+    } cases[] = {
+        {RichBullet::Disc, DrawCall::ELLIPSE, false},
+        {RichBullet::Ring, DrawCall::ELLIPSE, true},
+        {RichBullet::Square, DrawCall::RECT, false},
+        {RichBullet::HollowSquare, DrawCall::RECT, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(int(k.bullet));
+        f.bullet = k.bullet;
         RecordingDraw w = Paint(TestPara(u"a", f));
         // Ascent 80: a box 40 wide whose top is (80 - 40) * 4 / 5 below the line's top; the
         // ring is 40 / 4 thick.
@@ -272,10 +282,10 @@ TEST_F(PaintTest, Bullets) {
             if (c.kind != DrawCall::ELLIPSE && !(c.kind == DrawCall::RECT)) continue;
             (c.color == Color(255, 255, 255) ? white : shapes)
                 .push_back({c.x, c.y, c.Right(), c.Bottom()});
-            EXPECT_EQ(c.kind, bullet <= 2 ? DrawCall::ELLIPSE : DrawCall::RECT);
+            EXPECT_EQ(c.kind, k.shape);
         }
         EXPECT_EQ(shapes, std::vector<Rect>{outer});
-        EXPECT_EQ(white, bullet % 2 == 0 ? std::vector<Rect>{inner} : std::vector<Rect>{});
+        EXPECT_EQ(white, k.hollow ? std::vector<Rect>{inner} : std::vector<Rect>{});
     }
 }
 
@@ -360,7 +370,8 @@ TEST_F(PaintTest, ErrorAndCodeMarks) {
 
 TEST_F(PaintTest, AbsurdTabStopsAndObjectsStayBounded) {
     RichParaFormat f;
-    f.tab_stops = {{INT_MAX - 5, 1, 1}, {INT_MIN, 2, 0}};
+    f.tab_stops = {{INT_MAX - 5, RichTabAlign::Left, RichTabFill::Dots},
+                   {INT_MIN, RichTabAlign::Right, RichTabFill::None}};
     f.run_format.dashed = true;
     RichParagraph p = TestPara(u"a\tb\tc", f);
     p.AppendObject(TestObject(INT_MAX, INT_MAX, INT_MIN), {});

@@ -17,7 +17,7 @@ const char* const kGolden = VELLUMORA_SOURCE_DIR "/tests/richtext/golden/layout-
 
 RichParagraph Sample() {
     RichParagraph p;
-    p.format.align = 4;
+    p.format.align = RichAlign::Justify;
     p.format.first_indent = 150;
     p.format.space_before = 40;
     RichRunFormat plain, bold, italic, link, serif, sup;
@@ -25,7 +25,7 @@ RichParagraph Sample() {
     italic.font.Italic();
     link.link_target = "https://example.org/";
     serif.font.Face(Font::SERIF).Height(150);
-    sup.script = 1;
+    sup.script = RichScript::Super;
     p.AppendText(u"Vellumora lays out its paragraphs with ", plain);
     p.AppendText(u"bold", bold);
     p.AppendText(u", ", plain);

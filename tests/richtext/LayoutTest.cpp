@@ -32,7 +32,7 @@ struct BreakCase {
     const char* name;
     std::u16string text;
     int width;
-    int align;
+    RichAlign align;
     std::vector<LineShape> lines;
 };
 
@@ -41,40 +41,44 @@ TEST_F(LayoutTest, BreaksLinesAtSpaces) {
         {"three words: the break space stays on the first line",
          u"aaaa aaaa aaaa",
          1000,
-         1,
+         RichAlign::Left,
          {{0, 10, 0, 820}, {10, 4, 0, 400}}},
         {"a long word moves, then breaks where it no longer fits",
          u"aa aaaaaaaaaaaa",
          500,
-         1,
+         RichAlign::Left,
          {{0, 3, 0, 200}, {3, 5, 0, 500}, {8, 5, 0, 500}, {13, 2, 0, 200}}},
         {"a character wider than the line stands alone",
          u"a W a",
          500,
-         1,
+         RichAlign::Left,
          {{0, 2, 0, 100}, {2, 2, 0, 700}, {4, 1, 0, 100}}},
         {"trailing spaces run past the margin",
          u"aaaa          a",
          500,
-         1,
+         RichAlign::Left,
          {{0, 14, 0, 580}, {14, 1, 0, 100}}},
-        {"the last line keeps its trailing spaces", u"aaaa      ", 400, 1, {{0, 10, 0, 520}}},
+        {"the last line keeps its trailing spaces",
+         u"aaaa      ",
+         400,
+         RichAlign::Left,
+         {{0, 10, 0, 520}}},
         {"a hard space is no break opportunity",
          u"aa\u00A0aa aa",
          500,
-         1,
+         RichAlign::Left,
          {{0, 6, 0, 420}, {6, 2, 0, 200}}},
         {"right: aligned without the break space",
          u"aaaa aaaa",
          600,
-         2,
+         RichAlign::Right,
          {{0, 5, 200, 400}, {5, 4, 200, 400}}},
         {"right: the last line with its trailing spaces",
          u"aaaa aaaa  ",
          600,
-         2,
+         RichAlign::Right,
          {{0, 5, 200, 400}, {5, 6, 160, 440}}},
-        {"centre", u"aaaa aaaaa", 600, 3, {{0, 5, 100, 400}, {5, 5, 50, 500}}},
+        {"centre", u"aaaa aaaaa", 600, RichAlign::Center, {{0, 5, 100, 400}, {5, 5, 50, 500}}},
     };
     for (const BreakCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,16 +107,16 @@ TEST_F(LayoutTest, MarginsAndIndents) {
               (std::vector<LineShape>{{0, 5, 300, 400}, {5, 5, 100, 400}, {10, 4, 100, 400}}));
 
     // A bullet hangs every line at the indent; a text bullet starts the first at the margin.
-    f.bullet = 1;
+    f.bullet = RichBullet::Disc;
     l = FormatLines(TestPara(u"aaaa aaaa aaaa", f), 1000);
     EXPECT_EQ(l.first_line_start, 200);
     EXPECT_EQ(l.next_line_start, 200);
     EXPECT_EQ(l.lines[1].x_offset, 300);
-    f.bullet = 5;
+    f.bullet = RichBullet::Text;
     l = FormatLines(TestPara(u"aaaa aaaa aaaa", f), 1000);
     EXPECT_EQ(l.first_line_start, 0);
     EXPECT_EQ(l.next_line_start, 200);
-    f.bullet = 0;
+    f.bullet = RichBullet::None;
     f.numbering.number_levels[0] = 1;
     l = FormatLines(TestPara(u"aaaa", f), 1000);
     EXPECT_EQ(l.next_line_start, 200);
@@ -130,18 +134,33 @@ TEST_F(LayoutTest, Tabs) {
     const TabCase cases[] = {
         {"default stop after 100", 100, {}, u"\ta", 196},
         {"default stop after 296", 296, {}, u"\ta", 296},
-        {"left stop", 0, {{1000, 1, 0}}, u"\ta", 1000},
-        {"right stop: text ends at the stop", 0, {{2000, 2, 0}}, u"\taaa", 1700},
-        {"centre stop: text centred on the stop", 0, {{2000, 3, 0}}, u"\taaa", 1850},
-        {"right stop behind the pen takes no width", 1900, {{2000, 2, 0}}, u"\taaa", 0},
+        {"left stop", 0, {{1000, RichTabAlign::Left, RichTabFill::None}}, u"\ta", 1000},
+        {"right stop: text ends at the stop",
+         0,
+         {{2000, RichTabAlign::Right, RichTabFill::None}},
+         u"\taaa",
+         1700},
+        {"centre stop: text centred on the stop",
+         0,
+         {{2000, RichTabAlign::Center, RichTabFill::None}},
+         u"\taaa",
+         1850},
+        {"right stop behind the pen takes no width",
+         1900,
+         {{2000, RichTabAlign::Right, RichTabFill::None}},
+         u"\taaa",
+         0},
         {"right stop sums only up to the next tab",
          0,
-         {{2000, 2, 0}, {3000, 1, 0}},
+         {{2000, RichTabAlign::Right, RichTabFill::None},
+          {3000, RichTabAlign::Left, RichTabFill::None}},
          u"\taa\taaa",
          1800},
         {"nearest explicit stop, first of equals",
          0,
-         {{900, 2, 0}, {500, 1, 2}, {500, 2, 0}},
+         {{900, RichTabAlign::Right, RichTabFill::None},
+          {500, RichTabAlign::Left, RichTabFill::Dashes},
+          {500, RichTabAlign::Right, RichTabFill::None}},
          u"\ta",
          500},
     };
@@ -150,7 +169,7 @@ TEST_F(LayoutTest, Tabs) {
         RichParaFormat f;
         f.first_indent = c.first_indent;
         f.tab_stops = c.stops;
-        f.align = 3; // lines with tabs are never aligned
+        f.align = RichAlign::Center; // lines with tabs are never aligned
         RichParaLayout l = FormatLines(TestPara(c.text, f), 4000);
         ASSERT_EQ(l.lines.size(), 1u);
         EXPECT_EQ(l.char_widths[0], c.tab_width);
@@ -165,17 +184,20 @@ TEST_F(LayoutTest, TabStopsAndFills) {
     EXPECT_EQ(NextTabStop(f, 296).position, 592);
     f.tab_size = 0;
     EXPECT_EQ(NextTabStop(f, 100).position, 0);
-    f.bullet = 5;
+    f.bullet = RichBullet::Text;
     f.left_margin = 100;
     f.first_indent = 300;
-    f.tab_stops = {{1000, 2, 1}};
+    f.tab_stops = {{1000, RichTabAlign::Right, RichTabFill::Dots}};
     EXPECT_EQ(NextTabStop(f, 50).position, 400);
     EXPECT_EQ(NextTabStop(f, 400).position, 1000);
-    EXPECT_EQ(NextTabStop(f, 400).fill, 1);
+    EXPECT_EQ(NextTabStop(f, 400).fill, RichTabFill::Dots);
 
     // The laid-out unit of a tab tells its fill; a tab size of 0 never moves the pen back.
     RichParaFormat g;
-    g.tab_stops = {{500, 1, 1}, {700, 1, 2}, {900, 1, 3}, {1100, 1, 0}};
+    g.tab_stops = {{500, RichTabAlign::Left, RichTabFill::Dots},
+                   {700, RichTabAlign::Left, RichTabFill::Dashes},
+                   {900, RichTabAlign::Left, RichTabFill::Underline},
+                   {1100, RichTabAlign::Left, RichTabFill::None}};
     RichParaLayout l = FormatLines(TestPara(u"\t\t\t\t", g), 2000);
     EXPECT_EQ(std::u16string(l.chars.begin(), l.chars.end()), u"\x0A\x0B\x0C\x09");
     g = {};
@@ -186,7 +208,7 @@ TEST_F(LayoutTest, TabStopsAndFills) {
 
 TEST_F(LayoutTest, TabsBreakLines) {
     RichParaFormat f;
-    f.tab_stops = {{900, 1, 0}};
+    f.tab_stops = {{900, RichTabAlign::Left, RichTabFill::None}};
     // A tab whose stop lies beyond the line starts a new line; there it stands alone.
     RichParaLayout l = FormatLines(TestPara(u"aa\taa", f), 800);
     EXPECT_EQ(Shapes(l), (std::vector<LineShape>{{0, 2, 0, 200}, {2, 1, 0, 900}, {3, 2, 0, 200}}));
@@ -200,11 +222,11 @@ TEST_F(LayoutTest, TabsBreakLines) {
 TEST_F(LayoutTest, LineHeightsAndSpacing) {
     ScopedTestFace face81(LayoutTestFace(810, 190));
     RichParaFormat f;
-    f.line_spacing = -1;
+    f.line_spacing = RichLineSpacing::OneAndHalf;
     RichParaLayout l = FormatLines(TestPara(u"ab", f), 1000);
     EXPECT_EQ(l.lines[0].line_ascent, 121);
     EXPECT_EQ(l.lines[0].line_descent, 28);
-    f.line_spacing = -2;
+    f.line_spacing = RichLineSpacing::Double;
     l = FormatLines(TestPara(u"ab", f), 1000);
     EXPECT_EQ(l.lines[0].line_ascent, 162);
     EXPECT_EQ(l.lines[0].line_descent, 38);
@@ -220,7 +242,7 @@ TEST_F(LayoutTest, LineHeightsAndSpacing) {
 TEST_F(LayoutTest, EmptyParagraphTakesItsRunFormat) {
     RichParaFormat f;
     f.run_format.font.height = 200;
-    f.align = 2;
+    f.align = RichAlign::Right;
     RichParaLayout l = FormatLines(TestPara(u"", f), 1000);
     ASSERT_EQ(l.lines.size(), 1u);
     EXPECT_EQ(l.lines[0].line_ascent, 160);
@@ -232,7 +254,7 @@ TEST_F(LayoutTest, MixedHeightsScriptsAndSmallCaps) {
     RichParagraph p;
     RichRunFormat big, sup, caps;
     big.font.height = 200;
-    sup.script = 1;
+    sup.script = RichScript::Super;
     caps.small_caps = true;
     p.AppendText(u"a", {});
     p.AppendText(u"b", big);
@@ -275,7 +297,7 @@ TEST_F(LayoutTest, ObjectsSitOnTheBaseline) {
 
 TEST_F(LayoutTest, JustifySpreadsTheFreeWidthInFixedPoint) {
     RichParaFormat f;
-    f.align = 4;
+    f.align = RichAlign::Justify;
     auto space_widths = [](const RichParaLayout& l, int line) {
         std::vector<int> out;
         const RichLine& ln = l.lines[size_t(line)];

@@ -7,9 +7,9 @@
 
 TEST(RichFormat, Defaults) {
     RichParaFormat f;
-    EXPECT_EQ(f.align, 1);
+    EXPECT_EQ(f.align, RichAlign::Left);
     EXPECT_EQ(f.tab_size, 296);
-    EXPECT_EQ(f.bullet, 0);
+    EXPECT_EQ(f.bullet, RichBullet::None);
     EXPECT_TRUE(f.tab_stops.empty());
     EXPECT_TRUE(f.style_id.IsNull());
     EXPECT_EQ(f.run_format.font.face, 5);
@@ -18,8 +18,8 @@ TEST(RichFormat, Defaults) {
     EXPECT_EQ(f.run_format.text_color, Color(0, 0, 0));
     EXPECT_EQ(f.run_format.background.GetRaw(), 0xFFFFFFFFu);
     RichTabStop stop;
-    EXPECT_EQ(stop.align, 1);
-    EXPECT_EQ(stop.fill, 0);
+    EXPECT_EQ(stop.align, RichTabAlign::Left);
+    EXPECT_EQ(stop.fill, RichTabFill::None);
 }
 
 TEST(RichFormat, NumberingLevel) {
@@ -44,11 +44,11 @@ TEST(RichFormat, NumberingAndTabStopsCompare) {
     b.numbering.number_levels[7] = 1;
     EXPECT_TRUE(NumberingDiffers(a, b));
     EXPECT_TRUE(TabStopsEqual(a, b));
-    b.tab_stops = {{100, 1, 0}};
+    b.tab_stops = {{100, RichTabAlign::Left, RichTabFill::None}};
     EXPECT_FALSE(TabStopsEqual(a, b));
-    a.tab_stops = {{100, 1, 1}};
+    a.tab_stops = {{100, RichTabAlign::Left, RichTabFill::Dots}};
     EXPECT_FALSE(TabStopsEqual(a, b));
-    a.tab_stops[0].fill = 0;
+    a.tab_stops[0].fill = RichTabFill::None;
     EXPECT_TRUE(TabStopsEqual(a, b));
 }
 
@@ -150,17 +150,17 @@ TEST(RichFormat, Zoom) {
     f.first_indent = 1;
     f.space_before = -7;
     f.tab_size = 296;
-    f.tab_stops = {{1001, 2, 1}};
-    f.line_spacing = -1;
-    f.bullet = 3;
+    f.tab_stops = {{1001, RichTabAlign::Right, RichTabFill::Dots}};
+    f.line_spacing = RichLineSpacing::OneAndHalf;
+    f.bullet = RichBullet::Square;
     ZoomParaFormat(f, 1, 2);
     EXPECT_EQ(f.left_margin, 50);
     EXPECT_EQ(f.first_indent, 1);  // scale(102) - scale(101) = 51 - 50
     EXPECT_EQ(f.space_before, -3); // truncated toward zero
     EXPECT_EQ(f.tab_size, 148);
     EXPECT_EQ(f.tab_stops[0].position, 500);
-    EXPECT_EQ(f.line_spacing, -1);
-    EXPECT_EQ(f.bullet, 3);
+    EXPECT_EQ(f.line_spacing, RichLineSpacing::OneAndHalf);
+    EXPECT_EQ(f.bullet, RichBullet::Square);
     EXPECT_EQ(f.run_format.font.height, 50);
 
     EXPECT_EQ(ZoomLength(1000, 1, 0), 0);

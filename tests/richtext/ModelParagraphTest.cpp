@@ -223,7 +223,7 @@ TEST(RichParagraph, PackedBytes) {
          "00 00 61 1F 62"},
         {"hanging indent", para([](RichParagraph& p) {
              p.format.first_indent = -150;
-             p.format.align = 3;
+             p.format.align = RichAlign::Center;
          }),
          "09 00 03 00 6A FF"},
         {"face, height and colours", para([](RichParagraph& p) {
@@ -237,15 +237,16 @@ TEST(RichParagraph, PackedBytes) {
          "00 00 04 06 00 05 23 01 07 01 02 03 00 78 04 FF FF 05 FF FF 07 00 00 00 00 79"},
         {"script, link and index entry", para([](RichParagraph& p) {
              RichRunFormat f;
-             f.script = 1;
+             f.script = RichScript::Super;
              f.link_target = "L";
              f.index_entry = u"I";
              p.AppendText(u"x", f);
          }),
          "00 00 0B 01 0A 01 4C 02 01 49 00 78"},
         {"tab stops and line spacing", para([](RichParagraph& p) {
-             p.format.line_spacing = -2;
-             p.format.tab_stops = {{INT_MIN, 1, 0}, {0x1000, 2, 3}};
+             p.format.line_spacing = RichLineSpacing::Double;
+             p.format.tab_stops = {{INT_MIN, RichTabAlign::Left, RichTabFill::None},
+                                   {0x1000, RichTabAlign::Right, RichTabFill::Underline}};
          }),
          "00 C0 FE 01 00 00 10 00 00 02 03"},
     };
@@ -306,8 +307,8 @@ TEST(RichParagraph, SixteenBitHeaderFieldsComeBackSigned) {
         p.format.right_margin = v;
         p.format.space_after = v;
         p.format.tab_size = v;
-        p.format.bullet = v;
-        p.format.align = v;
+        p.format.bullet = RichBullet(v);
+        p.format.align = RichAlign(v);
         RichParagraph back = RoundTrip(p, style);
         EXPECT_EQ(back.format.first_indent, v);
         EXPECT_EQ(back.format.left_margin, v);
@@ -315,8 +316,8 @@ TEST(RichParagraph, SixteenBitHeaderFieldsComeBackSigned) {
         EXPECT_EQ(back.format.right_margin, v);
         EXPECT_EQ(back.format.space_after, v);
         EXPECT_EQ(back.format.tab_size, v);
-        EXPECT_EQ(back.format.bullet, v);
-        EXPECT_EQ(back.format.align, v);
+        EXPECT_EQ(int(back.format.bullet), v);
+        EXPECT_EQ(int(back.format.align), v);
     }
 }
 
@@ -379,7 +380,7 @@ public:
         if (Chance(30)) f.background = Color::FromRaw(uint32_t(Int(INT_MIN, INT_MAX)));
         if (Chance(20)) f.link_target = Bytes(Chance(10) ? 300 : 20);
         if (Chance(20)) f.index_entry = Text(Chance(10) ? 300 : 10);
-        f.script = uint8_t(Int(0, 2));
+        f.script = RichScript(Int(0, 2));
         f.small_caps = Chance(30);
         f.dashed = Chance(30);
         return f;
@@ -387,8 +388,8 @@ public:
 
     RichParaFormat ParaFormat(const RichParaFormat& style) {
         RichParaFormat f = style;
-        auto maybe16 = [&](int& v) {
-            if (Chance(40)) v = Int(-32768, 32767);
+        auto maybe16 = [&]<typename T>(T& v) {
+            if (Chance(40)) v = T(Int(-32768, 32767));
         };
         maybe16(f.align);
         maybe16(f.space_before);
@@ -398,7 +399,7 @@ public:
         maybe16(f.space_after);
         maybe16(f.tab_size);
         maybe16(f.bullet);
-        if (Chance(40)) f.line_spacing = Int(-128, 127);
+        if (Chance(40)) f.line_spacing = RichLineSpacing(Int(-128, 127));
         f.page_break_before = Chance(30);
         f.keep_together = Chance(30);
         f.keep_with_next = Chance(30);
@@ -413,8 +414,8 @@ public:
         if (Chance(30)) {
             f.tab_stops.clear();
             for (int i = Int(0, 5); i > 0; i--)
-                f.tab_stops.push_back(
-                    {Int(INT_MIN + 1, INT_MAX), uint8_t(Int(0, 255)), uint8_t(Int(0, 255))});
+                f.tab_stops.push_back({Int(INT_MIN + 1, INT_MAX), RichTabAlign(Int(0, 255)),
+                                       RichTabFill(Int(0, 255))});
         }
         return f;
     }
@@ -528,12 +529,13 @@ namespace {
 // A paragraph that uses every part of the packed form.
 RichParagraph RichestParagraph() {
     RichParagraph p;
-    p.format.align = 4;
+    p.format.align = RichAlign::Justify;
     p.format.label = std::string(200, 'L');
     p.format.numbering.number_prefix = "pre";
     p.format.numbering.number_levels[3] = 2;
-    p.format.tab_stops = {{100, 2, 1}, {200, 3, 2}};
-    p.format.line_spacing = -1;
+    p.format.tab_stops = {{100, RichTabAlign::Right, RichTabFill::Dots},
+                          {200, RichTabAlign::Center, RichTabFill::Dashes}};
+    p.format.line_spacing = RichLineSpacing::OneAndHalf;
     RichRunFormat f;
     f.link_target = std::string(300, 'k');
     f.index_entry = std::u16string(300, u'i');

@@ -414,7 +414,7 @@ TEST(RichTable, DefaultCell) {
     RichCell cell;
     EXPECT_EQ(cell.text.GetPartCount(), 1);
     EXPECT_EQ(cell.text.GetLength(), 0);
-    EXPECT_EQ(cell.format.valign, 3);
+    EXPECT_EQ(cell.format.valign, RichVAlign::Center);
     EXPECT_EQ(cell.format.margin, (Rect{25, 15, 25, 15}));
     EXPECT_EQ(cell.format.background, Color(255, 255, 255));
 }

@@ -318,7 +318,7 @@ TEST(RichText, Width) {
     RichText doc;
     RichParagraph p = Para(u"WW ab"); // 100 + 100 + 3 * 10
     RichRunFormat small;
-    small.script = 1; // advances at 3/5 of the height
+    small.script = RichScript::Super; // advances at 3/5 of the height
     p.AppendText(u"W", small);
     RichRunFormat caps;
     caps.small_caps = true; // lower-case letters as upper-case ones at 4/5

@@ -91,9 +91,9 @@ TEST(QtfReader, FormatCodes) {
     const CodeCase cases[] = {
         {"*/_-", [&](auto& p) { return run(p).font.flags == 0xF000; }},
         {"**", [&](auto& p) { return run(p).font.flags == 0; }},
-        {"`", [&](auto& p) { return run(p).script == 1; }},
-        {"``", [&](auto& p) { return run(p).script == 0; }},
-        {"`,", [&](auto& p) { return run(p).script == 2; }},
+        {"`", [&](auto& p) { return run(p).script == RichScript::Super; }},
+        {"``", [&](auto& p) { return run(p).script == RichScript::Normal; }},
+        {"`,", [&](auto& p) { return run(p).script == RichScript::Sub; }},
         {"cd", [&](auto& p) { return run(p).small_caps && run(p).dashed; }},
         {"+75", [&](auto& p) { return run(p).font.height == 75; }},
         {"5", [&](auto& p) { return run(p).font.height == 167; }},
@@ -120,10 +120,10 @@ TEST(QtfReader, FormatCodes) {
         {"%de-AT",
          [&](auto& p) { return run(p).language == (4u << 15 | 5u << 10 | 1u << 5 | 20u); }},
         {"%00-00", [&](auto& p) { return run(p).language == 0; }},
-        {"<", [](auto& p) { return p.format.align == 1; }},
-        {">", [](auto& p) { return p.format.align == 2; }},
-        {"=", [](auto& p) { return p.format.align == 3; }},
-        {"#", [](auto& p) { return p.format.align == 4; }},
+        {"<", [](auto& p) { return p.format.align == RichAlign::Left; }},
+        {">", [](auto& p) { return p.format.align == RichAlign::Right; }},
+        {"=", [](auto& p) { return p.format.align == RichAlign::Center; }},
+        {"#", [](auto& p) { return p.format.align == RichAlign::Justify; }},
         {"l100r-5i-150b40a60",
          [](auto& p) {
              const RichParaFormat& f = p.format;
@@ -134,18 +134,23 @@ TEST(QtfReader, FormatCodes) {
         {"~>.300~=_400~-50",
          [](auto& p) {
              const auto& t = p.format.tab_stops;
-             return t.size() == 3 && t[0] == RichTabStop{300, 2, 1} &&
-                    t[1] == RichTabStop{400, 3, 3} && t[2] == RichTabStop{50, 1, 2};
+             return t.size() == 3 &&
+                    t[0] == RichTabStop{300, RichTabAlign::Right, RichTabFill::Dots} &&
+                    t[1] == RichTabStop{400, RichTabAlign::Center, RichTabFill::Underline} &&
+                    t[2] == RichTabStop{50, RichTabAlign::Left, RichTabFill::Dashes};
          }},
         {"~100~~", [](auto& p) { return p.format.tab_stops.empty(); }},
-        {"O9", [](auto& p) { return p.format.bullet == 5; }},
-        {"O1", [](auto& p) { return p.format.bullet == 2; }},
-        {"Ox", [](auto& p) { return p.format.bullet == 1; }},
-        {"O9O_", [](auto& p) { return p.format.bullet == 0; }},
-        {"o", [](auto& p) { return p.format.bullet == 1 && p.format.first_indent == 150; }},
-        {"pd", [](auto& p) { return p.format.line_spacing == -2; }},
-        {"ph", [](auto& p) { return p.format.line_spacing == -1; }},
-        {"pdpx", [](auto& p) { return p.format.line_spacing == 0; }},
+        {"O9", [](auto& p) { return p.format.bullet == RichBullet::Text; }},
+        {"O1", [](auto& p) { return p.format.bullet == RichBullet::Ring; }},
+        {"Ox", [](auto& p) { return p.format.bullet == RichBullet::Disc; }},
+        {"O9O_", [](auto& p) { return p.format.bullet == RichBullet::None; }},
+        {"o",
+         [](auto& p) {
+             return p.format.bullet == RichBullet::Disc && p.format.first_indent == 150;
+         }},
+        {"pd", [](auto& p) { return p.format.line_spacing == RichLineSpacing::Double; }},
+        {"ph", [](auto& p) { return p.format.line_spacing == RichLineSpacing::OneAndHalf; }},
+        {"pdpx", [](auto& p) { return p.format.line_spacing == RichLineSpacing::Single; }},
         {"PkKQ",
          [](auto& p) {
              const RichParaFormat& f = p.format;
@@ -410,12 +415,16 @@ TEST(QtfReader, ErrorRunFormatAndWhatStays) {
 TEST(QtfReader, ParagraphFormatIsTheOneOfTheLastFlushOrBlock) {
     struct Case {
         const char* qtf;
-        int align;
+        RichAlign align;
     } cases[] = {
-        {"[> x[< y]&", 1},   // the inner block's, as its text was flushed at its end
-        {"[> x[< y]z&", 2},  // the outer block's, in force when z was flushed
-        {"[> x[< y]z[=", 2}, // codes that fail: the format in force when z was flushed
-        {"[> x[< y][=", 1},  // nothing flushed before the failing codes
+        // the inner block's, as its text was flushed at its end
+        {"[> x[< y]&", RichAlign::Left},
+        // the outer block's, in force when z was flushed
+        {"[> x[< y]z&", RichAlign::Right},
+        // codes that fail: the format in force when z was flushed
+        {"[> x[< y]z[=", RichAlign::Right},
+        // nothing flushed before the failing codes
+        {"[> x[< y][=", RichAlign::Left},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.qtf);

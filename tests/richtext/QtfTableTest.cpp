@@ -99,7 +99,7 @@ TEST(QtfTable, FormatCodes) {
 
     const RichCellFormat& a = t.GetCell(0, 0).format;
     EXPECT_TRUE(a.keep_together);
-    EXPECT_EQ(a.valign, 1);
+    EXPECT_EQ(a.valign, RichVAlign::Top);
     EXPECT_EQ(a.border, (Rect{5, 7, 0, 9}));
     EXPECT_EQ(a.margin, (Rect{6, 15, 8, 15}));
     EXPECT_EQ(a.background, Color(255, 255, 192));
@@ -108,7 +108,7 @@ TEST(QtfTable, FormatCodes) {
 
     const RichCellFormat& b = t.GetCell(0, 1).format; // sticky, but the keep flag is per cell
     EXPECT_FALSE(b.keep_together);
-    EXPECT_EQ(b.valign, 2);
+    EXPECT_EQ(b.valign, RichVAlign::Bottom);
     EXPECT_EQ(b.background, Color(255, 255, 192));
     EXPECT_EQ(b.min_height, 100);
 
