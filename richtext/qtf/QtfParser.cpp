@@ -10,7 +10,7 @@
 // SetStyle also walks every stored paragraph to drop layout caches, which paragraphs that are
 // being read do not have yet, and doing that walk once per definition would make a text that
 // interleaves definitions and paragraphs quadratic.
-#include "richtext/qtf/Qtf.h"
+#include "richtext/qtf/QtfParser.h"
 
 #include <algorithm>
 #include <climits>
@@ -149,11 +149,18 @@ int LanguageLetter(char c) {
 
 } // namespace
 
-RichText ReadQtfDocument(std::string_view text, bool use_system_colors, uint8_t access_key) {
+RichText ReadQtfDocument(std::string_view text, std::optional<QtfError>& error,
+                         bool use_system_colors, uint8_t access_key) {
     std::string buffer(text); // the reader relies on the terminating zero
     RichQtfParser parser(use_system_colors, access_key);
     parser.Parse(buffer.c_str());
+    error = std::move(parser.error);
     return std::move(parser.target);
+}
+
+RichText ReadQtfDocument(std::string_view text, bool use_system_colors, uint8_t access_key) {
+    std::optional<QtfError> error;
+    return ReadQtfDocument(text, error, use_system_colors, access_key);
 }
 
 QtfTableBuilder::QtfTableBuilder() {
@@ -169,7 +176,7 @@ RichQtfParser::RichQtfParser(bool use_system_colors, uint8_t access_key)
 }
 
 void RichQtfParser::Parse(const char* text) {
-    term_ = text;
+    text_ = term_ = text;
     // Buckets for every style the text may define, so that thousands of definitions do not
     // rehash the indexes step by step.
     size_t definitions = 0;
@@ -1052,6 +1059,7 @@ void RichQtfParser::EndOfText() {
 }
 
 void RichQtfParser::OnError() {
+    error = QtfError{error_message_, size_t(term_ - text_)};
     std::string excerpt;
     for (int i = 0; i < 20 && term_[i]; i++)
         if (uint8_t(term_[i]) >= 32) excerpt += term_[i];

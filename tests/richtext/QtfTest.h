@@ -4,7 +4,12 @@
 #include "richtext/model/RichDump.h"
 #include "richtext/qtf/Qtf.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdint>
 #include <functional>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,13 +55,13 @@ inline std::vector<std::string> Parts(const RichText& text) {
     return Parts(text, text.styles);
 }
 
-// The text of the error run at the end of the document, "" when there is none.
-inline std::string ErrorOf(const RichText& text) {
-    if (text.GetPartCount() == 0 || !text.IsPara(text.GetPartCount() - 1)) return "";
-    RichParagraph last = text.GetPara(text.GetPartCount() - 1);
-    if (last.runs.empty()) return "";
-    std::string s = Utf8(last.runs.back().text);
-    return s.rfind("ERROR: ", 0) == 0 ? s : "";
+// Reads `qtf`, which must read to its end: a reader error fails the test.
+inline RichText ReadWithoutError(std::string_view qtf, bool use_system_colors = false,
+                                 uint8_t access_key = 0) {
+    std::optional<QtfError> error;
+    RichText text = ReadQtfDocument(qtf, error, use_system_colors, access_key);
+    EXPECT_EQ(error, std::nullopt);
+    return text;
 }
 
 // Every paragraph of the document, table cells included, in document order.
@@ -75,3 +80,8 @@ inline void ForEachParagraph(const RichTxt& txt, const RichStyles& styles,
 }
 
 } // namespace qtf_test
+
+// For gtest's messages.
+inline void PrintTo(const QtfError& e, std::ostream* os) {
+    *os << "{\"" << e.message << "\" at byte " << e.offset << "}";
+}
