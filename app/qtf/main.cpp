@@ -8,6 +8,7 @@
 #include "draw/Draw.h"
 #include "richtext/layout/PageFlow.h"
 #include "richtext/model/RichDump.h"
+#include "richtext/model/Utf8.h"
 #include "richtext/qtf/Qtf.h"
 #include "topics/TopicStore.h"
 #include "viewer/PrintJob.h"
@@ -180,12 +181,6 @@ bool WriteOutput(const std::optional<std::string>& path, const std::string& data
     return bool(out);
 }
 
-std::string ToUtf8(const std::u16string& text) {
-    QByteArray bytes =
-        QString::fromUtf16(text.data(), qsizetype(text.size())).toUtf8(); // lone halves: U+FFFD
-    return std::string(bytes.constData(), size_t(bytes.size()));
-}
-
 int RenderPng(const RichText& text, const Options& o) {
     int width = 800, zoom_m = 160, zoom_d = 1000;
     if (o.width) {
@@ -309,7 +304,7 @@ int Run(int argc, char** argv) {
     if (c == "png" || c == "pdf") StartGui(argv[0]);
     int result = 0;
     if (c == "text") {
-        if (!WriteOutput(o.output, ToUtf8(text.GetPlainText())))
+        if (!WriteOutput(o.output, WideToUtf8(text.GetPlainText())))
             result = Fail("cannot write " + o.output.value_or("standard output"));
     } else if (c == "dump") {
         if (!WriteOutput(o.output, DumpRichTextJson(text)))

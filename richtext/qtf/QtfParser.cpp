@@ -372,36 +372,33 @@ void RichQtfParser::AppendChar(char16_t c) {
     pending_text_ += c;
 }
 
-// One character at the cursor; -1 when a sequence is cut by the end of the text.
-char16_t RichQtfParser::DecodeChar() {
+// One character at the cursor in UTF-8. The markup decides how many bytes it takes and which
+// are errors: a lead byte below 224 takes one more byte, one below 240 two more, those bytes must
+// be 128 or above, and a lead byte of 240 or above is an error; a lead byte cut by the end of
+// the text is dropped. What the bytes read as is the engine's one decoder's business (Utf8.h),
+// as everywhere else: a well-formed character, or one U+FFFD per byte that starts none. Three
+// bytes hold no character above U+FFFF. False when nothing was read (the end came first).
+bool RichQtfParser::ReadUtf8Char() {
     const uint8_t b = uint8_t(term_[0]);
-    if (charset_ != kQtfCharsetUtf8 && charset_ != 0) {
-        term_++;
-        return QtfCharsetToUnicode(charset_, b);
-    }
-    if (b < 128) {
-        term_++;
-        return b;
-    }
-    if (b < 224) {
+    size_t length = 1;
+    if (b >= 240) {
+        Error("Invalid UTF-8 sequence");
+    } else if (b >= 224) {
+        if (uint8_t(term_[1]) < 128 || uint8_t(term_[2]) < 128) Error("Invalid UTF-8 sequence");
+        length = 3;
+    } else if (b >= 128) {
         const uint8_t b2 = uint8_t(term_[1]);
         if (b2 == 0) {
             term_++;
-            return 0; // dropped: not storable
+            return false;
         }
         if (b2 < 128) Error("Invalid UTF-8 sequence");
-        term_ += 2;
-        return char16_t((b - 192) * 64 + (b2 - 128));
+        length = 2;
     }
-    if (b < 240) {
-        const uint8_t b2 = uint8_t(term_[1]);
-        if (b2 < 128) Error("Invalid UTF-8 sequence");
-        const uint8_t b3 = uint8_t(term_[2]);
-        if (b3 < 128) Error("Invalid UTF-8 sequence");
-        term_ += 3;
-        return char16_t((b - 224) * 4096 + (b2 - 128) * 64 + (b3 - 128));
-    }
-    Error("Invalid UTF-8 sequence");
+    const std::string_view bytes(term_, length);
+    term_ += length;
+    for (size_t i = 0; i < bytes.size();) AppendChar(char16_t(DecodeUtf8(bytes, i)));
+    return true;
 }
 
 void RichQtfParser::PlainText() {
@@ -414,10 +411,10 @@ void RichQtfParser::PlainText() {
     const bool utf8 = charset_ == kQtfCharsetUtf8 || charset_ == 0;
     for (;;) {
         StorePendingTableBeforeContent();
-        const char* before = term_;
-        char16_t c = DecodeChar();
-        if (term_ - before == 1 && b >= 128 && utf8) return; // a lead byte cut by the end
-        AppendChar(c);
+        if (!utf8)
+            AppendChar(QtfCharsetToUnicode(charset_, uint8_t(*term_++)));
+        else if (!ReadUtf8Char())
+            return; // a lead byte cut by the end
         if (utf8 && access_key_ == 0) {
             // The common case: a run of plain ASCII, appended as it stands.
             const char* s = term_;

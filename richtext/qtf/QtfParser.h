@@ -63,7 +63,7 @@ private:
     void AppendChar(char16_t c);
     void StorePendingTableBeforeContent();
     RichTxt& Container();
-    char16_t DecodeChar();
+    bool ReadUtf8Char();
 
     // Format codes.
     void ReadFormatCodes();

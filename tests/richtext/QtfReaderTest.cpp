@@ -2,6 +2,11 @@
 // key and syntax errors.
 #include "QtfTest.h"
 
+#include "richtext/layout/PageFlow.h"
+#include "richtext/model/RichObject.h"
+#include "richtext/model/Utf8.h"
+#include "tests/richtext/RecordingDraw.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -48,6 +53,8 @@ TEST(QtfReader, MainLoopBuildsParagraphsAndRuns) {
         {"utf-8 after {_}", "[{_} \xC3\xA9t\xC3\xA9]", {"\u00E9t\u00E9"}},
         {"three-byte utf-8", "\xE2\x82\xAC", {"\u20AC"}},
         {"lead byte at the end", "a\xC3", {"a"}},
+        // C3 takes the next byte, which cannot continue it; A9 takes the next one in turn.
+        {"malformed bytes go by the lead byte", "\xC3\xC3\xA9\xA9", {"\uFFFD\uFFFD\uFFFD\uFFFD"}},
         {"codes end at a line feed", "[*\nx]", {"x"}},
     };
     for (const auto& c : cases) {
@@ -225,9 +232,50 @@ TEST(QtfReader, CharacterSets) {
 }
 
 TEST(QtfReader, CharactersThePackedFormCannotHoldAreDropped) {
-    // Overlong UTF-8 and codes reaching below 32 would turn into format codes when packed.
+    // Codes reaching below 32 would turn into format codes when packed. Overlong UTF-8 does not
+    // reach them: it is malformed, and reads as U+FFFD.
     RichText text = ReadQtfDocument("a\xC0\x82@$10002;@$EE1F;\1x\2y\1");
-    EXPECT_EQ(Parts(text), Strings{"axy"});
+    EXPECT_EQ(Parts(text), Strings{"a\uFFFD\uFFFDxy"});
+}
+
+// Malformed UTF-8 that the markup still takes as text reads as the engine's one decoder reads
+// it, wherever the bytes stand: plain text, raw text, an index entry, a label, an object's name.
+// (Plain text alone lets the lead byte say how many bytes make a character, whatever they are;
+// see "malformed bytes go by the lead byte".)
+TEST(QtfReader, TheSameBytesReadAsTheSameTextEverywhere) {
+    const std::pair<std::string, std::u16string> cases[] = {
+        {"\xC3\xA9\xEF\xBF\xBF", u"\u00E9\uFFFF"}, // well-formed
+        {"\xC0\xAF", u"\uFFFD\uFFFD"},             // overlong "/"
+        {"\xE0\x80\x80", u"\uFFFD\uFFFD\uFFFD"},   // overlong zero
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},   // a surrogate half
+        {"\x80\xBF", u"\uFFFD\uFFFD"},             // stray continuations
+    };
+    for (const auto& [bytes, wide] : cases) {
+        SCOPED_TRACE(Utf8(wide));
+        EXPECT_EQ(Utf8ToWide(bytes), wide);
+        EXPECT_EQ(ReadWithoutError(bytes + "x").GetPara(0).GetPlainText(), wide + u"x");
+        EXPECT_EQ(ReadWithoutError("\1" + bytes + "\1x").GetPara(0).GetPlainText(), wide + u"x");
+        RichParagraph p = ReadWithoutError("[I" + bytes + "; x]").GetPara(0);
+        ASSERT_EQ(p.runs.size(), 1u);
+        EXPECT_EQ(p.runs[0].format.index_entry, wide);
+
+        RichText labelled = ReadWithoutError("[:" + bytes + ": x]");
+        const std::vector<RichValuePos> labels =
+            GatherValuePositions(labelled, Rect{0, 0, 1000, 1000}, 0);
+        ASSERT_EQ(labels.size(), 1u);
+        EXPECT_EQ(labels[0].data, wide);
+
+        RecordingDraw w;
+        PaintObjectPlaceholder(w, {100, 100}, bytes);
+        EXPECT_EQ(w.AllText(), wide);
+    }
+    // Four bytes: the markup refuses them in plain text (an error); elsewhere they read as the
+    // surrogate pair.
+    const std::string emoji = "\xF0\x9F\x98\x80";
+    EXPECT_EQ(ReadWithoutError("\1" + emoji + "\1").GetPara(0).GetPlainText(), u"\U0001F600");
+    RecordingDraw w;
+    PaintObjectPlaceholder(w, {100, 100}, emoji);
+    EXPECT_EQ(w.AllText(), u"\U0001F600");
 }
 
 TEST(QtfReader, AccessKeyUnderlinesTheFirstMatch) {

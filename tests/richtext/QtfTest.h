@@ -2,6 +2,7 @@
 #pragma once
 
 #include "richtext/model/RichDump.h"
+#include "richtext/model/Utf8.h"
 #include "richtext/qtf/Qtf.h"
 
 #include <gtest/gtest.h>
@@ -17,20 +18,7 @@
 namespace qtf_test {
 
 inline std::string Utf8(std::u16string_view s) {
-    std::string out;
-    for (char16_t c : s) {
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | c >> 6);
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xE0 | c >> 12);
-            out += char(0x80 | (c >> 6 & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
+    return WideToUtf8(s);
 }
 
 // A paragraph as its runs' texts joined by "|" (an object run is "@").
