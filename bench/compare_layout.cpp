@@ -15,6 +15,7 @@
 #include "bench/corpus/Corpus.h"
 #include "bench/harness/Figures.h"
 #include "richtext/layout/RichLayout.h"
+#include "richtext/model/Utf8.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,7 +50,7 @@ const Corpus& GetCorpus() {
         const size_t bytes = bench::CorpusSize("VELLUMORA_BENCH_LAYOUT_SIZE", 1 << 20);
         for (const std::string& p : corpus::Paragraphs(bytes)) {
             RichParagraph para;
-            const std::u16string text = rich_layout::WideFromUtf8(p);
+            const std::u16string text = Utf8ToWide(p);
             RichRunFormat format;
             format.font = Font(Font::SANSSERIF, 100);
             para.AppendText(text, format);

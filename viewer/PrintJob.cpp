@@ -1,6 +1,7 @@
 #include "viewer/PrintJob.h"
 
 #include "richtext/layout/PageFlow.h"
+#include "richtext/model/Utf8.h"
 
 #include <QApplication>
 #include <QPageLayout>
@@ -198,8 +199,7 @@ void PrintPages(const RichText& text, const Rect& page, const std::vector<int>& 
         surface.End();
         if (!text.footer.empty() && last != 0) {
             std::string line = FormatPrintFooter(text.footer, r + 1, last + 1);
-            QString q = QString::fromUtf8(line.data(), qsizetype(line.size()));
-            std::u16string wide(reinterpret_cast<const char16_t*>(q.utf16()), size_t(q.size()));
+            const std::u16string wide = Utf8ToWide(line);
             Font font(Font::SANSSERIF, 90);
             font.Italic();
             int width = GetTextSize(wide, font).cx;

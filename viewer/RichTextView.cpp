@@ -5,6 +5,7 @@
 #include "viewer/RichTextView.h"
 
 #include "richtext/layout/PageFlow.h"
+#include "richtext/model/Utf8.h"
 #include "richtext/qtf/Qtf.h"
 
 #include <algorithm>
@@ -410,7 +411,7 @@ void RichTextView::Copy() {
 void RichTextView::ScrollToLabel(std::string_view label, bool highlight) {
     std::vector<RichValuePos> labels = GatherValuePositions(document, LayoutPage(), 0);
     highlight_pos = -1;
-    std::u16string wanted = rich_layout::WideFromUtf8(label);
+    std::u16string wanted = Utf8ToWide(label);
     for (const RichValuePos& entry : labels) {
         if (entry.data != wanted) continue;
         scroll_bar.Set(entry.page_pos.y);

@@ -8,6 +8,7 @@
 #include "draw/Draw.h"
 #include "richtext/layout/PageFlow.h"
 #include "richtext/model/RichDump.h"
+#include "richtext/model/Utf8.h"
 #include "richtext/qtf/Qtf.h"
 #include "topics/TopicStore.h"
 #include "viewer/PrintJob.h"
@@ -180,25 +181,6 @@ bool WriteOutput(const std::optional<std::string>& path, const std::string& data
     return bool(out);
 }
 
-std::string ToUtf8(const std::u16string& text) {
-    QByteArray bytes =
-        QString::fromUtf16(text.data(), qsizetype(text.size())).toUtf8(); // lone halves: U+FFFD
-    return std::string(bytes.constData(), size_t(bytes.size()));
-}
-
-// The reader ends a document it could not read to the end with a dark red, bold, underlined
-// "ERROR: " run.
-bool HasReaderError(const RichText& text) {
-    int n = text.GetPartCount();
-    if (n == 0 || !text.IsPara(n - 1)) return false;
-    RichParagraph para = text.GetPara(n - 1);
-    if (para.runs.empty()) return false;
-    const RichRun& run = para.runs.back();
-    const Font& f = run.format.font;
-    return run.IsText() && run.format.text_color == Color(128, 0, 0) && f.IsBold() &&
-           f.IsUnderline() && run.text.find(u"ERROR: ") != std::u16string::npos;
-}
-
 int RenderPng(const RichText& text, const Options& o) {
     int width = 800, zoom_m = 160, zoom_d = 1000;
     if (o.width) {
@@ -313,16 +295,16 @@ int Run(int argc, char** argv) {
 
     std::string data;
     if (auto error = ReadInput(o.args[0], data)) return Fail(*error);
-    RichText text = ReadQtfDocument(data);
-    bool reader_error = HasReaderError(text);
+    std::optional<QtfError> reader_error;
+    RichText text = ReadQtfDocument(data, reader_error);
     if (reader_error)
-        std::fprintf(stderr, "qtf: %s: reading stopped at an error (shown at the end)\n",
-                     o.args[0].c_str());
+        std::fprintf(stderr, "qtf: %s: byte %zu: %s (reading stopped there; shown at the end)\n",
+                     o.args[0].c_str(), reader_error->offset, reader_error->message.c_str());
 
     if (c == "png" || c == "pdf") StartGui(argv[0]);
     int result = 0;
     if (c == "text") {
-        if (!WriteOutput(o.output, ToUtf8(text.GetPlainText())))
+        if (!WriteOutput(o.output, WideToUtf8(text.GetPlainText())))
             result = Fail("cannot write " + o.output.value_or("standard output"));
     } else if (c == "dump") {
         if (!WriteOutput(o.output, DumpRichTextJson(text)))

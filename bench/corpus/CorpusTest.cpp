@@ -1,8 +1,10 @@
 #include "bench/corpus/Corpus.h"
+#include "richtext/model/Utf8.h"
 #include "richtext/qtf/Qtf.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -77,9 +79,10 @@ std::vector<std::u16string> Words(const std::u16string& text) {
 // The styled corpus reads without error, keeps every word of the plain corpus in order, and
 // holds the styling it promises.
 TEST(Corpus, StyledCorpusReadsBackAsThePlainText) {
-    const RichText doc = ReadQtfDocument(corpus::StyledCorpus(80000));
+    std::optional<QtfError> error;
+    const RichText doc = ReadQtfDocument(corpus::StyledCorpus(80000), error);
     const std::u16string text = doc.GetPlainText();
-    EXPECT_EQ(text.find(u"ERROR"), std::u16string::npos);
+    EXPECT_FALSE(error) << error->message << " at byte " << error->offset;
     EXPECT_GT(doc.GetTableCount(), 0);
 
     const std::vector<std::u16string> read = Words(text);

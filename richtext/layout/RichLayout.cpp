@@ -408,38 +408,3 @@ bool BreaksPage(int y, const RichParaLayout& layout, int i, const Rect& page) {
     return BreaksLineAt(y, i, n, layout.lines[size_t(i)].Height(), h_next, layout.allow_orphans,
                         page);
 }
-
-std::u16string rich_layout::WideFromUtf8(std::string_view text) {
-    std::u16string out;
-    out.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        int extra = c < 0x80             ? 0
-                    : (c & 0xE0) == 0xC0 ? 1
-                    : (c & 0xF0) == 0xE0 ? 2
-                    : (c & 0xF8) == 0xF0 ? 3
-                                         : -1;
-        uint32_t cp = extra == 0 ? c : extra == 1 ? c & 0x1F : extra == 2 ? c & 0x0F : c & 0x07;
-        bool ok = extra >= 0 && i + size_t(extra) < text.size();
-        for (int k = 1; ok && k <= extra; ++k) {
-            const unsigned char d = static_cast<unsigned char>(text[i + size_t(k)]);
-            if ((d & 0xC0) != 0x80) ok = false;
-            cp = cp << 6 | (d & 0x3F);
-        }
-        if (!ok || cp > 0x10FFFF) {
-            out.push_back(u'\xFFFD');
-            ++i;
-            continue;
-        }
-        i += size_t(extra) + 1;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(char16_t(0xD800 + (cp >> 10)));
-            out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(char16_t(cp));
-        }
-    }
-    return out;
-}

@@ -230,8 +230,3 @@ void ParaGatherLabels(const RichParagraph& paragraph, const Rect& page, PagePos 
 void ParaGatherIndexEntries(const RichParagraph& paragraph, const Rect& page, PagePos pos,
                             int start_position, int next_before, int next_first_height,
                             std::vector<RichValuePos>& out);
-
-namespace rich_layout {
-// 16-bit units of UTF-8 text (labels, number texts); a malformed sequence gives U+FFFD.
-std::u16string WideFromUtf8(std::string_view text);
-} // namespace rich_layout

@@ -6,6 +6,7 @@
 // line's advances add up with no rounding drift.
 #include "draw/Limits.h"
 #include "richtext/layout/RichLayout.h"
+#include "richtext/model/Utf8.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -297,7 +298,7 @@ private:
             line.char_count > 0 ? *l_.char_formats[size_t(line.first_char)] : f.run_format;
         Font font = nf.font;
         font.height = int16_t(Z(nf.font.height));
-        const std::u16string text = rich_layout::WideFromUtf8(number);
+        const std::u16string text = Utf8ToWide(number);
         w.DrawText(Z(x0), Z(baseline) - GetFontMetrics(font).Ascent(), text, font,
                    TextColor(nf, pc_));
     }

@@ -1,6 +1,7 @@
 // Positions of a paragraph: carets, hit tests, what is at a position, labels and index entries.
 // Every query places the paragraph and walks its lines exactly as painting does.
 #include "richtext/layout/RichLayout.h"
+#include "richtext/model/Utf8.h"
 
 #include <algorithm>
 
@@ -113,7 +114,7 @@ void ParaGatherLabels(const RichParagraph& paragraph, const Rect& page, PagePos 
     const RichParaLayout l = PlaceParagraph(paragraph, page, pos, next_before, next_first_height);
     RichLineWalk walk(l, page, pos);
     if (!walk.Next() || paragraph.format.label.empty()) return;
-    out.push_back({walk.top, start_position, rich_layout::WideFromUtf8(paragraph.format.label)});
+    out.push_back({walk.top, start_position, Utf8ToWide(paragraph.format.label)});
 }
 
 void ParaGatherIndexEntries(const RichParagraph& paragraph, const Rect& page, PagePos pos,

@@ -18,16 +18,17 @@ public:
 
     void Wide(std::u16string_view s) {
         out += '"';
-        for (size_t i = 0; i < s.size(); i++) {
-            uint32_t c = s[i];
-            if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
-                s[i + 1] < 0xE000) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-                i++;
-            } else if (c >= 0xD800 && c < 0xE000) {
-                c = 0xFFFD;
+        for (char b : WideToUtf8(s)) {
+            if (b == '"' || b == '\\') {
+                out += '\\';
+                out += b;
+            } else if (uint8_t(b) < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", unsigned(b));
+                out += buf;
+            } else {
+                out += b; // bytes of longer characters are 0x80 or above
             }
-            Char(c);
         }
         out += '"';
     }
@@ -38,32 +39,6 @@ public:
         out += '"';
         out += key;
         out += "\":";
-    }
-
-private:
-    void Char(uint32_t c) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += char(c);
-        } else if (c < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", unsigned(c));
-            out += buf;
-        } else if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | c >> 6);
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | c >> 12);
-            out += char(0x80 | (c >> 6 & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | c >> 18);
-            out += char(0x80 | (c >> 12 & 0x3F));
-            out += char(0x80 | (c >> 6 & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
     }
 };
 

@@ -2,6 +2,8 @@
 // cached rendering.
 #include "richtext/model/RichObject.h"
 
+#include "richtext/model/Utf8.h"
+
 #include <map>
 
 namespace {
@@ -11,31 +13,6 @@ uint64_t serial_counter = 0;
 std::map<std::string, const RichObjectType*, std::less<>>& Registry() {
     static std::map<std::string, const RichObjectType*, std::less<>> registry;
     return registry;
-}
-
-// UTF-8 to 16-bit units; a malformed sequence gives its lead byte as a unit.
-std::u16string FromUtf8(std::string_view s) {
-    std::u16string out;
-    for (size_t i = 0; i < s.size();) {
-        uint32_t c = uint8_t(s[i]);
-        int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-        if (extra == 0 || i + size_t(extra) >= s.size()) {
-            out += char16_t(c);
-            i++;
-            continue;
-        }
-        uint32_t code = c & (0x3Fu >> extra);
-        for (int k = 1; k <= extra; k++) code = code << 6 | (uint8_t(s[i + size_t(k)]) & 0x3Fu);
-        i += size_t(extra) + 1;
-        if (code >= 0x10000) {
-            code -= 0x10000;
-            out += char16_t(0xD800 + (code >> 10));
-            out += char16_t(0xDC00 + (code & 0x3FF));
-        } else {
-            out += char16_t(code);
-        }
-    }
-    return out;
 }
 
 } // namespace
@@ -124,7 +101,7 @@ void PaintObjectPlaceholder(Draw& draw, Size size, const std::string& text) {
     draw.DrawRect(0, cy - 1, cx, 1, frame);
     draw.DrawRect(0, 0, 1, cy, frame);
     draw.DrawRect(cx - 1, 0, 1, cy, frame);
-    draw.DrawText(2, 2, FromUtf8(text), Font(Font::STDFONT, 0), Color(0, 0, 0));
+    draw.DrawText(2, 2, Utf8ToWide(text), Font(Font::STDFONT, 0), Color(0, 0, 0));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,7 +4,7 @@
 // "mjk" (index 26) is ours: the Kamenicky code page (Czech and Slovak letters in 0x80..0xAF,
 // the rest as code page 437), which iconv does not know; its upper part comes from iconv's
 // IBM437. A byte a set leaves undefined reads as U+FFFD.
-#include "richtext/qtf/Qtf.h"
+#include "richtext/qtf/QtfParser.h"
 
 #include <iconv.h>
 

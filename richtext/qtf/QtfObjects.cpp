@@ -5,7 +5,7 @@
 // their top bits (bit i for the i-th byte) followed by the bytes with their top bit set.
 // Control bytes may stand anywhere between encoded bytes and are skipped. The payload is decoded
 // in one pass into one buffer.
-#include "richtext/qtf/Qtf.h"
+#include "richtext/qtf/QtfParser.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 // SetStyle also walks every stored paragraph to drop layout caches, which paragraphs that are
 // being read do not have yet, and doing that walk once per definition would make a text that
 // interleaves definitions and paragraphs quadratic.
-#include "richtext/qtf/Qtf.h"
+#include "richtext/qtf/QtfParser.h"
 
 #include <algorithm>
 #include <climits>
@@ -149,11 +149,18 @@ int LanguageLetter(char c) {
 
 } // namespace
 
-RichText ReadQtfDocument(std::string_view text, bool use_system_colors, uint8_t access_key) {
+RichText ReadQtfDocument(std::string_view text, std::optional<QtfError>& error,
+                         bool use_system_colors, uint8_t access_key) {
     std::string buffer(text); // the reader relies on the terminating zero
     RichQtfParser parser(use_system_colors, access_key);
     parser.Parse(buffer.c_str());
+    error = std::move(parser.error);
     return std::move(parser.target);
+}
+
+RichText ReadQtfDocument(std::string_view text, bool use_system_colors, uint8_t access_key) {
+    std::optional<QtfError> error;
+    return ReadQtfDocument(text, error, use_system_colors, access_key);
 }
 
 QtfTableBuilder::QtfTableBuilder() {
@@ -169,7 +176,7 @@ RichQtfParser::RichQtfParser(bool use_system_colors, uint8_t access_key)
 }
 
 void RichQtfParser::Parse(const char* text) {
-    term_ = text;
+    text_ = term_ = text;
     // Buckets for every style the text may define, so that thousands of definitions do not
     // rehash the indexes step by step.
     size_t definitions = 0;
@@ -365,36 +372,33 @@ void RichQtfParser::AppendChar(char16_t c) {
     pending_text_ += c;
 }
 
-// One character at the cursor; -1 when a sequence is cut by the end of the text.
-char16_t RichQtfParser::DecodeChar() {
+// One character at the cursor in UTF-8. The markup decides how many bytes it takes and which
+// are errors: a lead byte below 224 takes one more byte, one below 240 two more, those bytes must
+// be 128 or above, and a lead byte of 240 or above is an error; a lead byte cut by the end of
+// the text is dropped. What the bytes read as is the engine's one decoder's business (Utf8.h),
+// as everywhere else: a well-formed character, or one U+FFFD per byte that starts none. Three
+// bytes hold no character above U+FFFF. False when nothing was read (the end came first).
+bool RichQtfParser::ReadUtf8Char() {
     const uint8_t b = uint8_t(term_[0]);
-    if (charset_ != kQtfCharsetUtf8 && charset_ != 0) {
-        term_++;
-        return QtfCharsetToUnicode(charset_, b);
-    }
-    if (b < 128) {
-        term_++;
-        return b;
-    }
-    if (b < 224) {
+    size_t length = 1;
+    if (b >= 240) {
+        Error("Invalid UTF-8 sequence");
+    } else if (b >= 224) {
+        if (uint8_t(term_[1]) < 128 || uint8_t(term_[2]) < 128) Error("Invalid UTF-8 sequence");
+        length = 3;
+    } else if (b >= 128) {
         const uint8_t b2 = uint8_t(term_[1]);
         if (b2 == 0) {
             term_++;
-            return 0; // dropped: not storable
+            return false;
         }
         if (b2 < 128) Error("Invalid UTF-8 sequence");
-        term_ += 2;
-        return char16_t((b - 192) * 64 + (b2 - 128));
+        length = 2;
     }
-    if (b < 240) {
-        const uint8_t b2 = uint8_t(term_[1]);
-        if (b2 < 128) Error("Invalid UTF-8 sequence");
-        const uint8_t b3 = uint8_t(term_[2]);
-        if (b3 < 128) Error("Invalid UTF-8 sequence");
-        term_ += 3;
-        return char16_t((b - 224) * 4096 + (b2 - 128) * 64 + (b3 - 128));
-    }
-    Error("Invalid UTF-8 sequence");
+    const std::string_view bytes(term_, length);
+    term_ += length;
+    for (size_t i = 0; i < bytes.size();) AppendChar(char16_t(DecodeUtf8(bytes, i)));
+    return true;
 }
 
 void RichQtfParser::PlainText() {
@@ -407,10 +411,10 @@ void RichQtfParser::PlainText() {
     const bool utf8 = charset_ == kQtfCharsetUtf8 || charset_ == 0;
     for (;;) {
         StorePendingTableBeforeContent();
-        const char* before = term_;
-        char16_t c = DecodeChar();
-        if (term_ - before == 1 && b >= 128 && utf8) return; // a lead byte cut by the end
-        AppendChar(c);
+        if (!utf8)
+            AppendChar(QtfCharsetToUnicode(charset_, uint8_t(*term_++)));
+        else if (!ReadUtf8Char())
+            return; // a lead byte cut by the end
         if (utf8 && access_key_ == 0) {
             // The common case: a run of plain ASCII, appended as it stands.
             const char* s = term_;
@@ -1052,6 +1056,7 @@ void RichQtfParser::EndOfText() {
 }
 
 void RichQtfParser::OnError() {
+    error = QtfError{error_message_, size_t(term_ - text_)};
     std::string excerpt;
     for (int i = 0; i < 20 && term_[i]; i++)
         if (uint8_t(term_[i]) >= 32) excerpt += term_[i];

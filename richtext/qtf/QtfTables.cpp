@@ -6,7 +6,7 @@
 // canonicalizes it when it is stored. A grid table closed by "}}" waits as `pending_table_`
 // for the next paragraph end; an old-form table is turned into a common column grid when it
 // closes and is stored at once.
-#include "richtext/qtf/Qtf.h"
+#include "richtext/qtf/QtfParser.h"
 
 #include <algorithm>
 #include <climits>

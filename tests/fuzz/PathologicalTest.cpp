@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -82,20 +83,24 @@ INSTANTIATE_TEST_SUITE_P(Inputs, Pathological, testing::ValuesIn(GetPathological
                              return name;
                          });
 
-// What the reader makes of the inputs: limits show as an error run, large but sound inputs are
-// read whole, and claims the bytes do not back give nothing.
+// What the reader makes of the inputs: limits are reader errors, large but sound inputs are read
+// whole, and claims the bytes do not back give nothing.
 TEST(PathologicalReading, LimitsAndClaims) {
     auto plain = [](std::string_view name) {
         const PathologicalInput& input = Input(name);
         return ReadQtfDocument(input.make(input.base_count)).GetPlainText();
     };
-    for (const char* name : {"format-blocks", "grid-tables-text"}) {
-        const std::u16string text = plain(name);
-        EXPECT_NE(text.find(u"ERROR: Too deeply nested"), std::u16string::npos) << name;
-    }
-    EXPECT_NE(plain("block-codes").find(u"ERROR: Unexpected end of text"), std::u16string::npos);
+    auto error = [](std::string_view name) {
+        const PathologicalInput& input = Input(name);
+        std::optional<QtfError> error;
+        ReadQtfDocument(input.make(input.base_count), error);
+        return error ? error->message : std::string("<none>");
+    };
+    for (const char* name : {"format-blocks", "grid-tables-text"})
+        EXPECT_EQ(error(name), "Too deeply nested") << name;
+    EXPECT_EQ(error("block-codes"), "Unexpected end of text");
     // "{" is no table format code.
-    EXPECT_NE(plain("grid-tables").find(u"ERROR: Invalid cell format"), std::u16string::npos);
+    EXPECT_EQ(error("grid-tables"), "Invalid cell format");
     EXPECT_EQ(plain("escapes"), std::u16string(size_t(Input("escapes").base_count), u'['));
 
     const RichText wide = ReadQtfDocument(Input("wide-table").make(10000));
@@ -117,7 +122,7 @@ TEST(PathologicalReading, LimitsAndClaims) {
     EXPECT_EQ(rows.GetPlainText(), u"x\r\ny");
     EXPECT_EQ(columns.GetPlainText(), u"x\r\ny");
     // An old-form table whose grid would outgrow the text is refused; a smaller one is read.
-    EXPECT_NE(plain("old-table-grid").find(u"ERROR: Table too large"), std::u16string::npos);
+    EXPECT_EQ(error("old-table-grid"), "Table too large");
     const RichText grid = ReadQtfDocument(Input("old-table-grid").make(300));
     ASSERT_TRUE(grid.IsTable(0));
     EXPECT_EQ(grid.GetTable(0).GetRowCount(), 24);
@@ -161,9 +166,10 @@ TEST(PathologicalNesting, DeepestNestingReadsLaysOutPaintsAndAnswersOnASmallStac
         size_t painted = 0;
         int core = -1, hit = -1;
         std::u16string copied;
+        std::optional<QtfError> error;
     } r;
     OnSmallStack([&] {
-        RichText doc = ReadQtfDocument(qtf);
+        RichText doc = ReadQtfDocument(qtf, r.error);
         r.text = doc.GetPlainText();
         r.tables = doc.GetTableCount();
         // Each level takes its margins from the width: 30000 dots leave the innermost cell room.
@@ -193,7 +199,7 @@ TEST(PathologicalNesting, DeepestNestingReadsLaysOutPaintsAndAnswersOnASmallStac
         doc.ApplyZoom(160, 1000);
         GetHeight(doc, page);
     });
-    EXPECT_EQ(r.text.find(u"ERROR"), std::u16string::npos);
+    EXPECT_EQ(r.error, std::nullopt);
     EXPECT_EQ(r.tables, limits::kMaxTableDepth);
     EXPECT_GT(r.end.y, 0);
     EXPECT_GT(r.painted, 0u);

@@ -8,8 +8,8 @@
 
 namespace {
 
-using qtf_test::ErrorOf;
 using qtf_test::Parts;
+using qtf_test::ReadWithoutError;
 using Strings = std::vector<std::string>;
 
 RichObject FirstObject(const RichText& text) {
@@ -27,8 +27,7 @@ std::string AllBytes() {
 
 // The payload of an object of a type nobody registered: the decoded bytes as they are.
 std::string RawPayload(const std::string& qtf) {
-    RichText text = ReadQtfDocument(qtf);
-    EXPECT_EQ(ErrorOf(text), "");
+    RichText text = ReadWithoutError(qtf);
     RichObject o = FirstObject(text);
     const std::string* s = std::get_if<std::string>(&o.data);
     return s ? *s : "<not a string>";
@@ -38,8 +37,7 @@ TEST(QtfObject, ImageObjectWithTextAround) {
     Image image(Size{2, 1}, {RGBA{255, 0, 0, 255}, RGBA{0, 0, 255, 255}}, Point{}, Size{40, 20});
     std::string payload = EncodeImagePayload(image);
     RichText text =
-        ReadQtfDocument("before @@image:4005&3633" + EncodeSevenBit(payload) + "after&next");
-    ASSERT_EQ(ErrorOf(text), "");
+        ReadWithoutError("before @@image:4005&3633" + EncodeSevenBit(payload) + "after&next");
     EXPECT_EQ(Parts(text), (Strings{"before |@|after", "next"}));
     RichObject o = FirstObject(text);
     EXPECT_EQ(o.DisplayTypeName(), "image");
@@ -69,8 +67,7 @@ TEST(QtfObject, HeaderVariants) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.header);
-        RichText text = ReadQtfDocument(std::string(c.header) + EncodeSevenBit("xyz") + "!");
-        ASSERT_EQ(ErrorOf(text), "");
+        RichText text = ReadWithoutError(std::string(c.header) + EncodeSevenBit("xyz") + "!");
         EXPECT_EQ(Parts(text), Strings{"@|!"});
         RichObject o = FirstObject(text);
         EXPECT_EQ(o.size, c.size);
@@ -80,8 +77,12 @@ TEST(QtfObject, HeaderVariants) {
     }
     EXPECT_EQ(FirstObject(ReadQtfDocument("@@raw_2:1&1")).DisplayTypeName(), "raw_2");
     // Without ":" the digits of the width belong to the type name, which leaves no width.
-    EXPECT_EQ(ErrorOf(ReadQtfDocument("@@raw4005&3633")), "ERROR: Expected number: &3633");
-    EXPECT_EQ(ErrorOf(ReadQtfDocument("@@raw:4005&x")), "ERROR: Expected number: x");
+    for (const auto& [qtf, offset] :
+         {std::pair<const char*, size_t>{"@@raw4005&3633", 9}, {"@@raw:4005&x", 11}}) {
+        std::optional<QtfError> error;
+        ReadQtfDocument(qtf, error);
+        EXPECT_EQ(error, (QtfError{"Expected number", offset})) << qtf;
+    }
 }
 
 TEST(QtfObject, PayloadDecoding) {
@@ -115,13 +116,12 @@ TEST(QtfObject, PayloadEndingAtAnAmpersandEndsTheParagraph) {
 }
 
 TEST(QtfObject, ReferenceGivesAnEmptyObject) {
-    RichText text = ReadQtfDocument("a@@#12;b&c");
-    ASSERT_EQ(ErrorOf(text), "");
+    RichText text = ReadWithoutError("a@@#12;b&c");
     RichParagraph p = text.GetPara(0);
     EXPECT_EQ(qtf_test::Utf8(p.GetPlainText()), "ab");
     EXPECT_EQ(Parts(text).back(), "c");
     for (const RichRun& run : p.runs) EXPECT_TRUE(run.object.IsEmpty());
-    EXPECT_EQ(ErrorOf(ReadQtfDocument("@@#")), "");
+    ReadWithoutError("@@#");
 }
 
 TEST(QtfObject, DumpNamesObjectFields) {

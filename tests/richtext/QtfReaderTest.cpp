@@ -2,14 +2,19 @@
 // key and syntax errors.
 #include "QtfTest.h"
 
+#include "richtext/layout/PageFlow.h"
+#include "richtext/model/RichObject.h"
+#include "richtext/model/Utf8.h"
+#include "tests/richtext/RecordingDraw.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
 namespace {
 
-using qtf_test::ErrorOf;
 using qtf_test::Parts;
+using qtf_test::ReadWithoutError;
 using qtf_test::Utf8;
 using Strings = std::vector<std::string>;
 
@@ -48,13 +53,14 @@ TEST(QtfReader, MainLoopBuildsParagraphsAndRuns) {
         {"utf-8 after {_}", "[{_} \xC3\xA9t\xC3\xA9]", {"\u00E9t\u00E9"}},
         {"three-byte utf-8", "\xE2\x82\xAC", {"\u20AC"}},
         {"lead byte at the end", "a\xC3", {"a"}},
+        // C3 takes the next byte, which cannot continue it; A9 takes the next one in turn.
+        {"malformed bytes go by the lead byte", "\xC3\xC3\xA9\xA9", {"\uFFFD\uFFFD\uFFFD\uFFFD"}},
         {"codes end at a line feed", "[*\nx]", {"x"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        RichText text = ReadQtfDocument(c.qtf);
+        RichText text = ReadWithoutError(c.qtf);
         EXPECT_EQ(Parts(text), c.parts);
-        EXPECT_EQ(ErrorOf(text), "");
     }
 }
 
@@ -173,8 +179,7 @@ TEST(QtfReader, FormatCodes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.codes);
-        RichText text = ReadQtfDocument(std::string("[") + c.codes + " x]");
-        ASSERT_EQ(ErrorOf(text), "");
+        RichText text = ReadWithoutError(std::string("[") + c.codes + " x]");
         RichParagraph p = text.GetPara(0);
         ASSERT_EQ(p.runs.size(), 1u);
         EXPECT_TRUE(c.check(p));
@@ -218,24 +223,64 @@ TEST(QtfReader, CharacterSets) {
         {"[{A} \xE9][{_} \xC3\xA9]", u"\u00E9\u00E9"},
         {"[{A} [{_} \xC3\xA9]\xE9]", u"\u00E9\u00E9"}, // "]" restores the outer set
         {"[{A} \1\xE9\1]", u"\u00E9"},                 // raw text is converted too
+        {"[{A} [{NONE} \xC3\xA9]]", u"\u00E9"},        // the default set: UTF-8 here
+        {"[{mjk} \x80]", u"\u010C"},
+        {"[{A} [{utf-8} \xE9]]", u"\u00E9"}, // no such name: the set stays
     };
     for (const auto& [qtf, expected] : cases) {
         SCOPED_TRACE(qtf);
-        RichText text = ReadQtfDocument(qtf);
-        ASSERT_EQ(ErrorOf(text), "");
+        RichText text = ReadWithoutError(qtf);
         std::u16string all;
         for (const RichRun& r : text.GetPara(0).runs) all += r.text;
         EXPECT_EQ(all, expected);
     }
-    EXPECT_EQ(QtfCharsetByName("NONE"), 0);
-    EXPECT_EQ(QtfCharsetByName("mjk"), 26);
-    EXPECT_EQ(QtfCharsetByName("utf-8"), -1);
 }
 
 TEST(QtfReader, CharactersThePackedFormCannotHoldAreDropped) {
-    // Overlong UTF-8 and codes reaching below 32 would turn into format codes when packed.
+    // Codes reaching below 32 would turn into format codes when packed. Overlong UTF-8 does not
+    // reach them: it is malformed, and reads as U+FFFD.
     RichText text = ReadQtfDocument("a\xC0\x82@$10002;@$EE1F;\1x\2y\1");
-    EXPECT_EQ(Parts(text), Strings{"axy"});
+    EXPECT_EQ(Parts(text), Strings{"a\uFFFD\uFFFDxy"});
+}
+
+// Malformed UTF-8 that the markup still takes as text reads as the engine's one decoder reads
+// it, wherever the bytes stand: plain text, raw text, an index entry, a label, an object's name.
+// (Plain text alone lets the lead byte say how many bytes make a character, whatever they are;
+// see "malformed bytes go by the lead byte".)
+TEST(QtfReader, TheSameBytesReadAsTheSameTextEverywhere) {
+    const std::pair<std::string, std::u16string> cases[] = {
+        {"\xC3\xA9\xEF\xBF\xBF", u"\u00E9\uFFFF"}, // well-formed
+        {"\xC0\xAF", u"\uFFFD\uFFFD"},             // overlong "/"
+        {"\xE0\x80\x80", u"\uFFFD\uFFFD\uFFFD"},   // overlong zero
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},   // a surrogate half
+        {"\x80\xBF", u"\uFFFD\uFFFD"},             // stray continuations
+    };
+    for (const auto& [bytes, wide] : cases) {
+        SCOPED_TRACE(Utf8(wide));
+        EXPECT_EQ(Utf8ToWide(bytes), wide);
+        EXPECT_EQ(ReadWithoutError(bytes + "x").GetPara(0).GetPlainText(), wide + u"x");
+        EXPECT_EQ(ReadWithoutError("\1" + bytes + "\1x").GetPara(0).GetPlainText(), wide + u"x");
+        RichParagraph p = ReadWithoutError("[I" + bytes + "; x]").GetPara(0);
+        ASSERT_EQ(p.runs.size(), 1u);
+        EXPECT_EQ(p.runs[0].format.index_entry, wide);
+
+        RichText labelled = ReadWithoutError("[:" + bytes + ": x]");
+        const std::vector<RichValuePos> labels =
+            GatherValuePositions(labelled, Rect{0, 0, 1000, 1000}, 0);
+        ASSERT_EQ(labels.size(), 1u);
+        EXPECT_EQ(labels[0].data, wide);
+
+        RecordingDraw w;
+        PaintObjectPlaceholder(w, {100, 100}, bytes);
+        EXPECT_EQ(w.AllText(), wide);
+    }
+    // Four bytes: the markup refuses them in plain text (an error); elsewhere they read as the
+    // surrogate pair.
+    const std::string emoji = "\xF0\x9F\x98\x80";
+    EXPECT_EQ(ReadWithoutError("\1" + emoji + "\1").GetPara(0).GetPlainText(), u"\U0001F600");
+    RecordingDraw w;
+    PaintObjectPlaceholder(w, {100, 100}, emoji);
+    EXPECT_EQ(w.AllText(), u"\U0001F600");
 }
 
 TEST(QtfReader, AccessKeyUnderlinesTheFirstMatch) {
@@ -262,8 +307,7 @@ TEST(QtfReader, StyleDefinitionsAndReferences) {
     std::string qtf = std::string("[ $$0,0#00000000000000000000000000000000:Default]") +
                       "[*+150 $$1,2#" + kId1 + ":Heading]" + "[/ $$2,0#" + kId2 + ":Body]" +
                       "[s1; a&][s\"Body\"; b&][s'Nope'; c&][s9; d]";
-    RichText text = ReadQtfDocument(qtf);
-    ASSERT_EQ(ErrorOf(text), "");
+    RichText text = ReadWithoutError(qtf);
     ASSERT_EQ(text.styles.GetCount(), 3);
     EXPECT_EQ(text.GetStyle(Id(kId1)).name, "Heading");
     EXPECT_TRUE(text.GetStyle(Id(kId1)).format.run_format.font.IsBold());
@@ -305,8 +349,7 @@ TEST(QtfReader, StyleDefinitionDetails) {
     EXPECT_TRUE(p.format.page_break_before);
 
     // A negative number is read to its end and defines nothing; its block still closes.
-    text = ReadQtfDocument("[* $$-1,2#00000000000000000000000000000001:Neg]x");
-    EXPECT_EQ(ErrorOf(text), "");
+    text = ReadWithoutError("[* $$-1,2#00000000000000000000000000000001:Neg]x");
     EXPECT_TRUE(text.FindStyleByName("Neg").IsNull());
     EXPECT_EQ(text.styles.GetCount(), 1);
     EXPECT_FALSE(text.GetPara(0).runs[0].format.font.IsBold());
@@ -352,44 +395,80 @@ TEST(QtfReader, StyleDefinitionDetails) {
 
 struct ErrorCase {
     std::string qtf;
-    Strings parts; // the last part ends with the error run
+    Strings parts;       // the last part ends with the error run
+    const char* message; // the error reported to the caller
+    size_t offset;       // where reading stopped: the excerpt starts there
 };
 
 TEST(QtfReader, SyntaxErrorsEndReadingWithAnErrorLine) {
     const ErrorCase cases[] = {
-        {"[*", {"ERROR: Unexpected end of text: "}},
-        {"[O", {"ERROR: Unexpected end of text: "}},
-        {"[p", {"ERROR: Unexpected end of text: "}},
-        {"[.9999 x]", {"ERROR: Invalid face number:  x]"}},
-        {"[.-1 x]", {"ERROR: Invalid face number:  x]"}},
-        {"a]", {"a|ERROR: Unmatched ']': "}},
-        {"[*]at abc", {"ERROR: Expected number:  abc"}},
-        {"[~>x y]", {"ERROR: Expected number: x y]"}},
-        {"[s-1 y]", {"ERROR: Expected number: -1 y]"}},
-        {"[ $$1,0#0123456789ABCDEF0123456789ABCDE:X]", {"ERROR: Invalid UUID !: :X]"}},
-        {"[ $$1#0123456789ABCDEF0123456789ABCDEF0:X]", {"ERROR: Invalid UUID !: :X]"}},
-        {"ok&\xF0x", {"ok", "ERROR: Invalid UTF-8 sequence: \uFFFDx"}},
-        {"\xC3x", {"ERROR: Invalid UTF-8 sequence: \uFFFDx"}},
-        {"\xE2\x82x", {"ERROR: Invalid UTF-8 sequence: \uFFFD\uFFFDx"}},
-        {"a--b", {"a", "ERROR: Not in table: b"}},
-        {"x||y", {"x", "ERROR: Not in table: y"}},
-        {"x::y", {"x", "ERROR: Not in table: y"}},
-        {"x}}y", {"x", "ERROR: Not in table: y"}},
-        {"++a{{1 b}}++", {"ERROR: {{ in ++ table: 1 b}}++"}},
-        {"++a}}++", {"ERROR: }} in ++ table: ++"}},
-        {"{{1 a::Z b}}", {"ERROR: Invalid cell format: Z b}}"}},
-        {"{{1:x a}}", {"ERROR: Expected number: x a}}"}},
-        {"{{1<x a}}", {"ERROR: Expected number: x a}}"}},
-        {"{{1", {"ERROR: Invalid cell format: "}},
-        {"@@image:4005&x", {"ERROR: Expected number: x"}},
-        {"@@image:x", {"ERROR: Expected number: x"}},
+        {"[*", {"ERROR: Unexpected end of text: "}, "Unexpected end of text", 2},
+        {"[O", {"ERROR: Unexpected end of text: "}, "Unexpected end of text", 2},
+        {"[p", {"ERROR: Unexpected end of text: "}, "Unexpected end of text", 2},
+        {"[.9999 x]", {"ERROR: Invalid face number:  x]"}, "Invalid face number", 6},
+        {"[.-1 x]", {"ERROR: Invalid face number:  x]"}, "Invalid face number", 4},
+        {"a]", {"a|ERROR: Unmatched ']': "}, "Unmatched ']'", 2},
+        {"[*]at abc", {"ERROR: Expected number:  abc"}, "Expected number", 5},
+        {"[~>x y]", {"ERROR: Expected number: x y]"}, "Expected number", 3},
+        {"[s-1 y]", {"ERROR: Expected number: -1 y]"}, "Expected number", 2},
+        {"[ $$1,0#0123456789ABCDEF0123456789ABCDE:X]",
+         {"ERROR: Invalid UUID !: :X]"},
+         "Invalid UUID !",
+         39},
+        {"[ $$1#0123456789ABCDEF0123456789ABCDEF0:X]",
+         {"ERROR: Invalid UUID !: :X]"},
+         "Invalid UUID !",
+         39},
+        {"ok&\xF0x", {"ok", "ERROR: Invalid UTF-8 sequence: \uFFFDx"}, "Invalid UTF-8 sequence", 3},
+        {"\xC3x", {"ERROR: Invalid UTF-8 sequence: \uFFFDx"}, "Invalid UTF-8 sequence", 0},
+        {"\xE2\x82x",
+         {"ERROR: Invalid UTF-8 sequence: \uFFFD\uFFFDx"},
+         "Invalid UTF-8 sequence",
+         0},
+        {"a--b", {"a", "ERROR: Not in table: b"}, "Not in table", 3},
+        {"x||y", {"x", "ERROR: Not in table: y"}, "Not in table", 3},
+        {"x::y", {"x", "ERROR: Not in table: y"}, "Not in table", 3},
+        {"x}}y", {"x", "ERROR: Not in table: y"}, "Not in table", 3},
+        {"++a{{1 b}}++", {"ERROR: {{ in ++ table: 1 b}}++"}, "{{ in ++ table", 5},
+        {"++a}}++", {"ERROR: }} in ++ table: ++"}, "}} in ++ table", 5},
+        {"{{1 a::Z b}}", {"ERROR: Invalid cell format: Z b}}"}, "Invalid cell format", 7},
+        {"{{1:x a}}", {"ERROR: Expected number: x a}}"}, "Expected number", 4},
+        {"{{1<x a}}", {"ERROR: Expected number: x a}}"}, "Expected number", 4},
+        {"{{1", {"ERROR: Invalid cell format: "}, "Invalid cell format", 3},
+        {"@@image:4005&x", {"ERROR: Expected number: x"}, "Expected number", 13},
+        {"@@image:x", {"ERROR: Expected number: x"}, "Expected number", 8},
         {"a\n[*\nb\tc]]x\ny\tz and more text beyond twenty",
-         {"a|bc|ERROR: Unmatched ']': xyz and more text "}},
+         {"a|bc|ERROR: Unmatched ']': xyz and more text "},
+         "Unmatched ']'",
+         10},
+        // Only the first error counts: reading stops there.
+        {"a]b]", {"a|ERROR: Unmatched ']': b]"}, "Unmatched ']'", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.qtf);
-        RichText text = ReadQtfDocument(c.qtf);
+        std::optional<QtfError> error;
+        RichText text = ReadQtfDocument(c.qtf, error);
         EXPECT_EQ(Parts(text), c.parts);
+        EXPECT_EQ(error, (QtfError{c.message, c.offset}));
+        // The plain reading gives the same document.
+        EXPECT_EQ(DumpRichTextJson(ReadQtfDocument(c.qtf)), DumpRichTextJson(text));
+    }
+}
+
+TEST(QtfReader, WellFormedTextsReportNoError) {
+    // Text that merely looks like the error line is no error.
+    const char* cases[] = {
+        "",
+        "abc&",
+        "[*@(128.0.0)_ ERROR: Unmatched `]: x]",
+        "{{1 a:: b}}&after",
+        "++a||b++",
+        "[{_} \xC3\xA9\xE2\x82\xAC]",
+        "a\xC3",
+    };
+    for (const char* qtf : cases) {
+        SCOPED_TRACE(qtf);
+        ReadWithoutError(qtf);
     }
 }
 

@@ -2,6 +2,7 @@
 // memory in proportion to the input and never crash (this runs under the sanitizers too).
 #include "QtfTest.h"
 
+#include "draw/Limits.h"
 #include "tools/PayloadEncoding.h"
 #include "topics/TopicStore.h"
 
@@ -11,7 +12,7 @@
 
 namespace {
 
-using qtf_test::ErrorOf;
+using qtf_test::ReadWithoutError;
 
 // Every construct of the reader once, as a seed for mutations and truncations.
 std::string Seed() {
@@ -66,8 +67,7 @@ size_t StoredSize(const RichTxt& txt) {
 }
 
 TEST(QtfRobustness, SeedReadsWithoutAnError) {
-    RichText text = ReadQtfDocument(Seed());
-    EXPECT_EQ(ErrorOf(text), "");
+    RichText text = ReadWithoutError(Seed());
 }
 
 TEST(QtfRobustness, EveryTruncationOfTheSeed) {
@@ -129,35 +129,36 @@ TEST(QtfRobustness, TruncatedHelpTopic) {
 }
 
 TEST(QtfRobustness, DeepNestingIsAnError) {
-    const std::pair<std::string, const char*> cases[] = {
+    // Reading stops right after the block or table one level too deep.
+    const std::pair<std::string, size_t> cases[] = {
         {[] {
              std::string s;
              for (int i = 0; i < 100000; i++) s += "[ ";
              return s;
          }(),
-         "ERROR: Too deeply nested:  [ [ [ [ [ [ [ [ [ ["},
+         2 * size_t(limits::kMaxFormatDepth) + 1},
         {[] {
              std::string s;
              for (int i = 0; i < 50000; i++) s += "{{1 ";
              return s;
          }(),
-         "ERROR: Too deeply nested: 1 {{1 {{1 {{1 {{1 {{"},
+         4 * size_t(limits::kMaxTableDepth) + 2},
     };
-    for (const auto& [qtf, error] : cases) {
-        RichText text = ReadQtfDocument(qtf);
-        EXPECT_EQ(ErrorOf(text), error);
+    for (const auto& [qtf, offset] : cases) {
+        std::optional<QtfError> error;
+        ReadQtfDocument(qtf, error);
+        EXPECT_EQ(error, (QtfError{"Too deeply nested", offset}));
     }
     // Just within the limits, everything is read and closed.
     std::string within;
     for (int i = 0; i < limits::kMaxFormatDepth; i++) within += "[* ";
     within += "x";
     for (int i = 0; i < limits::kMaxFormatDepth; i++) within += "]";
-    EXPECT_EQ(ErrorOf(ReadQtfDocument(within)), "");
+    ReadWithoutError(within);
     std::string tables;
     for (int i = 0; i < limits::kMaxTableDepth; i++) tables += "{{1 ";
     tables += "deep";
-    RichText text = ReadQtfDocument(tables);
-    EXPECT_EQ(ErrorOf(text), "");
+    RichText text = ReadWithoutError(tables);
     EXPECT_EQ(text.GetTableCount(), limits::kMaxTableDepth);
     DumpRichTextJson(text);
 }
@@ -166,8 +167,7 @@ TEST(QtfRobustness, ManyStylesNamedOften) {
     // Each definition without an id adds a style; each reference by name must not scan them all.
     std::string qtf;
     for (int i = 0; i < 20000; i++) qtf += "[ $$1:S" + std::to_string(i % 7) + "][s'S3' x&]";
-    RichText text = ReadQtfDocument(qtf);
-    EXPECT_EQ(ErrorOf(text), "");
+    RichText text = ReadWithoutError(qtf);
     EXPECT_EQ(text.styles.GetCount(), 20001);
     EXPECT_EQ(text.GetStoredPara(text.GetPartCount() - 2).style_id, text.FindStyleByName("S3"));
 }
@@ -185,8 +185,7 @@ TEST(QtfRobustness, HugeNumbersStayInRange) {
     };
     for (const char* qtf : cases) {
         SCOPED_TRACE(qtf);
-        RichText text = ReadQtfDocument(qtf);
-        EXPECT_EQ(ErrorOf(text), "");
+        RichText text = ReadWithoutError(qtf);
     }
 }
 

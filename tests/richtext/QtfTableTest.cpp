@@ -5,8 +5,8 @@
 
 namespace {
 
-using qtf_test::ErrorOf;
 using qtf_test::Parts;
+using qtf_test::ReadWithoutError;
 using Strings = std::vector<std::string>;
 
 // The live cells of a table, row by row: "text" or "text(rows,columns)" when spanning.
@@ -68,8 +68,7 @@ TEST(QtfTable, GridFormCells) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        RichText text = ReadQtfDocument(c.qtf);
-        ASSERT_EQ(ErrorOf(text), "");
+        RichText text = ReadWithoutError(c.qtf);
         const RichTable& t = TableAt(text, 0);
         EXPECT_EQ(Cells(t, text.styles), c.cells);
         EXPECT_EQ(t.format.column_widths, c.widths);
@@ -80,9 +79,8 @@ TEST(QtfTable, GridFormCells) {
 }
 
 TEST(QtfTable, FormatCodes) {
-    RichText text = ReadQtfDocument(
+    RichText text = ReadWithoutError(
         "{{1:3<10>20B30A40f5F6g7G3h1Kk^l5/6t7r/8b9@YR6H100 a::v b::=! c::a2/3 d::~ e}}");
-    ASSERT_EQ(ErrorOf(text), "");
     const RichTable& t = TableAt(text, 0);
     const RichTableFormat& f = t.format;
     EXPECT_EQ(f.left_margin, 10);
@@ -122,8 +120,7 @@ TEST(QtfTable, FormatCodes) {
 
 TEST(QtfTable, Nesting) {
     // The inner table waits after "}}" and goes into the outer cell as its last part.
-    RichText text = ReadQtfDocument("{{1 a{{1:1 b:: c}}:: d}}&");
-    ASSERT_EQ(ErrorOf(text), "");
+    RichText text = ReadWithoutError("{{1 a{{1:1 b:: c}}:: d}}&");
     const RichTable& outer = TableAt(text, 0);
     ASSERT_EQ(outer.GetRowCount(), 2);
     const RichTxt& cell = outer.GetCell(0, 0).text;
@@ -159,8 +156,7 @@ TEST(QtfTable, PendingTableComesBeforeFollowingContent) {
 
 TEST(QtfTable, OldFormBecomesOneGrid) {
     // Rows 1:1 and 1:2:1 meet at the boundaries 0, 2500, 5000 and 7500.
-    RichText text = ReadQtfDocument("++a||b--c||::2 d||e++");
-    ASSERT_EQ(ErrorOf(text), "");
+    RichText text = ReadWithoutError("++a||b--c||::2 d||e++");
     ASSERT_EQ(Parts(text), (Strings{"{table}", ""}));
     const RichTable& t = TableAt(text, 0);
     EXPECT_EQ(t.format.column_widths, (std::vector<int>{2500, 2500, 2500, 2500}));
@@ -183,8 +179,7 @@ TEST(QtfTable, OldFormDetails) {
     EXPECT_EQ(Cells(TableAt(text, 0), text.styles), (std::vector<Strings>{{"a(1,0)", "b"}, {"c"}}));
 
     // Widths that sum to zero or less give equal cells; no division by zero.
-    text = ReadQtfDocument("++::0 a||::--3 b||::0 c++");
-    ASSERT_EQ(ErrorOf(text), "");
+    text = ReadWithoutError("++::0 a||::--3 b||::0 c++");
     EXPECT_EQ(TableAt(text, 0).format.column_widths, (std::vector<int>{3333, 3333, 3334}));
 
     // Inside a grid cell, stored into the cell at once; left open at the end, it is finished

@@ -2,9 +2,15 @@
 #pragma once
 
 #include "richtext/model/RichDump.h"
+#include "richtext/model/Utf8.h"
 #include "richtext/qtf/Qtf.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdint>
 #include <functional>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,20 +18,7 @@
 namespace qtf_test {
 
 inline std::string Utf8(std::u16string_view s) {
-    std::string out;
-    for (char16_t c : s) {
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | c >> 6);
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xE0 | c >> 12);
-            out += char(0x80 | (c >> 6 & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
+    return WideToUtf8(s);
 }
 
 // A paragraph as its runs' texts joined by "|" (an object run is "@").
@@ -50,13 +43,13 @@ inline std::vector<std::string> Parts(const RichText& text) {
     return Parts(text, text.styles);
 }
 
-// The text of the error run at the end of the document, "" when there is none.
-inline std::string ErrorOf(const RichText& text) {
-    if (text.GetPartCount() == 0 || !text.IsPara(text.GetPartCount() - 1)) return "";
-    RichParagraph last = text.GetPara(text.GetPartCount() - 1);
-    if (last.runs.empty()) return "";
-    std::string s = Utf8(last.runs.back().text);
-    return s.rfind("ERROR: ", 0) == 0 ? s : "";
+// Reads `qtf`, which must read to its end: a reader error fails the test.
+inline RichText ReadWithoutError(std::string_view qtf, bool use_system_colors = false,
+                                 uint8_t access_key = 0) {
+    std::optional<QtfError> error;
+    RichText text = ReadQtfDocument(qtf, error, use_system_colors, access_key);
+    EXPECT_EQ(error, std::nullopt);
+    return text;
 }
 
 // Every paragraph of the document, table cells included, in document order.
@@ -75,3 +68,8 @@ inline void ForEachParagraph(const RichTxt& txt, const RichStyles& styles,
 }
 
 } // namespace qtf_test
+
+// For gtest's messages.
+inline void PrintTo(const QtfError& e, std::ostream* os) {
+    *os << "{\"" << e.message << "\" at byte " << e.offset << "}";
+}

@@ -28,17 +28,8 @@ TEST(QtfTopics, EveryTopicReadsWithoutAnError) {
         SCOPED_TRACE(link);
         TopicPage page = FindTopicPage(link);
         ASSERT_FALSE(page.text.empty());
-        RichText text = ReadQtfDocument(page.text);
+        RichText text = qtf_test::ReadWithoutError(page.text);
         EXPECT_GT(text.GetPartCount(), 0);
-        int errors = 0;
-        qtf_test::ForEachParagraph(text, text.styles, [&](const RichParagraph& p) {
-            for (const RichRun& run : p.runs)
-                if (qtf_test::Utf8(run.text).find("ERROR: ") != std::string::npos) {
-                    ADD_FAILURE() << qtf_test::Utf8(run.text);
-                    errors++;
-                }
-        });
-        EXPECT_EQ(errors, 0);
         EXPECT_GE(text.styles.GetCount(), 1);
     }
 }

@@ -232,14 +232,20 @@ TEST_F(QtfToolTest, ReaderErrorsAreReportedAndFailOnlyWhenStrict) {
     }
     Result text = Qtf({"text", broken});
     EXPECT_EQ(text.out.rfind("Before the fault\r\nERROR: Unmatched ']'", 0), 0u) << text.out;
+    // The message names the error and the byte where reading stopped.
+    EXPECT_NE(text.err.find("broken.qtf: byte 18: Unmatched ']'"), std::string::npos) << text.err;
 
     Result png = Qtf({"png", broken, "-o", Path("broken.png"), "--strict"});
     EXPECT_EQ(png.code, 2);
     EXPECT_FALSE(DecodePNG(ReadFile(Path("broken.png"))).IsEmpty());
 
-    // Red text that merely says "ERROR: " in the middle of a document is no reader error.
-    Result red = Qtf({"text", "-", "--strict"}, "[*_@(128.0.0) ERROR: not really]&After");
-    EXPECT_EQ(red.code, 0) << red.err;
+    // Red text that merely says "ERROR: ", in the middle or at the end, is no reader error.
+    for (const char* qtf :
+         {"[*_@(128.0.0) ERROR: not really]&After", "Before&[*_@(128.0.0) ERROR: not really]"}) {
+        Result red = Qtf({"text", "-", "--strict"}, qtf);
+        EXPECT_EQ(red.code, 0) << qtf << ": " << red.err;
+        EXPECT_EQ(red.err, "") << qtf;
+    }
 }
 
 TEST_F(QtfToolTest, PngOfTheHelpTopicIsWhatTheViewShows) {
