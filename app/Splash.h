@@ -52,7 +52,6 @@ public:
     // Whether the close timer is still counting down.
     bool IsCountingDown() const;
 
-private:
-    // The id of close_timer among the one-shot timers keyed by this splash.
+    // The id of the close timer among the one-shot timers keyed by this splash.
     static constexpr int close_timer = 1;
 };

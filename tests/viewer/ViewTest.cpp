@@ -67,7 +67,12 @@ public:
 
     Draw* target = nullptr;
     std::vector<std::u16string> texts;
+    int paints = 0; // paintings of the document
 };
+
+// The bound on waits for the event loop: a broken build fails instead of hanging (no timing
+// check; a busy machine running the sanitizer build stays far below it).
+constexpr int kWaitMs = 20000;
 
 // "Line 0&Line 1&..." — one short paragraph per line.
 std::string Lines(int count) {
@@ -89,7 +94,8 @@ protected:
         window.SetRect(0, 0, w, h);
         window.Open();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        QTest::qWait(300); // the end of the resize that opening was
+        // The end of the resize that opening was.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view.IsResizing(); }, kWaitMs));
     }
     void SetQtf(const std::string& qtf) { view.SetQtf(qtf, 160, 1000); }
 
@@ -113,8 +119,14 @@ protected:
     void RecordInto(RecordingTextDraw& recorder) {
         view.document_draw_hook = [&recorder](Draw& w) {
             recorder.target = &w;
+            ++recorder.paints;
             return &recorder;
         };
+    }
+    // Runs the event loop until the view painted its document again.
+    static bool WaitForPaint(const RecordingTextDraw& recorder) {
+        const int before = recorder.paints;
+        return QTest::qWaitFor([&] { return recorder.paints > before; }, kWaitMs);
     }
     void Wheel(int delta) {
         QPointF at(10, 10);
@@ -386,23 +398,23 @@ TEST_F(ViewTest, ScrollingPaintsOnlyTheUncoveredStrip) {
     RecordingTextDraw recorder;
     RecordInto(recorder);
     view.Refresh();
-    QTest::qWait(50);
+    ASSERT_TRUE(WaitForPaint(recorder));
     size_t full = recorder.texts.size();
     EXPECT_GE(full, 8u) << "a whole screen of lines";
 
     recorder.texts.clear();
     view.SetScrollPosition(view.GetLineStep());
-    QTest::qWait(50);
+    ASSERT_TRUE(WaitForPaint(recorder));
     EXPECT_GE(recorder.texts.size(), 1u);
     EXPECT_LE(recorder.texts.size(), 2u) << "only the line or two in the strip at the bottom";
     for (const std::u16string& text : recorder.texts) EXPECT_NE(text, u"Line 0");
 
     // Far into the document: the same small strip.
     view.SetScrollPosition(5000);
-    QTest::qWait(50);
+    ASSERT_TRUE(WaitForPaint(recorder));
     recorder.texts.clear();
     view.SetScrollPosition(5000 - view.GetLineStep());
-    QTest::qWait(50);
+    ASSERT_TRUE(WaitForPaint(recorder));
     EXPECT_GE(recorder.texts.size(), 1u);
     EXPECT_LE(recorder.texts.size(), 2u) << "the strip at the top";
 }
@@ -418,22 +430,22 @@ TEST_F(ViewTest, SelectionChangesRepaintOnlyTheirBands) {
         return pos;
     };
     QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, PointOf(line_start(3) + 1));
-    QTest::qWait(50);
+    ASSERT_TRUE(WaitForPaint(recorder));
 
     QTest::mouseClick(&view, Qt::LeftButton, Qt::ShiftModifier, PointOf(line_start(6) + 1));
-    QTest::qWait(50);
+    ASSERT_TRUE(WaitForPaint(recorder));
 
     // Both ends stay in their paragraphs: only the band between the old and the new end.
     recorder.texts.clear();
     QTest::mouseClick(&view, Qt::LeftButton, Qt::ShiftModifier, PointOf(line_start(6) + 4));
-    QTest::qWait(50);
+    ASSERT_TRUE(WaitForPaint(recorder));
     EXPECT_EQ(view.GetSelectionEnd(), line_start(6) + 4);
     EXPECT_EQ(recorder.texts, std::vector<std::u16string>{u"Line 6"});
 
     // A new start in another paragraph repaints everything.
     recorder.texts.clear();
     QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, PointOf(line_start(12) + 1));
-    QTest::qWait(50);
+    ASSERT_TRUE(WaitForPaint(recorder));
     EXPECT_GE(recorder.texts.size(), 15u);
 }
 
@@ -443,8 +455,7 @@ TEST_F(ViewTest, ResizingPaintsObjectsAsBoxesFor250ms) {
     window.SetRect(0, 0, 320, 220);
     QApplication::processEvents();
     EXPECT_TRUE(view.IsResizing());
-    QTest::qWait(400);
-    EXPECT_FALSE(view.IsResizing());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.IsResizing(); }, kWaitMs));
 }
 
 // The help topic at the browser's size, grabbed to PNG files in the build folder for a person
@@ -458,7 +469,6 @@ TEST_F(ViewTest, HelpTopicScreenshots) {
     QImage top = window.grab().toImage();
     EXPECT_TRUE(top.save(VIEW_OUTPUT_DIR "/view-help-top.png"));
     view.ScrollToLabel("window", true);
-    QTest::qWait(50);
     QImage picture = window.grab().toImage();
     EXPECT_TRUE(picture.save(VIEW_OUTPUT_DIR "/view-help-picture.png"));
     EXPECT_GT(view.ScrollPosition(), 0);

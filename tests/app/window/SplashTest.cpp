@@ -115,10 +115,17 @@ TEST_F(SplashTest, ADragSelectsTextAndEnterInTheViewStillCloses) {
 }
 
 TEST_F(SplashTest, DestroyedWhileCountingDownCancelsTheTimer) {
-    { Splash splash(kWorkArea, 10); }
-    // The timer would have fired into the destroyed splash by now.
-    QTest::qWait(50);
-    SUCCEED();
+    auto splash = std::make_unique<Splash>(kWorkArea, 10);
+    const void* key = splash.get();
+    ASSERT_TRUE(ExistsTimeCallback(key, Splash::close_timer));
+    splash.reset();
+    EXPECT_FALSE(ExistsTimeCallback(key, Splash::close_timer));
+    // Past the splash's display time, nothing has run into the destroyed splash (the sanitizer
+    // build would report it) and no window is left open.
+    bool later = false;
+    SetTimeCallback(30, [&] { later = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return later; }, 20000));
+    EXPECT_EQ(OpenSplash(), nullptr);
 }
 
 } // namespace
