@@ -315,6 +315,40 @@ TEST_F(ViewTest, SelectionOfATableAtTheDocumentStartIsEmpty) {
     EXPECT_EQ(view.GetSelectionStart(), view.GetCursor());
     EXPECT_EQ(view.GetSelectionEnd(), view.GetCursor());
     QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, PointOf(2));
+    // Cursor and anchor differ, so Copy takes the collapsed selection's text: nothing.
+    ASSERT_NE(view.GetCursor(), view.GetAnchor());
+    AppendClipboardUnicodeText(u"before");
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(ReadClipboardUnicodeText(), u"");
+}
+
+TEST_F(ViewTest, SelectionReachesTheDocumentEnd) {
+    // The document's length is also its last position, the place after the last character.
+    Open(400, 300);
+    SetQtf("First line&Second line&Third");
+    const int length = view.GetDocument().GetLength();
+    ASSERT_EQ(length, 28);
+    const QPoint below_the_text(200, 250);
+    ASSERT_EQ(view.GetPointPosition({below_the_text.x(), below_the_text.y()}), length);
+
+    // Dragging below the last line.
+    QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, PointOf(6));
+    QTest::mouseMove(&view, below_the_text);
+    QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, below_the_text);
+    EXPECT_EQ(view.GetSelectionStart(), 6);
+    EXPECT_EQ(view.GetSelectionEnd(), length);
+    ClearClipboard();
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(ReadClipboardUnicodeText(), u"line\r\nSecond line\r\nThird");
+
+    // Shift+click after the last character, from a click in the second line.
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, PointOf(11 + 7));
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::ShiftModifier, below_the_text);
+    EXPECT_EQ(view.GetSelectionStart(), 11 + 7);
+    EXPECT_EQ(view.GetSelectionEnd(), length);
+    ClearClipboard();
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(ReadClipboardUnicodeText(), u"line\r\nThird");
 }
 
 TEST_F(ViewTest, CopyPutsPlainTextOnTheClipboard) {
