@@ -1,6 +1,7 @@
 // The splash window: a small borderless window in the middle of the work area that shows the
 // document's splash topic on a light yellow background until its close timer fires (5 s) or
-// the user presses Enter. The main window's constructor runs it modally before it opens itself.
+// the user presses Enter. Its view takes no focus, so every key comes to the splash itself. The
+// main window's constructor runs it modally before it opens itself.
 #pragma once
 
 #include "toolkit/Toolkit.h"

@@ -341,7 +341,7 @@ void RichTextView::LeftDown(Point p, dword keyflags) {
     cursor = pos;
     if (!(keyflags & K_SHIFT)) anchor = pos;
     RefreshSelection();
-    SetFocus();
+    if (IsWantFocus()) SetFocus();
     SetCapture();
 }
 
