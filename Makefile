@@ -60,7 +60,7 @@ FUZZ_LIMITS  ?= -malloc_limit_mb=256 -rss_limit_mb=2048 -timeout=10
 FUZZ_MAX_LEN ?= 16384
 FUZZ_ENV     := QT_QPA_PLATFORM=offscreen UBSAN_OPTIONS=print_stacktrace=1 \
                 LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp
-TESTDATA     ?= $(firstword $(wildcard $(CURDIR)/../shared/testdata) /work/shared/testdata)
+TESTDATA     := tests/data
 FUZZ_SEEDS_png := $(TESTDATA)/pngsuite/png
 FUZZ_SEEDS_bmp := $(addprefix $(TESTDATA)/,bmpsuite/g bmpsuite/q bmpsuite/b pngsuite/bmp)
 fuzz_inputs = $(wildcard fuzz/corpus/$(1) fuzz/regressions/$(1)) $(FUZZ_SEEDS_$(1))

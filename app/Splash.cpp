@@ -6,6 +6,8 @@ Splash::Splash() : Splash(GetWorkArea().GetSize(), kDisplayMs) {}
 
 Splash::Splash(Size work_area, int display_ms) {
     CtrlLayout();
+    // A click in the text selects but leaves the focus here: every key reaches the splash.
+    view.WantFocus(false);
     // Zoom 0/0 (the view's default): the text is laid out 3968 units wide and fills the width.
     view.SetQtf(FindTopicPage(kTopic).text, 1, 1);
     // Centred by the work area's size alone; its origin is not added.

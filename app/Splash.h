@@ -1,6 +1,7 @@
 // The splash window: a small borderless window in the middle of the work area that shows the
 // document's splash topic on a light yellow background until its close timer fires (5 s) or
-// the user presses Enter. The main window's constructor runs it modally before it opens itself.
+// the user presses Enter. Its view takes no focus, so every key comes to the splash itself. The
+// main window's constructor runs it modally before it opens itself.
 #pragma once
 
 #include "toolkit/Toolkit.h"
@@ -52,7 +53,6 @@ public:
     // Whether the close timer is still counting down.
     bool IsCountingDown() const;
 
-private:
-    // The id of close_timer among the one-shot timers keyed by this splash.
+    // The id of the close timer among the one-shot timers keyed by this splash.
     static constexpr int close_timer = 1;
 };

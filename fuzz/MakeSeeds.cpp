@@ -1,7 +1,7 @@
 // Writes the generated seeds of the fuzz targets into fuzz/corpus/<target>/ (the folder given
 // as the only argument): the compiled-in topics and hand-written QTF texts that reach every
 // construct of the reader, their paragraphs in packed form, topic blocks, image payloads and
-// recorded drawings. PNG and BMP seeds are files of the shared test data, copied by hand.
+// recorded drawings. PNG and BMP seeds are files of tests/data, copied by hand.
 //
 //     fuzz_make_seeds fuzz/corpus
 

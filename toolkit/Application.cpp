@@ -95,7 +95,12 @@ int RunApplication(int argc, char** argv, const std::function<void()>& body) {
             std::fflush(stdout);
             return 0;
         }
-    QApplication& app = StartQt(argc, argv);
+    // Qt sees the program's name only: the arguments mean nothing to the program, and Qt's own
+    // options (-reverse, -style, -platform ...) would change it. Its environment variables
+    // still apply.
+    static char fallback_name[] = "vellumora";
+    char* name = argc > 0 && argv[0] ? argv[0] : fallback_name;
+    QApplication& app = StartQt(1, &name);
     body();
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible()) w->close();

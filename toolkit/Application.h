@@ -7,8 +7,9 @@
 //         return RunApplication(argc, argv, [] { MainWindow().Execute(); });
 //     }
 //
-// It starts Qt (with the platform the environment names: nothing picks "offscreen" for you),
-// stores the arguments and the environment, and acts on the toolkit's own option
+// It starts Qt (with the platform the environment names: nothing picks "offscreen" for you; Qt
+// is given the program's name only, so its command-line options such as -style or -platform do
+// not apply), stores the arguments and the environment, and acts on the toolkit's own option
 // "--export-tr" (prints the interface texts and ends with 0 before the body runs). It sets the
 // standard font (SetStdFont) and the system colours (SetSystemColors) from the desktop, and the
 // layout zoom from the standard font, again whenever the desktop's theme changes. After the

@@ -120,6 +120,7 @@ public:
     // --- Focus and capture ----------------------------------------------------------------------
     // Whether a click gives this control the keyboard focus (off by default).
     Ctrl& WantFocus(bool want = true);
+    bool IsWantFocus() const { return focusPolicy() != Qt::NoFocus; }
     bool SetFocus();
     bool HasFocus() const { return hasFocus(); }
     // Routes every mouse move to this control until ReleaseCapture or until the mouse button

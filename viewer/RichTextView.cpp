@@ -286,7 +286,8 @@ void RichTextView::RefreshSelection() {
         while (start >= 0 && InTable(document, start, offset, table_length)) start -= offset + 1;
         while (end < length && InTable(document, end, offset, table_length))
             end += table_length - offset + 1;
-        if (start < 0 || end >= length) start = end = cursor;
+        // The document's length is its last position: a selection may end there.
+        if (start < 0 || end > length) start = end = cursor;
     }
     if ((start == selection_shown_start && end == selection_shown_end) ||
         (start == selection_shown_end && end == selection_shown_start))
@@ -341,7 +342,7 @@ void RichTextView::LeftDown(Point p, dword keyflags) {
     cursor = pos;
     if (!(keyflags & K_SHIFT)) anchor = pos;
     RefreshSelection();
-    SetFocus();
+    if (IsWantFocus()) SetFocus();
     SetCapture();
 }
 

@@ -1,8 +1,8 @@
 // Printed-style pagination with the Liberation fonts: a long generated document with tables,
 // painted page by page on 3968 x 6074 pages into images, the way printing does (one call per
 // page, top and bottom bracketing it). Every word of the document is unique, so a word painted
-// on two pages, or on none, shows up when the pages' words are compared with the words of the
-// one-page rendering.
+// on two pages, or on none, shows up when the pages' words are compared with the words the
+// document was generated from.
 #include "tests/richtext/FlowTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -60,17 +60,21 @@ private:
     NilDraw nil_;
 };
 
-std::u16string Words(int& next, int count) {
+// `count` new words ("w0", "w1", ...), also noted in `generated`.
+std::u16string Words(std::vector<std::u16string>& generated, int count) {
     std::u16string text;
     for (int i = 0; i < count; ++i) {
         if (i) text += u' ';
-        for (char c : "w" + std::to_string(next++)) text += char16_t(c);
+        std::u16string word;
+        for (char c : "w" + std::to_string(generated.size())) word += char16_t(c);
+        text += word;
+        generated.push_back(word);
     }
     return text;
 }
 
-RichText LongDocument() {
-    int next = 0;
+// The document, and in `generated` every word it holds.
+RichText LongDocument(std::vector<std::u16string>& generated) {
     RichText doc;
     RichParaFormat body;
     body.run_format.font = Font(Font::SERIF, 100);
@@ -79,21 +83,22 @@ RichText LongDocument() {
     heading.run_format.font = Font(Font::SANSSERIF, 180);
     heading.keep_with_next = true;
     heading.space_before = 120;
-    // Without space after: with it, the painter's keep-with-next rule (which counts it) may draw
-    // a heading on the next page while the walk goes on from this one (FlowTest shows that).
-    heading.space_after = 0;
+    // Kept with the next paragraph, with space after it: painting must put the heading on the
+    // page the page walk chose for it.
+    heading.space_after = 60;
     for (int section = 0; section < 30; ++section) {
-        doc.SetPara(doc.GetPartCount(), TestPara(Words(next, 3), heading));
+        doc.SetPara(doc.GetPartCount(), TestPara(Words(generated, 3), heading));
         for (int k = 0; k < 3; ++k) {
             RichParaFormat f = body;
             f.keep_together = k == 1;
-            doc.SetPara(doc.GetPartCount(), TestPara(Words(next, 60 + 70 * k), f));
+            doc.SetPara(doc.GetPartCount(), TestPara(Words(generated, 60 + 70 * k), f));
         }
         std::vector<std::vector<RichTxt>> cells;
         for (int r = 0; r < 5; ++r) {
             std::vector<RichTxt> row;
             for (int c = 0; c < 3; ++c)
-                row.push_back(MakeTxt({TestPara(Words(next, 5 + (r * 7 + c * 13) % 40), body)}));
+                row.push_back(
+                    MakeTxt({TestPara(Words(generated, 5 + (r * 7 + c * 13) % 40), body)}));
             cells.push_back(row);
         }
         RichTableFormat tf;
@@ -108,7 +113,8 @@ RichText LongDocument() {
 }
 
 TEST(FlowPaginationTest, PagesShowEveryWordExactlyOnce) {
-    const RichText doc = LongDocument();
+    std::vector<std::u16string> generated;
+    const RichText doc = LongDocument(generated);
     const int pages = GetHeight(doc, kPaper).page + 1;
     ASSERT_GE(pages, 8);
 
@@ -130,26 +136,17 @@ TEST(FlowPaginationTest, PagesShowEveryWordExactlyOnce) {
         paged.insert(paged.end(), w.words.begin(), w.words.end());
     }
 
-    // One endless page of the same width: the same lines, so the same words.
-    RecordingDraw endless;
-    SimplePageDraw pw(endless);
-    RichPaintContext one;
-    one.zoom_d = kZoomD;
-    Paint(doc, pw, Rect{0, 0, kPaper.Width(), 1 << 28}, one);
-    std::vector<std::u16string> all;
-    for (const DrawCall& c : endless.Of(DrawCall::TEXT)) AddWords(all, c.text);
     std::sort(paged.begin(), paged.end());
-    std::sort(all.begin(), all.end());
-    EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
+    std::sort(generated.begin(), generated.end());
     EXPECT_EQ(std::adjacent_find(paged.begin(), paged.end()), paged.end()) << "a word twice";
-    EXPECT_EQ(paged.size(), all.size());
+    EXPECT_EQ(paged.size(), generated.size());
     std::vector<std::u16string> lost;
-    std::set_difference(all.begin(), all.end(), paged.begin(), paged.end(),
+    std::set_difference(generated.begin(), generated.end(), paged.begin(), paged.end(),
                         std::back_inserter(lost));
     std::string names;
     for (const std::u16string& w : lost) names += std::string(w.begin(), w.end()) + " ";
     EXPECT_TRUE(lost.empty()) << "lost between pages: " << names;
-    EXPECT_TRUE(paged == all) << "pages and the endless rendering show different words";
+    EXPECT_TRUE(paged == generated) << "the pages show words the document does not hold";
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 // Layout and painting with the real Liberation faces: stable line breaks, and a picture compared
 // with a golden image under a small tolerance.
 //
-// VELLUMORA_UPDATE_GOLDEN=1 rewrites the golden image; a mismatch writes the picture as
-// layout-paragraph-FAILED.png into the working folder for a look.
+// VELLUMORA_UPDATE_GOLDEN=1 rewrites the golden image and skips the comparison (the run then
+// shows as skipped, not passed); a mismatch writes the picture as layout-paragraph-FAILED.png
+// into the working folder for a look.
 #include "richtext/layout/RichLayout.h"
 
 #include <gtest/gtest.h>
@@ -102,7 +103,11 @@ TEST(LayoutRealFont, PaintsItsTextIntoAnImage) {
     EXPECT_GT(dark, int(img.GetLength() / 50));
 
     const std::string png = EncodePNG(img);
-    if (std::getenv("VELLUMORA_UPDATE_GOLDEN")) WriteFile(kGolden, png);
+    if (std::getenv("VELLUMORA_UPDATE_GOLDEN")) {
+        WriteFile(kGolden, png);
+        ASSERT_TRUE(ReadFile(kGolden) == png) << "could not write " << kGolden;
+        GTEST_SKIP() << "golden image rewritten at " << kGolden << "; nothing compared";
+    }
     const Image golden = DecodePNG(ReadFile(kGolden));
     ASSERT_FALSE(golden.IsEmpty()) << "no golden image at " << kGolden;
     ASSERT_EQ(golden.GetSize(), img.GetSize());

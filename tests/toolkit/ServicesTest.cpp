@@ -1,9 +1,13 @@
 #include "ToolkitFixture.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QStyle>
 #include <QTemporaryDir>
 
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 
@@ -176,6 +180,27 @@ TEST(Translation, ExportTrPrintsTheTableAndEndsBeforeTheBody) {
     EXPECT_NE(out.find("\"Only in \\\"this\\\" test\""), std::string::npos) << out;
     EXPECT_EQ(CommandLine(), (std::vector<std::string>{"ignored", "--export-tr"}));
     EXPECT_FALSE(Environment().empty());
+}
+
+// Arguments, Qt's own options among them, change nothing about the toolkit. Run in a fresh
+// process (the death test's), where Qt has not been started yet.
+TEST(StartUp, ArgumentsDoNotReachQt) {
+    auto run = [] {
+        char a0[] = "vellumora", a1[] = "-reverse", a2[] = "-style", a3[] = "windows",
+             a4[] = "-platform", a5[] = "nowhere", a6[] = "--anything";
+        char* argv[] = {a0, a1, a2, a3, a4, a5, a6, nullptr};
+        return RunApplication(7, argv, [] {
+            // Reaching the body at all: "-platform nowhere" would have stopped the program.
+            QString style = QApplication::style()->name();
+            bool mirrored = QGuiApplication::layoutDirection() != Qt::LeftToRight;
+            std::fprintf(stderr, "style %s, mirrored %d\n", qPrintable(style), int(mirrored));
+            bool same = !mirrored && style.compare("windows", Qt::CaseInsensitive) != 0 &&
+                        CommandLine().size() == 6 && CommandLine()[5] == "--anything";
+            SetExitCode(same ? 0 : 1);
+        });
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(run()), testing::ExitedWithCode(0), "");
 }
 
 TEST(Links, HookReceivesTheLinkExactlyAsWritten) {

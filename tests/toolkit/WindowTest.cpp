@@ -1,5 +1,6 @@
 #include "ToolkitFixture.h"
 
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QTest>
 
@@ -224,19 +225,52 @@ TEST_F(Windows, ChildrenAreNotOwnedByTheirParents) {
     EXPECT_EQ(owner->GetFrameCount(), 1) << "a destroyed frame detaches itself";
 }
 
+// Paints red far past its view on every side and notes the region of every paint.
+class Overpainter : public Ctrl {
+public:
+    QRegion painted;
+    void Paint(Draw& w) override { w.DrawRect(-100, -100, 1000, 1000, Color(255, 0, 0)); }
+
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
+        return Ctrl::event(e);
+    }
+};
+
 TEST_F(Windows, ScrollViewAndRefreshStayInsideTheView) {
     TopWindow win;
-    Ctrl c;
+    Overpainter c;
     win.SetRect(0, 0, 100, 100);
     win.Add(c);
-    c.SetRect(0, 0, 80, 80);
+    c.SetRect(10, 10, 80, 80);
+    c.SetFrame(ViewFrame()); // the view is the 78 x 78 inside the border
     win.Open();
-    ProcessEvents();
-    c.ScrollView(Rect::FromSize(0, 0, 80, 80), 0, -10);
+    ASSERT_TRUE(ProcessUntil([&] { return !c.painted.isEmpty(); }));
+    const Rect v = c.GetView();
+    const QRect view(v.left, v.top, v.Width(), v.Height());
+    ASSERT_EQ(view, QRect(1, 1, 78, 78));
+
+    // Rectangles reaching past the view on every side, by less and by more than their size.
+    c.painted = QRegion();
+    c.ScrollView(Rect::FromSize(-5, -5, 90, 90), 0, -10);
     c.ScrollView(Rect::FromSize(0, 0, 80, 80), 0, 500); // larger than the area: a refresh
+    c.ScrollView(Rect::FromSize(-20, 0, 40, 80), 7, 0);
     c.Refresh(Rect::FromSize(-50, -50, 1000, 1000));
-    c.Sync();
-    SUCCEED();
+    ASSERT_TRUE(ProcessUntil([&] { return !c.painted.isEmpty(); }));
+    const QRect outside = c.painted.subtracted(view).boundingRect();
+    EXPECT_TRUE(outside.isEmpty())
+        << "painted outside the view, within " << outside.x() << "," << outside.y() << " "
+        << outside.width() << "x" << outside.height();
+
+    // Only the view is red: the border and the window around the control are not.
+    const QImage shot = win.grab().toImage();
+    const QRect red_area(c.mapTo(&win, view.topLeft()), view.size());
+    int wrong = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            wrong += (shot.pixelColor(x, y) == QColor(255, 0, 0)) != red_area.contains(x, y);
+    EXPECT_EQ(wrong, 0);
 }
 
 class PaintRecorder : public Ctrl {

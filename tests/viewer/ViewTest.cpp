@@ -67,7 +67,12 @@ public:
 
     Draw* target = nullptr;
     std::vector<std::u16string> texts;
+    int paints = 0; // paintings of the document
 };
+
+// The bound on waits for the event loop: a broken build fails instead of hanging (no timing
+// check; a busy machine running the sanitizer build stays far below it).
+constexpr int kWaitMs = 20000;
 
 // "Line 0&Line 1&..." — one short paragraph per line.
 std::string Lines(int count) {
@@ -89,7 +94,8 @@ protected:
         window.SetRect(0, 0, w, h);
         window.Open();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        QTest::qWait(300); // the end of the resize that opening was
+        // The end of the resize that opening was.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view.IsResizing(); }, kWaitMs));
     }
     void SetQtf(const std::string& qtf) { view.SetQtf(qtf, 160, 1000); }
 
@@ -113,8 +119,14 @@ protected:
     void RecordInto(RecordingTextDraw& recorder) {
         view.document_draw_hook = [&recorder](Draw& w) {
             recorder.target = &w;
+            ++recorder.paints;
             return &recorder;
         };
+    }
+    // Runs the event loop until the view painted its document again.
+    static bool WaitForPaint(const RecordingTextDraw& recorder) {
+        const int before = recorder.paints;
+        return QTest::qWaitFor([&] { return recorder.paints > before; }, kWaitMs);
     }
     void Wheel(int delta) {
         QPointF at(10, 10);
@@ -303,6 +315,40 @@ TEST_F(ViewTest, SelectionOfATableAtTheDocumentStartIsEmpty) {
     EXPECT_EQ(view.GetSelectionStart(), view.GetCursor());
     EXPECT_EQ(view.GetSelectionEnd(), view.GetCursor());
     QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, PointOf(2));
+    // Cursor and anchor differ, so Copy takes the collapsed selection's text: nothing.
+    ASSERT_NE(view.GetCursor(), view.GetAnchor());
+    AppendClipboardUnicodeText(u"before");
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(ReadClipboardUnicodeText(), u"");
+}
+
+TEST_F(ViewTest, SelectionReachesTheDocumentEnd) {
+    // The document's length is also its last position, the place after the last character.
+    Open(400, 300);
+    SetQtf("First line&Second line&Third");
+    const int length = view.GetDocument().GetLength();
+    ASSERT_EQ(length, 28);
+    const QPoint below_the_text(200, 250);
+    ASSERT_EQ(view.GetPointPosition({below_the_text.x(), below_the_text.y()}), length);
+
+    // Dragging below the last line.
+    QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, PointOf(6));
+    QTest::mouseMove(&view, below_the_text);
+    QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, below_the_text);
+    EXPECT_EQ(view.GetSelectionStart(), 6);
+    EXPECT_EQ(view.GetSelectionEnd(), length);
+    ClearClipboard();
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(ReadClipboardUnicodeText(), u"line\r\nSecond line\r\nThird");
+
+    // Shift+click after the last character, from a click in the second line.
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, PointOf(11 + 7));
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::ShiftModifier, below_the_text);
+    EXPECT_EQ(view.GetSelectionStart(), 11 + 7);
+    EXPECT_EQ(view.GetSelectionEnd(), length);
+    ClearClipboard();
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(ReadClipboardUnicodeText(), u"line\r\nThird");
 }
 
 TEST_F(ViewTest, CopyPutsPlainTextOnTheClipboard) {
@@ -386,23 +432,23 @@ TEST_F(ViewTest, ScrollingPaintsOnlyTheUncoveredStrip) {
     RecordingTextDraw recorder;
     RecordInto(recorder);
     view.Refresh();
-    QTest::qWait(50);
+    ASSERT_TRUE(WaitForPaint(recorder));
     size_t full = recorder.texts.size();
     EXPECT_GE(full, 8u) << "a whole screen of lines";
 
     recorder.texts.clear();
     view.SetScrollPosition(view.GetLineStep());
-    QTest::qWait(50);
+    ASSERT_TRUE(WaitForPaint(recorder));
     EXPECT_GE(recorder.texts.size(), 1u);
     EXPECT_LE(recorder.texts.size(), 2u) << "only the line or two in the strip at the bottom";
     for (const std::u16string& text : recorder.texts) EXPECT_NE(text, u"Line 0");
 
     // Far into the document: the same small strip.
     view.SetScrollPosition(5000);
-    QTest::qWait(50);
+    ASSERT_TRUE(WaitForPaint(recorder));
     recorder.texts.clear();
     view.SetScrollPosition(5000 - view.GetLineStep());
-    QTest::qWait(50);
+    ASSERT_TRUE(WaitForPaint(recorder));
     EXPECT_GE(recorder.texts.size(), 1u);
     EXPECT_LE(recorder.texts.size(), 2u) << "the strip at the top";
 }
@@ -418,22 +464,22 @@ TEST_F(ViewTest, SelectionChangesRepaintOnlyTheirBands) {
         return pos;
     };
     QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, PointOf(line_start(3) + 1));
-    QTest::qWait(50);
+    ASSERT_TRUE(WaitForPaint(recorder));
 
     QTest::mouseClick(&view, Qt::LeftButton, Qt::ShiftModifier, PointOf(line_start(6) + 1));
-    QTest::qWait(50);
+    ASSERT_TRUE(WaitForPaint(recorder));
 
     // Both ends stay in their paragraphs: only the band between the old and the new end.
     recorder.texts.clear();
     QTest::mouseClick(&view, Qt::LeftButton, Qt::ShiftModifier, PointOf(line_start(6) + 4));
-    QTest::qWait(50);
+    ASSERT_TRUE(WaitForPaint(recorder));
     EXPECT_EQ(view.GetSelectionEnd(), line_start(6) + 4);
     EXPECT_EQ(recorder.texts, std::vector<std::u16string>{u"Line 6"});
 
     // A new start in another paragraph repaints everything.
     recorder.texts.clear();
     QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, PointOf(line_start(12) + 1));
-    QTest::qWait(50);
+    ASSERT_TRUE(WaitForPaint(recorder));
     EXPECT_GE(recorder.texts.size(), 15u);
 }
 
@@ -443,8 +489,7 @@ TEST_F(ViewTest, ResizingPaintsObjectsAsBoxesFor250ms) {
     window.SetRect(0, 0, 320, 220);
     QApplication::processEvents();
     EXPECT_TRUE(view.IsResizing());
-    QTest::qWait(400);
-    EXPECT_FALSE(view.IsResizing());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.IsResizing(); }, kWaitMs));
 }
 
 // The help topic at the browser's size, grabbed to PNG files in the build folder for a person
@@ -458,7 +503,6 @@ TEST_F(ViewTest, HelpTopicScreenshots) {
     QImage top = window.grab().toImage();
     EXPECT_TRUE(top.save(VIEW_OUTPUT_DIR "/view-help-top.png"));
     view.ScrollToLabel("window", true);
-    QTest::qWait(50);
     QImage picture = window.grab().toImage();
     EXPECT_TRUE(picture.save(VIEW_OUTPUT_DIR "/view-help-picture.png"));
     EXPECT_GT(view.ScrollPosition(), 0);

@@ -204,7 +204,7 @@ expect "nothing is left beside the executable" leaves_nothing
 
 # --- Run 2: arguments, the splash closing by itself, File > Exit ---------------------------------
 echo "# arguments, the splash's own timer, File > Exit"
-start --unknown-option -x 42 "topic://vellumora/app/help\$en-us"
+start --unknown-option -x 42 -reverse -style windows -platform nowhere "topic://vellumora/app/help\$en-us"
 expect "the splash opens (with arguments)" splash_opens
 began=$(date +%s%N)
 sleep 2

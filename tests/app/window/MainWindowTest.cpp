@@ -41,6 +41,11 @@ public:
         return nullptr;
     }
 
+    // Runs the event loop until the window's title is `title` (bounded, not a timing check).
+    bool TitleBecomes(const std::string& title) {
+        return QTest::qWaitFor([&] { return window->GetTitle() == title; }, 20000);
+    }
+
     std::unique_ptr<vellumora> window;
     std::vector<std::string> launched;
 };
@@ -134,13 +139,12 @@ TEST_F(MainWindowTest, MenuCommandsShowTheirTopics) {
     ASSERT_EQ(help->actions().size(), 2);
     help->actions()[1]->trigger(); // "About"
     help->hide();
-    QTest::qWait(1); // commands run from the event loop
-    EXPECT_EQ(window->GetTitle(), kAboutTitle);
+    // Commands run from the event loop.
+    EXPECT_TRUE(TitleBecomes(kAboutTitle));
     help->popup(QPoint(0, 0));
     help->actions()[0]->trigger(); // "Contents"
     help->hide();
-    QTest::qWait(1);
-    EXPECT_EQ(window->GetTitle(), kHelpTitle);
+    EXPECT_TRUE(TitleBecomes(kHelpTitle));
     EXPECT_EQ(window->GetBackHistory().size(), 2u);
 }
 
@@ -215,13 +219,11 @@ TEST_F(MainWindowTest, ToolButtonsShowTopics) {
     QAction* help = ToolAction("Display the help for this program");
     ASSERT_NE(help, nullptr);
     help->trigger();
-    QTest::qWait(1);
-    EXPECT_EQ(window->GetTitle(), kHelpTitle);
+    EXPECT_TRUE(TitleBecomes(kHelpTitle));
     QAction* about = ToolAction("Display the About information for this program");
     ASSERT_NE(about, nullptr);
     about->trigger();
-    QTest::qWait(1);
-    EXPECT_EQ(window->GetTitle(), kAboutTitle);
+    EXPECT_TRUE(TitleBecomes(kAboutTitle));
 }
 
 // Every way out of the main window's loop, and the code each gives.

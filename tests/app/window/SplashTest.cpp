@@ -93,32 +93,58 @@ TEST_F(SplashTest, ClosesByItselfWhenTheTimerFires) {
     EXPECT_FALSE(splash.IsCountingDown());
 }
 
-TEST_F(SplashTest, ADragSelectsTextAndEnterInTheViewStillCloses) {
+TEST_F(SplashTest, ADragSelectsTextAndKeysStillGoToTheSplash) {
     Splash splash(kWorkArea, kLongTime);
-    bool selected = false;
-    bool still_open = false;
+    RichTextView& view = splash.view;
+    bool active = false, selected = false, view_focused = true, still_open = false;
+    int scrolled = -1;
+    std::u16string clipboard;
     int code = RunWith(splash, [&] {
-        RichTextView& view = splash.view;
+        // Keys reach the active window's focus, as on a desktop.
+        active = QTest::qWaitForWindowActive(&splash, 20000);
+        // From above the text down to near the bottom edge.
         QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(10, 10));
-        // From above the text to the middle of its second line (the document's very end would
-        // leave the selection empty).
-        QTest::mouseMove(&view, QPoint(250, 120));
-        QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(250, 120));
+        QTest::mouseMove(&view, QPoint(250, 190));
+        QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(250, 190));
         selected = view.GetSelectionStart() < view.GetSelectionEnd();
+        view_focused = view.HasFocus();
+        // Keys as the user types them go where the keyboard focus is.
+        auto type = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : &splash, key, modifiers);
+        };
+        ClearClipboard();
+        AppendClipboardUnicodeText(u"the user's");
+        type(Qt::Key_C, Qt::ControlModifier);
+        type(Qt::Key_Insert, Qt::ShiftModifier);
+        for (Qt::Key key : {Qt::Key_Down, Qt::Key_PageDown, Qt::Key_End}) type(key);
+        type(Qt::Key_End, Qt::ControlModifier);
+        clipboard = ReadClipboardUnicodeText();
+        scrolled = view.ScrollPosition();
         still_open = splash.InLoop() && splash.IsCountingDown();
-        // The view has the focus now; Enter still reaches the splash through it.
-        QTest::keyClick(&view, Qt::Key_Return);
+        type(Qt::Key_Return);
     });
+    EXPECT_TRUE(active);
     EXPECT_TRUE(selected);
+    EXPECT_FALSE(view_focused);
+    EXPECT_EQ(clipboard, u"the user's");
+    EXPECT_EQ(scrolled, 0);
     EXPECT_TRUE(still_open);
-    EXPECT_EQ(code, IDCANCEL);
+    EXPECT_EQ(code, IDCANCEL); // closed by Enter
 }
 
 TEST_F(SplashTest, DestroyedWhileCountingDownCancelsTheTimer) {
-    { Splash splash(kWorkArea, 10); }
-    // The timer would have fired into the destroyed splash by now.
-    QTest::qWait(50);
-    SUCCEED();
+    auto splash = std::make_unique<Splash>(kWorkArea, 10);
+    const void* key = splash.get();
+    ASSERT_TRUE(ExistsTimeCallback(key, Splash::close_timer));
+    splash.reset();
+    EXPECT_FALSE(ExistsTimeCallback(key, Splash::close_timer));
+    // Past the splash's display time, nothing has run into the destroyed splash (the sanitizer
+    // build would report it) and no window is left open.
+    bool later = false;
+    SetTimeCallback(30, [&] { later = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return later; }, 20000));
+    EXPECT_EQ(OpenSplash(), nullptr);
 }
 
 } // namespace

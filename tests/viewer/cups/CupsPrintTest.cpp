@@ -3,12 +3,14 @@
 // port), adds a cups-pdf queue as the default printer, lets the browser print the help topic,
 // accepts the print dialog with Enter, and reads back the PDF that cups-pdf writes.
 //
-// cups-pdf reads its settings from a fixed folder (/etc/cups), but it takes a file of its own for
-// each backend URI "cups-pdf:/<name>": the test adds cups-pdf-<name>.conf there, pointing every
-// folder into the build tree, and removes it again. The system's cups-pdf.conf is not touched.
+// cups-pdf reads its settings from a fixed folder (/etc/cups), whatever server root cupsd has;
+// it takes a file of its own for each backend URI "cups-pdf:/<name>". So cupsd (and with it
+// every backend it starts) runs in a mount namespace of its own in which /etc/cups is the
+// private server root: cups-pdf-<name>.conf is written there, pointing every folder into the
+// build tree. Nothing is written to the system's /etc/cups.
 //
 // cupsd runs its backends as root, so the test needs root; without it, or without a cupsd that
-// starts, the test is skipped with the reason.
+// starts in its own mount namespace, the test is skipped with the reason.
 #include "viewer/HelpWindow.h"
 
 #include "richtext/layout/PageFlow.h"
@@ -36,11 +38,15 @@
 #include <arpa/inet.h>
 #include <csignal>
 #include <netinet/in.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -49,7 +55,7 @@ namespace {
 const std::string kHelp = "topic://vellumora/app/help$en-us";
 const Rect kPrintPage = {0, 0, 3968, 6074}; // the browser's page rectangle
 const QString kQueue = "vellumora-pdf";
-const QString kCupsPdfConfigFolder = "/etc/cups"; // compiled into the cups-pdf backend
+const char* const kCupsPdfConfigFolder = "/etc/cups"; // compiled into the cups-pdf backend
 
 // Bounds on the waits, so a broken queue fails the test instead of hanging it.
 constexpr int kCommandMs = 30000;   // one lpadmin, lpstat or pdftotext run
@@ -135,6 +141,7 @@ public:
         int port = FreeLocalPort();
         if (port <= 0) return "no free localhost port";
 
+        server_root_ = (root_ + "/etc").toLocal8Bit();
         QString files = root_ + "/etc/cups-files.conf";
         QString conf = root_ + "/etc/cupsd.conf";
         bool written = WriteFile(files, QString("ServerRoot %1/etc\n"
@@ -153,7 +160,26 @@ public:
         cupsd_.setProgram(cupsd);
         cupsd_.setArguments({"-f", "-c", conf, "-s", files});
         cupsd_.setProcessChannelMode(QProcess::MergedChannels);
-        cupsd_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("CUPS_SERVERROOT", root_ + "/etc");
+        cupsd_.setProcessEnvironment(env);
+        const char* server_root = server_root_.constData();
+        cupsd_.setChildProcessModifier([server_root] {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            // A mount namespace of its own, whose /etc/cups is the private server root.
+            const char* failed = nullptr;
+            if (unshare(CLONE_NEWNS) != 0)
+                failed = "unshare(CLONE_NEWNS)";
+            else if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+                failed = "making the mounts private";
+            else if (mount(server_root, kCupsPdfConfigFolder, nullptr, MS_BIND, nullptr) != 0)
+                failed = "binding the server root over /etc/cups";
+            if (!failed) return;
+            const char* reason = std::strerror(errno);
+            for (const char* part : {failed, ": ", reason, "\n"})
+                if (write(STDERR_FILENO, part, std::strlen(part)) < 0) break;
+            _exit(127);
+        });
         cupsd_.start();
         if (!cupsd_.waitForStarted(kStartMs)) return "cupsd does not start: " + Output();
 
@@ -183,19 +209,18 @@ public:
         }
         if (model.isEmpty()) return "lpinfo -m lists no cups-pdf model";
 
-        // cups-pdf takes the settings of "cups-pdf:/<name>" from cups-pdf-<name>.conf. Files
-        // left there by runs that died are removed first.
-        RemoveStaleConfigs();
+        // cups-pdf takes the settings of "cups-pdf:/<name>" from cups-pdf-<name>.conf, in
+        // what is /etc/cups to cupsd.
         QString name = Prefix();
-        pdf_config_ = kCupsPdfConfigFolder + "/cups-pdf-" + name + ".conf";
-        if (!WriteFile(pdf_config_, QString("Out %1/out\n"
-                                            "Spool %1/pdf-spool\n"
-                                            "AnonDirName %1/out\n"
-                                            "GSTmp %1/gs-tmp\n"
-                                            "Log %1/log\n"
-                                            "LogType 7\n")
-                                        .arg(root_)))
-            return "cannot write " + pdf_config_.toStdString();
+        QString pdf_config = root_ + "/etc/cups-pdf-" + name + ".conf";
+        if (!WriteFile(pdf_config, QString("Out %1/out\n"
+                                           "Spool %1/pdf-spool\n"
+                                           "AnonDirName %1/out\n"
+                                           "GSTmp %1/gs-tmp\n"
+                                           "Log %1/log\n"
+                                           "LogType 7\n")
+                                       .arg(root_)))
+            return "cannot write " + pdf_config.toStdString();
 
         QString out;
         if (Run("lpadmin", {"-p", kQueue, "-v", "cups-pdf:/" + name, "-E", "-m", model}, &out) != 0)
@@ -256,22 +281,11 @@ public:
                 cupsd_.waitForFinished();
             }
         }
-        if (!pdf_config_.isEmpty()) QFile::remove(pdf_config_);
-        pdf_config_.clear();
         if (!short_dir_.isEmpty()) QDir(short_dir_).removeRecursively();
         short_dir_.clear();
     }
 
 private:
-    static void RemoveStaleConfigs() {
-        QDir folder(kCupsPdfConfigFolder);
-        QRegularExpression own("^cups-pdf-vellumora-test-(\\d+)\\.conf$");
-        for (const QString& f : folder.entryList({"cups-pdf-vellumora-test-*.conf"}, QDir::Files)) {
-            QRegularExpressionMatch m = own.match(f);
-            if (m.hasMatch() && !QDir("/proc/" + m.captured(1)).exists()) folder.remove(f);
-        }
-    }
-
     std::string Output() { return QString::fromUtf8(cupsd_.readAll()).toStdString(); }
 
     // Job operations are open to local clients; changing printers needs a system user, which
@@ -311,7 +325,7 @@ DefaultAuthType Basic
     QString root_;
     QString socket_;
     QString short_dir_;
-    QString pdf_config_;
+    QByteArray server_root_; // for the child process, which may not allocate
     QProcess cupsd_;
 };
 
