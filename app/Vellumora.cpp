@@ -18,6 +18,7 @@ vellumora::vellumora() {
     AddFrame(status);
     status.Set(t_("Ready!"));
     menu.WhenHelp = status.Setter();
+    WhenStatus = status.Setter();
     // The browser filled its tool bar before this window existed; fill it again so that the
     // three buttons are there before the first topic is shown.
     RefreshToolBar();

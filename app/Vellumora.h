@@ -3,8 +3,8 @@
 //
 // Its constructor first runs the splash window modally, so the window is built only after the
 // splash has closed. The menu's help texts show in the status bar while an item is highlighted
-// ("Ready!" until the menus are first browsed, the status bar's own "Ready" after that).
-// GUI thread only.
+// ("Ready!" until the menus are first browsed, the status bar's own "Ready" after that), and so
+// do the browser's status texts (a topic not found, a print job that failed). GUI thread only.
 #pragma once
 
 #include "viewer/HelpWindow.h"

@@ -66,7 +66,10 @@ QRawFont RawFontFor(const std::string& family, Font font) {
 PainterDraw::PainterDraw(QPainter& painter, int units_per_inch)
     : painter_(painter), units_per_inch_(units_per_inch) {
     Rect clip = BigRect();
-    if (painter_.hasClipping()) {
+    if (!painter_.isActive()) {
+        // A painter that could not begin (a printer that failed to start): nothing is drawn,
+        // and nothing may be asked of it.
+    } else if (painter_.hasClipping()) {
         QRect r = painter_.clipBoundingRect().toAlignedRect();
         clip = clip.Intersect({r.left(), r.top(), r.left() + r.width(), r.top() + r.height()});
     } else if (QPaintDevice* device = painter_.device()) {

@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QMessageBox>
 #include <QPalette>
 #include <QScreen>
 #include <QUrl>
@@ -29,6 +30,7 @@ struct AppState {
     int exit_code = 0;
     Size zoom_text{99, 13};
     std::function<void(const std::string&)> launch_hook;
+    std::function<void(const std::string&)> error_box_hook;
     bool usrlog_on = false;
     std::vector<std::string> usrlog_lines;
 };
@@ -200,6 +202,27 @@ bool LaunchWebBrowser(const std::string& link) {
 
 void SetLaunchHook(std::function<void(const std::string&)> hook) {
     State().launch_hook = std::move(hook);
+}
+
+// --- Messages
+// ----------------------------------------------------------------------------------------
+
+void ErrorBox(const std::string& text) {
+    if (State().error_box_hook) {
+        State().error_box_hook(text);
+        return;
+    }
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        std::fprintf(stderr, "%s\n", text.c_str());
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(),
+                    QString::fromStdString(text), QMessageBox::Ok, QApplication::activeWindow());
+    box.exec();
+}
+
+void SetErrorBoxHook(std::function<void(const std::string&)> hook) {
+    State().error_box_hook = std::move(hook);
 }
 
 // --- User log

@@ -67,6 +67,15 @@ bool LaunchWebBrowser(const std::string& link);
 // Replaces the desktop opener (tests record links with it); an empty function restores it.
 void SetLaunchHook(std::function<void(const std::string&)> hook);
 
+// --- Messages
+// ----------------------------------------------------------------------------------------
+// Tells the user that something failed: a modal message box over the active window with a
+// warning sign, the text and an OK button. Without a widget application the text goes to
+// standard error. With a hook set, the hook receives the text instead and nothing is shown.
+void ErrorBox(const std::string& text);
+// Replaces the message box (tests record the texts with it); an empty function restores it.
+void SetErrorBoxHook(std::function<void(const std::string&)> hook);
+
 // --- User log
 // ----------------------------------------------------------------------------------------- The
 // user log is off unless turned on; while off, UsrLog writes nothing. Ending it creates the file

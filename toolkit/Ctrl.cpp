@@ -25,6 +25,9 @@ CtrlFrame::~CtrlFrame() = default;
 
 namespace {
 
+// Posted to a control whose frames must be laid out again (FrameDestroyed).
+const QEvent::Type kFrameLayoutEvent = QEvent::Type(QEvent::registerEventType());
+
 class NullFrameImpl : public CtrlFrame {
 public:
     void FrameLayout(Rect&) override {}
@@ -163,6 +166,19 @@ void Ctrl::RemoveFrame(CtrlFrame& frame) {
     frame.FrameRemove();
     LayoutFrames();
     Refresh();
+}
+
+void Ctrl::FrameDestroyed(CtrlFrame& frame) {
+    auto it = std::find_if(frames_.begin(), frames_.end(),
+                           [&](const FrameSlot& s) { return s.frame == &frame; });
+    if (it == frames_.end()) return;
+    frames_.erase(it);
+    if (frames_.empty()) frames_.push_back({&NullFrame(), {}});
+    // Queued, never sent: a posted event dies with its receiver.
+    if (!layout_posted_) {
+        layout_posted_ = true;
+        QCoreApplication::postEvent(this, new QEvent(kFrameLayoutEvent));
+    }
 }
 
 Size Ctrl::AddFrameSize(Size view) const {
@@ -325,6 +341,13 @@ bool Ctrl::DispatchKey(dword key, int count) {
 }
 
 bool Ctrl::event(QEvent* e) {
+    if (e->type() == kFrameLayoutEvent) {
+        if (layout_posted_) {
+            layout_posted_ = false;
+            RefreshFrames();
+        }
+        return true;
+    }
     if (e->type() == QEvent::KeyPress) {
         // All of a key's codes are dispatched here, along our own chain of owners; Qt's own
         // routing (focus changes on Tab, propagation to parents) does not apply.
@@ -491,7 +514,11 @@ bool Ctrl::ReleaseCapture() {
 // ---------------------------------------------------------------------------------------------
 
 FrameCtrl::~FrameCtrl() {
-    if (owner_) owner_->RemoveFrame(*this);
+    if (!owner_) return;
+    owner_->FrameDestroyed(*this);
+    owner_ = nullptr;
+    hide();
+    setParent(nullptr);
 }
 
 void FrameCtrl::FrameLayout(Rect& r) {

@@ -14,6 +14,11 @@
 // Ownership: a parent never owns its children. Controls are usually members of the window
 // that shows them, and destroying a parent only detaches its child controls, so members may be
 // destroyed in any order. Qt widgets made inside a control (menus, buttons) belong to it.
+//
+// The same holds for frames that are controls (FrameCtrl): one destroyed while attached drops
+// out of its owner's frame list at once and never calls into the owner, whose own members may
+// already be gone (a frame declared before them outlives them). The owner lays its frames out
+// again at the next turn of the event loop, and not at all when it is destroyed before then.
 #pragma once
 
 #include "draw/Draw.h"
@@ -69,7 +74,8 @@ public:
 
     // --- Frames ----------------------------------------------------------------------------
     // Frame 0 is the border (NullFrame by default). The control does not own its frames; a
-    // frame must outlive its attachment or detach itself when destroyed (FrameCtrl does).
+    // frame must outlive its attachment or detach itself when destroyed (FrameCtrl does, see
+    // Ownership above).
     Ctrl& SetFrame(CtrlFrame& frame) { return SetFrame(0, frame); }
     Ctrl& SetFrame(int i, CtrlFrame& frame);
     Ctrl& AddFrame(CtrlFrame& frame);
@@ -187,6 +193,10 @@ private:
     void PlaceInParent();
     void UpdateCursor(Point p, dword keyflags);
     void StopRepeat();
+    // A frame control is being destroyed: drop its slot without calling anything of this
+    // control, and lay the frames out again from the event loop.
+    friend class FrameCtrl;
+    void FrameDestroyed(CtrlFrame& frame);
 
     std::vector<FrameSlot> frames_;
     Rect view_; // widget coordinates
@@ -194,6 +204,7 @@ private:
     bool size_pos_ = false;
     bool shown_ = true;
     bool laid_out_ = false;
+    bool layout_posted_ = false; // a frame layout waits in the event queue
     uintptr_t cursor_id_ = 0;
     QTimer* repeat_ = nullptr;
     Point last_mouse_;

@@ -3,7 +3,7 @@
 // header; the others hold the details:
 //
 //   toolkit/Application.h  RunApplication, command line, desktop settings, Zx/Zy, work area,
-//                          LaunchWebBrowser, user log
+//                          LaunchWebBrowser, ErrorBox, user log
 //   toolkit/Ctrl.h         Ctrl, frames (CtrlFrame, NullFrame, ViewFrame, FrameCtrl)
 //   toolkit/TopWindow.h    TopWindow: title, icons, modal Run/Break, Close, pop-ups
 //   toolkit/Bar.h          Bar builder, MenuBar, ToolBar, StatusBar, pop-up menus

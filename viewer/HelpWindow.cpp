@@ -3,6 +3,10 @@
 #include "richtext/qtf/Qtf.h"
 #include "viewer/PrintJob.h"
 
+#include <QString>
+
+#include <string_view>
+
 namespace {
 
 // The text scale is in 1/1000; the browser starts at 160/1000, 96 pixels per inch.
@@ -15,6 +19,8 @@ constexpr int kTreeShare = 3000;
 // The window's rectangle at construction: the work area less this on every side.
 constexpr int kWorkAreaInset = 80;
 constexpr int kToolBarGap = 8;
+// Links in this scheme are ours: nothing on the desktop opens them.
+constexpr std::string_view kTopicScheme = "topic://";
 
 Image ToolImage(const char* name) {
     return GetImage("CtrlImg", name);
@@ -85,9 +91,15 @@ void HelpWindow::OpenLink(const std::string& link) {
         if (!here.link.empty()) back.push_back(here);
         forward.clear();
         RefreshToolBar();
+    } else if (link.starts_with(kTopicScheme)) {
+        Status(QString(t_("Topic not found: %1")).arg(QString::fromStdString(link)).toStdString());
     } else {
         LaunchWebBrowser(link);
     }
+}
+
+void HelpWindow::Status(const std::string& text) {
+    if (WhenStatus) WhenStatus(text);
 }
 
 void HelpWindow::GoHistory(std::vector<HistoryEntry>& from, std::vector<HistoryEntry>& to) {
@@ -130,7 +142,12 @@ void HelpWindow::Reload() {
 void HelpWindow::PrintTopic() {
     TopicPage page = ReadPage(current_link);
     RichText document = ReadQtfDocument(page.text, false, 0);
-    PrintDocument(document, kPrintPage, 0, {});
+    PrintResult result = PrintDocument(document, kPrintPage, 0, {});
+    if (result.status != PrintResult::FAILED) return;
+    std::string message =
+        QString(t_("Printing failed: %1")).arg(QString::fromStdString(result.error)).toStdString();
+    Status(message);
+    ErrorBox(message);
 }
 
 // --- Tool bar and keys

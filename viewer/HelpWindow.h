@@ -3,8 +3,14 @@
 // and prints the current topic.
 //
 // Links that name a registered topic ("topic://package/group/topic#label", see
-// topics/TopicStore.h) are shown; every other link (web and e-mail addresses, a bare "#label")
-// goes unchanged to the desktop's opener (LaunchWebBrowser) and changes nothing here.
+// topics/TopicStore.h) are shown. A "topic://" link that names none changes nothing here and
+// only says so in the status line (nothing on the desktop opens that scheme); every other link
+// (web and e-mail addresses, a bare "#label") goes unchanged to the desktop's opener
+// (LaunchWebBrowser) and changes nothing here.
+//
+// Failures reach the user: a print job that fails shows a message box saying what failed, and
+// the status line says the same. The window has no status bar of its own; WhenStatus receives
+// the status line's texts (the program's main window shows them in its status bar).
 //
 // A derived window (the program's main window) may replace how pages are read (ReadPage),
 // adjust each document before it is shown (PrepareDocument) and add tool bar items after the
@@ -19,6 +25,7 @@
 #include "topics/TopicStore.h"
 #include "viewer/RichTextView.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,7 +52,8 @@ public:
 
     // --- Operations ------------------------------------------------------------------------------
     // Goes to a link: a topic is shown and the previous place pushed on the back history
-    // (forward history cleared); any other link goes to the desktop's opener. The view's
+    // (forward history cleared); a "topic://" link that names no topic gives the status text
+    // "Topic not found: <link>"; any other link goes to the desktop's opener. The view's
     // LinkAction.
     void OpenLink(const std::string& link);
     // Shows a topic without touching the history; false (and nothing changed but the tool bar)
@@ -57,6 +65,7 @@ public:
     // Steps the text size 160 -> 180 -> 200 -> 220 -> 120 -> 140 -> 160 and reloads the topic.
     void StepTextSize();
     // Prints the current topic as written (without the text size) on a 3968 x 6074-dot page.
+    // A failure gives "Printing failed: <what failed>" in a message box and as status text.
     void PrintTopic();
     // The tool bar's content: "Go Back", "Go Forward", gap, "Font size", gap, "Print", then
     // ExtendToolBar. RefreshToolBar rebuilds the tool bar from it.
@@ -65,6 +74,9 @@ public:
 
     // Esc closes the window; every other key goes to the view.
     bool Key(dword key, int count) override;
+
+    // Receives the status line's texts (failures the user should see); none by default.
+    std::function<void(const std::string&)> WhenStatus;
 
     // --- State, read-only
     // --------------------------------------------------------------------------
@@ -95,6 +107,8 @@ private:
     void Reload();
     // Moves to the top entry of `from`, pushing the current place onto `to`.
     void GoHistory(std::vector<HistoryEntry>& from, std::vector<HistoryEntry>& to);
+    // Hands a text to WhenStatus, when set.
+    void Status(const std::string& text);
 
     bool syncing_tree = false; // ShowTopic is selecting the tree node of the topic shown
 };

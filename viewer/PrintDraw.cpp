@@ -1,7 +1,40 @@
 #include "viewer/PrintDraw.h"
 
+#include "toolkit/Translate.h"
+
+#include <QFile>
 #include <QPageLayout>
 #include <QPrinter>
+#include <QString>
+
+namespace {
+
+std::string Text(const QString& s) {
+    return s.toStdString();
+}
+
+// Why the printer could not start the document, in words for the user.
+std::string StartFailure(QPrinter& printer) {
+    QString file = printer.outputFileName();
+    if (printer.outputFormat() == QPrinter::PdfFormat && file.isEmpty())
+        return t_("no printer is installed");
+    if (!file.isEmpty()) {
+        // The printer gives no reason; opening the file ourselves does. A file that did not
+        // exist before is removed again.
+        QFile probe(file);
+        bool existed = probe.exists();
+        if (!probe.open(QIODevice::WriteOnly | QIODevice::Append))
+            return Text(QString(t_("cannot write %1: %2")).arg(file, probe.errorString()));
+        probe.close();
+        if (!existed) probe.remove();
+        return Text(QString(t_("cannot write %1")).arg(file));
+    }
+    if (printer.printerName().isEmpty()) return t_("the printer could not start the document");
+    return Text(
+        QString(t_("the printer %1 could not start the document")).arg(printer.printerName()));
+}
+
+} // namespace
 
 namespace print_internal {
 
@@ -9,7 +42,7 @@ PrinterPainter::PrinterPainter(QPrinter& printer, const std::string& name) : pri
     printer.setDocName(QString::fromStdString(name));
     started = painter.begin(&printer);
     if (!started) {
-        error = true;
+        Fail(StartFailure(printer));
         return;
     }
     // Dots to device pixels, per axis; the printer's origin is the printable area's corner.
@@ -19,11 +52,23 @@ PrinterPainter::PrinterPainter(QPrinter& printer, const std::string& name) : pri
 }
 
 PrinterPainter::~PrinterPainter() {
+    Finish();
+}
+
+void PrinterPainter::Fail(std::string what) {
+    if (error) return;
+    error = true;
+    failure = std::move(what);
+}
+
+void PrinterPainter::Finish() {
+    if (finished) return;
+    finished = true;
     if (!started) return;
     if (error)
         printer.abort();
-    else
-        painter.end();
+    else if (!painter.end())
+        Fail(t_("the printer could not finish the document"));
 }
 
 } // namespace print_internal
@@ -45,10 +90,10 @@ PrintDraw::PrintDraw(QPrinter& printer, const std::string& name)
 PrintDraw::~PrintDraw() = default;
 
 void PrintDraw::StartPage() {
-    if (error) return;
+    if (error || finished) return;
     if (pages_started_ > 0) {
         if (!printer.newPage()) {
-            error = true;
+            Fail(Text(QString(t_("the printer could not start sheet %1")).arg(pages_started_ + 1)));
             return;
         }
     }
@@ -57,10 +102,15 @@ void PrintDraw::StartPage() {
 }
 
 void PrintDraw::EndPage() {
-    if (error) return;
+    if (error || finished) return;
     if (!page_open_) {
-        error = true;
+        Fail(t_("a sheet was ended that was never started"));
         return;
     }
     page_open_ = false;
+}
+
+bool PrintDraw::Finish() {
+    PrinterPainter::Finish();
+    return !error;
 }

@@ -23,17 +23,24 @@ struct PrinterPainter {
     ~PrinterPainter();
     PrinterPainter(const PrinterPainter&) = delete;
     PrinterPainter& operator=(const PrinterPainter&) = delete;
+    // Sets the error flag with what failed; the first failure is the one kept.
+    void Fail(std::string what);
+    // Ends the document, or aborts it after an error; only the first call does anything.
+    void Finish();
     QPrinter& printer;
     QPainter painter;
     bool started = false;
+    bool finished = false;
     bool error = false;
+    std::string failure;
 };
 } // namespace print_internal
 
 // A drawing surface in dots over a printer. Building it starts the print document (named
-// `name`); destroying it ends the document, or aborts it when the error flag is set. Failing to
-// start the document, or a page, sets the error flag; from then on no page is started or ended
-// and nothing reaches the printer. The printer is not owned and must outlive the surface.
+// `name`); Finish, or else destroying the surface, ends the document, or aborts it when the
+// error flag is set. Failing to start the document, a page, or to end the document sets the
+// error flag and says what failed (GetError); from then on no page is started or ended and
+// nothing reaches the printer. The printer is not owned and must outlive the surface.
 class PrintDraw : private print_internal::PrinterPainter, public PainterDraw {
 public:
     static constexpr int kDotsPerInch = 600;
@@ -46,7 +53,13 @@ public:
     // The first page comes with the document; every later StartPage begins a new sheet.
     void StartPage();
     void EndPage();
+    // Ends the document now (after every Offset and Clipoff is ended), or aborts it after an
+    // error; answers whether the whole document reached the printer.
+    bool Finish();
     bool IsError() const { return error; }
+    // What failed, in words for the user ("cannot write out.pdf: Permission denied"); empty
+    // while nothing failed.
+    const std::string& GetError() const { return failure; }
     int GetPagesStarted() const { return pages_started_; }
 
     // Device figures, recorded when the surface is built.

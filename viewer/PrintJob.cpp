@@ -2,6 +2,7 @@
 
 #include "richtext/layout/PageFlow.h"
 #include "richtext/model/Utf8.h"
+#include "toolkit/Translate.h"
 
 #include <QApplication>
 #include <QPageLayout>
@@ -86,6 +87,19 @@ std::string FormatPrintFooter(std::string_view footer, int page, int count) {
     return out;
 }
 
+namespace {
+
+PrintDialogHook& DialogHook() {
+    static PrintDialogHook hook;
+    return hook;
+}
+
+} // namespace
+
+void SetPrintDialogHook(PrintDialogHook hook) {
+    DialogHook() = std::move(hook);
+}
+
 std::string DefaultPrintJobName() {
     std::error_code ec;
     std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -132,8 +146,7 @@ bool PrintJob::Open(const PrintChoices& choices) {
 }
 
 bool PrintJob::Execute() {
-    // The dialog is a widget: without a QApplication there is nobody to ask.
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
+    error_.clear();
     if (!printer_) {
         own_printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
         printer_ = own_printer_.get();
@@ -141,6 +154,16 @@ bool PrintJob::Execute() {
     printer_->setPageOrientation(landscape_ ? QPageLayout::Landscape : QPageLayout::Portrait);
     printer_->setPrintRange(QPrinter::AllPages);
     printer_->setFromTo(current_page_, current_page_);
+    if (DialogHook()) {
+        PrintChoices choices;
+        if (!DialogHook()(*printer_, choices)) return false;
+        return Open(choices);
+    }
+    // The dialog is a widget: without a QApplication there is nobody to ask.
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        error_ = t_("there is no window to show the print dialog in");
+        return false;
+    }
     QPrintDialog dialog(printer_, QApplication::activeWindow());
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
@@ -162,8 +185,12 @@ bool PrintJob::Execute() {
 }
 
 bool PrintJob::Execute(const PrintChoices& choices) {
+    error_.clear();
     if (!printer_) {
-        if (QPrinterInfo::defaultPrinter().isNull()) return false;
+        if (QPrinterInfo::defaultPrinter().isNull()) {
+            error_ = t_("no printer is installed");
+            return false;
+        }
         own_printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
         printer_ = own_printer_.get();
     }
@@ -178,6 +205,11 @@ Draw& PrintJob::Surface() {
 
 PrintDraw* PrintJob::GetPrintDraw() {
     return surface_.get();
+}
+
+std::string PrintJob::GetError() const {
+    if (surface_ && surface_->IsError()) return surface_->GetError();
+    return error_;
 }
 
 void PrintPages(const RichText& text, const Rect& page, const std::vector<int>& pages,
@@ -210,25 +242,36 @@ void PrintPages(const RichText& text, const Rect& page, const std::vector<int>& 
     }
 }
 
-static bool PrintWithJob(PrintJob& job, const RichText& text, const Rect& page) {
-    PrintDraw* surface = job.GetPrintDraw();
-    if (!surface) return false;
-    PrintPages(text, page, job.Pages(), *surface);
-    return !surface->IsError();
+namespace {
+
+PrintResult Failed(std::string error) {
+    return {PrintResult::FAILED, std::move(error)};
 }
 
-bool PrintDocument(const RichText& text, const Rect& page, int current_page,
-                   const std::string& name) {
+// After Execute: prints the pages, ends the document and tells how it went.
+PrintResult PrintWithJob(PrintJob& job, const RichText& text, const Rect& page, bool executed) {
+    if (!executed) return job.GetError().empty() ? PrintResult{} : Failed(job.GetError());
+    PrintDraw* surface = job.GetPrintDraw();
+    if (!surface) return Failed(job.GetError());
+    if (!surface->IsError()) PrintPages(text, page, job.Pages(), *surface);
+    if (!surface->Finish()) return Failed(surface->GetError());
+    return {PrintResult::PRINTED, {}};
+}
+
+} // namespace
+
+PrintResult PrintDocument(const RichText& text, const Rect& page, int current_page,
+                          const std::string& name) {
     PrintJob job(name);
     job.CurrentPage(current_page).MinMaxPage(0, GetHeight(text, page).page);
-    if (!job.Execute()) return false;
-    return PrintWithJob(job, text, page);
+    bool executed = job.Execute();
+    return PrintWithJob(job, text, page, executed);
 }
 
-bool PrintDocument(const RichText& text, const Rect& page, QPrinter& printer,
-                   const PrintChoices& choices, const std::string& name) {
+PrintResult PrintDocument(const RichText& text, const Rect& page, QPrinter& printer,
+                          const PrintChoices& choices, const std::string& name) {
     PrintJob job(name);
     job.UsePrinter(printer).MinMaxPage(0, GetHeight(text, page).page);
-    if (!job.Execute(choices)) return false;
-    return PrintWithJob(job, text, page);
+    bool executed = job.Execute(choices);
+    return PrintWithJob(job, text, page, executed);
 }

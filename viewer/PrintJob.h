@@ -18,6 +18,7 @@
 #include "draw/Geometry.h"
 #include "viewer/PrintDraw.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,6 +34,22 @@ struct PrintChoices {
     int copies = 1;
     bool collate = false; // whole runs one after the other, instead of each page n times
 };
+
+// How a print run ended. A failure says what failed, in words for the user, in `error`
+// ("cannot write /tmp/out.pdf: Permission denied"); a cancelled dialog is not a failure.
+struct PrintResult {
+    enum Status { PRINTED, CANCELLED, FAILED };
+    Status status = CANCELLED;
+    std::string error;
+    explicit operator bool() const { return status == PRINTED; }
+};
+
+// Stands in for the print dialog of PrintJob::Execute (tests): receives the job's printer, set
+// up as the dialog would get it, and answers as the user would: false for Cancel, or true with
+// the choices made (and the printer changed as the user changed it, for instance to a file). An
+// empty function brings the dialog back.
+using PrintDialogHook = std::function<bool(QPrinter& printer, PrintChoices& choices)>;
+void SetPrintDialogHook(PrintDialogHook hook);
 
 // More copies than this are cut to it: the page list is built in memory.
 constexpr int kMaxPrintCopies = 999;
@@ -76,11 +93,15 @@ public:
     PrintJob& UsePrinter(QPrinter& printer);
 
     // Shows the print dialog over the application's windows. False when the user cancels or no
-    // printer could be set up; otherwise the surface and the page list are ready. Printing to a
-    // PDF file stays offered, also when no printer is installed.
+    // printer could be set up (GetError tells which); otherwise the page list is ready and so is
+    // the surface, unless it could not start the document (its error flag is set). Printing to
+    // a PDF file stays offered, also when no printer is installed.
     bool Execute();
     // The same without a dialog: the choices are taken as the user's answer.
     bool Execute(const PrintChoices& choices);
+    // What failed, in words for the user: no printer, or the surface's failure; empty when
+    // nothing failed (also after a cancelled dialog).
+    std::string GetError() const;
 
     // The job's surface: the printer's, or one that draws nothing when no printer could be
     // opened. Without a prior Execute it opens the default printer (or the one given) with
@@ -100,6 +121,7 @@ private:
     bool Open(const PrintChoices& choices);
 
     std::string name_;
+    std::string error_; // set up failed before there was a surface
     int min_page_ = 1, max_page_ = 1;
     int current_page_ = 1;
     bool landscape_ = false;
@@ -117,10 +139,10 @@ void PrintPages(const RichText& text, const Rect& page, const std::vector<int>& 
                 PrintDraw& surface);
 
 // Prints the text on `page` through the print dialog, presetting the 0-based `current_page`.
-// False when there is no printer, the user cancels, or the printer could not be opened or
-// failed while printing.
-bool PrintDocument(const RichText& text, const Rect& page, int current_page = 0,
-                   const std::string& name = {});
+// Printed; cancelled in the dialog; or failed when there is no printer, or the printer could not
+// be opened, failed while printing (the document is then aborted) or could not end it.
+PrintResult PrintDocument(const RichText& text, const Rect& page, int current_page = 0,
+                          const std::string& name = {});
 // The same on a given printer with the dialog's choices given.
-bool PrintDocument(const RichText& text, const Rect& page, QPrinter& printer,
-                   const PrintChoices& choices, const std::string& name = {});
+PrintResult PrintDocument(const RichText& text, const Rect& page, QPrinter& printer,
+                          const PrintChoices& choices, const std::string& name = {});

@@ -74,12 +74,7 @@ RichTextView::RichTextView() : background(SColorPaper()) {
     LinkAction = [](const std::string& link) { LaunchWebBrowser(link); };
 }
 
-RichTextView::~RichTextView() {
-    // Detach the scroll bar while the document is alive: its removal lays this view out again.
-    scroll_bar.WhenScroll = nullptr;
-    RemoveFrame(scroll_bar);
-    KillTimeCallbacks(this);
-}
+RichTextView::~RichTextView() = default;
 
 // --- Geometry ---------------------------------------------------------------------------------
 

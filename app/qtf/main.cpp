@@ -170,15 +170,23 @@ std::optional<std::string> ReadInput(const std::string& name, std::string& data)
     return std::nullopt;
 }
 
-bool WriteOutput(const std::optional<std::string>& path, const std::string& data) {
+// Writes `data` to the file `path`, or to standard output when there is none or it is "-"; the
+// error message, with the system's reason, when that fails.
+std::optional<std::string> WriteOutput(const std::optional<std::string>& path,
+                                       const std::string& data) {
     if (!path || *path == "-") {
-        return std::fwrite(data.data(), 1, data.size(), stdout) == data.size() &&
-               std::fflush(stdout) == 0;
+        if (std::fwrite(data.data(), 1, data.size(), stdout) != data.size() ||
+            std::fflush(stdout) != 0)
+            return std::string("cannot write standard output: ") + std::strerror(errno);
+        return std::nullopt;
     }
-    std::ofstream out(*path, std::ios::binary | std::ios::trunc);
-    out.write(data.data(), std::streamsize(data.size()));
-    out.close();
-    return bool(out);
+    std::FILE* out = std::fopen(path->c_str(), "wb");
+    if (!out) return "cannot write " + *path + ": " + std::strerror(errno);
+    int error = 0;
+    if (std::fwrite(data.data(), 1, data.size(), out) != data.size()) error = errno;
+    if (std::fclose(out) != 0 && error == 0) error = errno;
+    if (error != 0) return "cannot write " + *path + ": " + std::strerror(error);
+    return std::nullopt;
 }
 
 int RenderPng(const RichText& text, const Options& o) {
@@ -211,8 +219,7 @@ int RenderPng(const RichText& text, const Options& o) {
     ImageDraw draw(width, height);
     draw.DrawRect(0, 0, width, height, Color(255, 255, 255));
     Paint(text, zoom_m, zoom_d, draw, 0, 0, width);
-    if (!WriteOutput(o.output, EncodePNG(draw.GetImage())))
-        return Fail("cannot write " + *o.output);
+    if (auto error = WriteOutput(o.output, EncodePNG(draw.GetImage()))) return Fail(*error);
     return 0;
 }
 
@@ -232,8 +239,8 @@ int RenderPdf(const RichText& text, const Options& o) {
     printer.setPageSize(QPageSize(paper));
     // The whole sheet is printable, so the page rectangle is centred on the paper itself.
     printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-    if (!PrintDocument(text, kPrintPage, printer, PrintChoices{}))
-        return Fail("cannot write " + *o.output);
+    PrintResult result = PrintDocument(text, kPrintPage, printer, PrintChoices{});
+    if (!result) return Fail(result.error.empty() ? "cannot write " + *o.output : result.error);
     return 0;
 }
 
@@ -249,7 +256,7 @@ int ListTopicsCommand() {
 int ShowTopicCommand(const std::string& link) {
     TopicPage page = FindTopicPage(link);
     if (page.text.empty()) return Fail("no compiled-in topic " + link);
-    if (!WriteOutput(std::nullopt, page.text)) return Fail("cannot write standard output");
+    if (auto error = WriteOutput(std::nullopt, page.text)) return Fail(*error);
     return 0;
 }
 
@@ -304,11 +311,10 @@ int Run(int argc, char** argv) {
     if (c == "png" || c == "pdf") StartGui(argv[0]);
     int result = 0;
     if (c == "text") {
-        if (!WriteOutput(o.output, WideToUtf8(text.GetPlainText())))
-            result = Fail("cannot write " + o.output.value_or("standard output"));
+        if (auto error = WriteOutput(o.output, WideToUtf8(text.GetPlainText())))
+            result = Fail(*error);
     } else if (c == "dump") {
-        if (!WriteOutput(o.output, DumpRichTextJson(text)))
-            result = Fail("cannot write " + o.output.value_or("standard output"));
+        if (auto error = WriteOutput(o.output, DumpRichTextJson(text))) result = Fail(*error);
     } else if (c == "png") {
         result = RenderPng(text, o);
     } else {

@@ -1,10 +1,13 @@
 #include "ToolkitFixture.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QStyle>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -211,6 +214,31 @@ TEST(Links, HookReceivesTheLinkExactlyAsWritten) {
     SetLaunchHook({});
     EXPECT_EQ(links, (std::vector<std::string>{"https://example.org/a b?x=1&y=`rm -rf`",
                                                "mailto:someone@example.org"}));
+}
+
+TEST_F(Services, ErrorBoxShowsTheTextModallyUnlessHooked) {
+    std::vector<std::string> hooked;
+    SetErrorBoxHook([&](const std::string& text) { hooked.push_back(text); });
+    ErrorBox("hooked");
+    SetErrorBoxHook({});
+    EXPECT_EQ(hooked, std::vector<std::string>{"hooked"});
+
+    // Without the hook a modal box with a warning sign shows until OK is pressed.
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QTimer poll; // the box runs its own loop; look for it from there
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        poll.stop();
+        text = box->text();
+        icon = box->icon();
+        box->button(QMessageBox::Ok)->click();
+    });
+    poll.start(20);
+    ErrorBox("Printing failed: the printer could not start sheet 2");
+    EXPECT_EQ(text.toStdString(), "Printing failed: the printer could not start sheet 2");
+    EXPECT_EQ(icon, QMessageBox::Warning);
 }
 
 TEST_F(Services, DesktopSettingsReachTheDrawingLayer) {

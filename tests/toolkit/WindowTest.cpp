@@ -238,6 +238,59 @@ protected:
     }
 };
 
+// A band on top of its owner, for the frame tests.
+class Band : public FrameCtrl {
+public:
+    Band() : FrameCtrl(TOP) {}
+    int FrameThickness() const override { return 10; }
+};
+
+// An owner whose frame is declared before a member its Layout reads, so the member is destroyed
+// first and the frame after it. Every Layout and the member's end go to a log outside the owner.
+class FramedOwner : public Ctrl {
+public:
+    explicit FramedOwner(std::vector<std::string>& log) : log_(log) {
+        AddFrame(band);
+        SetRect(0, 0, 100, 100);
+    }
+    void Layout() override { log_.push_back("layout " + std::to_string(member.Sum())); }
+
+    std::vector<std::string>& log_;
+    Band band;
+    struct Member {
+        std::vector<std::string>& log;
+        std::vector<int> values{1, 2, 3};
+        ~Member() { log.push_back("member destroyed"); }
+        int Sum() const { return values[0] + values[1] + values[2]; }
+    } member{log_};
+};
+
+TEST_F(Windows, FrameOutlivingAMemberNeverLaysOutItsHalfDestroyedOwner) {
+    std::vector<std::string> log;
+    {
+        FramedOwner owner(log);
+        EXPECT_EQ(owner.GetSize(), (Size{100, 90}));
+        log.clear();
+    }
+    EXPECT_EQ(log, std::vector<std::string>{"member destroyed"});
+    ProcessEvents(); // nothing left queued for the owner
+    EXPECT_EQ(log, std::vector<std::string>{"member destroyed"});
+
+    // A live owner gets the band's space back from the event loop.
+    FramedOwner owner(log);
+    {
+        Band other;
+        owner.AddFrame(other);
+        EXPECT_EQ(owner.GetSize(), (Size{100, 80}));
+        log.clear();
+    }
+    EXPECT_EQ(owner.GetFrameCount(), 2);
+    EXPECT_TRUE(log.empty()) << "no layout while the frame is being destroyed";
+    ProcessEvents();
+    EXPECT_EQ(owner.GetSize(), (Size{100, 90}));
+    EXPECT_EQ(log, std::vector<std::string>{"layout 6"});
+}
+
 TEST_F(Windows, ScrollViewAndRefreshStayInsideTheView) {
     TopWindow win;
     Overpainter c;

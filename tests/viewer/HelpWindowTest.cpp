@@ -4,13 +4,19 @@
 
 #include "richtext/layout/PageFlow.h"
 #include "toolkit/Toolkit.h"
+#include "viewer/PrintJob.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -40,7 +46,11 @@ protected:
     void SetUp() override {
         SetLaunchHook([this](const std::string& link) { launched.push_back(link); });
     }
-    void TearDown() override { SetLaunchHook({}); }
+    void TearDown() override {
+        SetLaunchHook({});
+        SetErrorBoxHook({});
+        SetPrintDialogHook({});
+    }
 
     RichTextView& View() { return window.GetView(); }
     Rect LayoutPage() { return Rect{0, 0, View().LayoutWidth(), INT_MAX}; }
@@ -191,14 +201,63 @@ TEST_F(HelpWindowTest, LinksThatNameNoTopicGoToTheDesktop) {
     View().SetScrollPosition(20);
     unchanged();
 
-    // A label alone names no topic; neither does a topic of a package that is not registered.
+    // A label alone names no topic; neither does a topic link without its scheme into a
+    // package that is not registered.
     launched.clear();
+    std::vector<std::string> status;
+    window.WhenStatus = [&](const std::string& text) { status.push_back(text); };
     window.OpenLink("#intro");
-    window.OpenLink("topic://nowhere/app/main$en-us");
+    window.OpenLink("nowhere/app/main$en-us");
     window.OpenLink("mailto:someone@example.org");
-    EXPECT_EQ(launched, (std::vector<std::string>{"#intro", "topic://nowhere/app/main$en-us",
+    EXPECT_EQ(launched, (std::vector<std::string>{"#intro", "nowhere/app/main$en-us",
                                                   "mailto:someone@example.org"}));
+    EXPECT_TRUE(status.empty());
     unchanged();
+
+    // A "topic://" link is ours: one that names no topic stays here and says so.
+    launched.clear();
+    for (const char* link : {"topic://nowhere/app/main$en-us", "topic://vellumora/app/none#x"}) {
+        window.OpenLink(link);
+        EXPECT_EQ(status.back(), std::string("Topic not found: ") + link);
+    }
+    EXPECT_EQ(status.size(), 2u);
+    EXPECT_TRUE(launched.empty());
+    unchanged();
+}
+
+TEST_F(HelpWindowTest, FailedPrintShowsWhatFailedInABoxAndTheStatus) {
+    std::vector<std::string> status, boxes;
+    window.WhenStatus = [&](const std::string& text) { status.push_back(text); };
+    SetErrorBoxHook([&](const std::string& text) { boxes.push_back(text); });
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // The user picks printing to a file in a folder that does not exist.
+    QString file = dir.filePath("missing/topic.pdf");
+    SetPrintDialogHook([&](QPrinter& printer, PrintChoices&) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        return true;
+    });
+    window.OpenLink(kHelp);
+    window.PrintTopic();
+    std::string expected =
+        "Printing failed: cannot write " + file.toStdString() + ": " + std::strerror(ENOENT);
+    EXPECT_EQ(boxes, std::vector<std::string>{expected});
+    EXPECT_EQ(status, std::vector<std::string>{expected});
+
+    // Cancelling, and printing that works, say nothing.
+    SetPrintDialogHook([](QPrinter&, PrintChoices&) { return false; });
+    window.PrintTopic();
+    file = dir.filePath("topic.pdf");
+    SetPrintDialogHook([&](QPrinter& printer, PrintChoices&) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        return true;
+    });
+    window.PrintTopic();
+    EXPECT_GT(QFileInfo(file).size(), 0);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(status.size(), 1u);
 }
 
 TEST_F(HelpWindowTest, FontSizeCyclesAndScrollsToTopOrLabel) {

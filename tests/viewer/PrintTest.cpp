@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -93,7 +96,7 @@ protected:
 
     bool Print(const RichText& text, const Rect& page, const PrintChoices& choices = {},
                const char* name = "out.pdf") {
-        bool ok = PrintDocument(text, page, Printer(name), choices, "Print test");
+        bool ok = bool(PrintDocument(text, page, Printer(name), choices, "Print test"));
         printer_.reset(); // the file is complete once the job is gone
         return ok;
     }
@@ -310,17 +313,53 @@ TEST_F(PrintPdfTest, LandscapeTurnsTheSheet) {
     EXPECT_EQ(job.GetPrintDraw()->GetPrintableMM(), (Size{297, 210}));
 }
 
-TEST_F(PrintPdfTest, UnwritableOutputIsAnErrorNotACrash) {
+// A device that refuses every sheet after the first, as a printer failing mid-job does.
+class FailingPrinter : public QPrinter {
+public:
+    FailingPrinter() : QPrinter(QPrinter::HighResolution) {}
+    bool newPage() override { return false; }
+};
+
+TEST_F(PrintPdfTest, FailuresSayWhatFailed) {
+    const QString missing = dir_.filePath("missing/folder/out.pdf");
+    struct Case {
+        const char* name;
+        QString file; // PDF output; empty: none
+        bool failing_device;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"missing folder", missing, false,
+         "cannot write " + missing.toStdString() + ": " + std::strerror(ENOENT)},
+        {"a folder", dir_.path(), false,
+         "cannot write " + dir_.path().toStdString() + ": " + std::strerror(EISDIR)},
+        {"no printer and no file", {}, false, "no printer is installed"},
+        {"device fails at the second sheet", dir_.filePath("half.pdf"), true,
+         "the printer could not start sheet 2"},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<QPrinter> printer =
+            c.failing_device ? std::make_unique<FailingPrinter>()
+                             : std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(c.file);
+        PrintResult result = PrintDocument(ThreePages(), kBrowserPage, *printer, {});
+        EXPECT_EQ(result.status, PrintResult::FAILED) << c.name;
+        EXPECT_EQ(result.error, c.error) << c.name;
+    }
+    EXPECT_FALSE(QFile::exists(dir_.filePath("missing"))) << "the probe leaves nothing behind";
+
+    // After a failed start the surface neither starts nor ends pages.
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(dir_.filePath("missing/folder/out.pdf"));
-    EXPECT_FALSE(PrintDocument(ThreePages(), kBrowserPage, printer, {}));
+    printer.setOutputFileName(missing);
     PrintJob job;
     job.UsePrinter(printer);
     ASSERT_TRUE(job.Execute(PrintChoices{}));
     ASSERT_NE(job.GetPrintDraw(), nullptr);
     EXPECT_TRUE(job.GetPrintDraw()->IsError());
-    job.GetPrintDraw()->StartPage(); // neither starts nor ends pages any more
+    EXPECT_EQ(job.GetError(), cases[0].error);
+    job.GetPrintDraw()->StartPage();
     job.GetPrintDraw()->EndPage();
     EXPECT_EQ(job.GetPrintDraw()->GetPagesStarted(), 0);
 }

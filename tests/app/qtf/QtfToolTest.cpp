@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -146,6 +148,24 @@ TEST_F(QtfToolTest, UnreadableInputsAreErrors) {
     Result topic = Qtf({"topic", "topic://vellumora/app/nothing$en-us"});
     EXPECT_EQ(topic.code, 1);
     EXPECT_TRUE(topic.out.empty());
+}
+
+TEST_F(QtfToolTest, UnwritableOutputsAreErrorsWithTheSystemsReason) {
+    const std::string simple = kFixtures + "simple.qtf";
+    const std::string folder = dir_.path().toStdString();
+    for (const char* command : {"text", "dump", "png", "pdf"}) {
+        const std::pair<std::string, int> outputs[] = {
+            {std::string("/nonexistent/dir/out.") + command, ENOENT},
+            {folder, EISDIR},
+        };
+        for (const auto& [path, error] : outputs) {
+            Result r = Qtf({command, simple, "-o", path});
+            EXPECT_EQ(r.code, 1) << command << " " << path;
+            EXPECT_EQ(r.err, "qtf: cannot write " + path + ": " + std::strerror(error) + "\n")
+                << command;
+            EXPECT_TRUE(r.out.empty()) << command;
+        }
+    }
 }
 
 TEST(QtfTool, TopicsAreListedInRegistrationOrder) {

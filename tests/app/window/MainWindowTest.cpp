@@ -1,10 +1,12 @@
 #include "WindowTest.h"
 
 #include "app/AppImages.h"
+#include "viewer/PrintJob.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPrinter>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -26,6 +28,8 @@ public:
     void TearDown() override {
         window.reset();
         SetLaunchHook({});
+        SetErrorBoxHook({});
+        SetPrintDialogHook({});
     }
 
     // The QAction of a tool button, found by its tool tip.
@@ -192,6 +196,26 @@ void ExpectToolBar(const vellumora& window, const char* after) {
         EXPECT_TRUE(item.enabled);
         EXPECT_EQ(item.key, 0u);
     }
+}
+
+TEST_F(MainWindowTest, StatusBarSaysWhatFailed) {
+    window->OpenLink("topic://vellumora/app/missing$en-us");
+    EXPECT_EQ(window->GetStatusBar().GetText(),
+              "Topic not found: topic://vellumora/app/missing$en-us");
+    EXPECT_TRUE(launched.empty());
+
+    std::vector<std::string> boxes;
+    SetErrorBoxHook([&](const std::string& text) { boxes.push_back(text); });
+    SetPrintDialogHook([](QPrinter& printer, PrintChoices&) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName("/nonexistent/dir/out.pdf");
+        return true;
+    });
+    window->PrintTopic();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Printing failed: cannot write /nonexistent/dir/out.pdf: ", 0), 0u)
+        << boxes[0];
+    EXPECT_EQ(window->GetStatusBar().GetText(), boxes[0]);
 }
 
 TEST_F(MainWindowTest, ToolBarEndsWithTheThreeButtonsAfterEveryTopicChange) {
