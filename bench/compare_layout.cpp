@@ -11,7 +11,9 @@
 // visible paragraph, which formats it again, as the view's paint does; positions come from the
 // line heights computed beforehand, as the page flow caches them); paint.qt_textlayout, ms to
 // draw the same lines from QTextLayouts laid out beforehand into a QImage of that size;
-// paint.ratio, engine time over Qt's. The corpus is VELLUMORA_BENCH_LAYOUT_SIZE bytes (1M).
+// paint.ratio, engine time over Qt's; find.paint, ms to paint the paint.engine frame with its
+// first 500 words highlighted as found text, and find.paint.ratio, that time over paint.engine's.
+// The corpus is VELLUMORA_BENCH_LAYOUT_SIZE bytes (1M).
 #include "bench/corpus/Corpus.h"
 #include "bench/harness/Figures.h"
 #include "richtext/layout/RichLayout.h"
@@ -161,6 +163,70 @@ void BM_PaintEngine(benchmark::State& state) {
 }
 FIGURE_BENCHMARK(BM_PaintEngine);
 
+// Found text in the first frame: its first kFrameMatches words, in positions that count the
+// frame's paragraphs one after another (one more for each paragraph's end), as a document does.
+constexpr size_t kFrameMatches = 500;
+struct FrameMatches {
+    std::vector<RichRange> ranges;
+    std::vector<int> origins; // the position each paragraph of the frame starts at
+};
+
+const FrameMatches& GetFrameMatches() {
+    static const FrameMatches m = [] {
+        FrameMatches m;
+        const Frame& frame = EngineFrame();
+        const int bottom = kFrameHeight * kZoomD / kZoomM;
+        int origin = 0;
+        for (size_t i = 0; i < frame.starts.size(); i++) {
+            const RichParagraph& p = GetCorpus().paragraphs[i];
+            m.origins.push_back(origin);
+            PagePos start = frame.starts[i];
+            const RichParaLayout layout = PlaceParagraph(p, kPage, start);
+            int y = start.y, visible = 0;
+            for (const RichLine& line : layout.lines) {
+                if (y >= bottom) break;
+                visible = line.first_position + line.position_count;
+                y += line.Height();
+            }
+            const std::u16string text = p.GetPlainText();
+            for (int k = 0; k < visible && m.ranges.size() < kFrameMatches;) {
+                while (k < visible && text[size_t(k)] == u' ') k++;
+                const int begin = k;
+                while (k < visible && text[size_t(k)] != u' ') k++;
+                if (k > begin) m.ranges.push_back({origin + begin, origin + k});
+            }
+            origin += p.Length() + 1;
+        }
+        return m;
+    }();
+    return m;
+}
+
+// The first frame again, with its first 500 words highlighted as found text, one of them as the
+// current match.
+void BM_FindPaint(benchmark::State& state) {
+    const Corpus& c = GetCorpus();
+    const Frame& frame = EngineFrame();
+    const FrameMatches& found = GetFrameMatches();
+    RichPaintContext pc;
+    pc.zoom_m = kZoomM;
+    pc.zoom_d = kZoomD;
+    pc.bottom = {0, kFrameHeight * kZoomD / kZoomM};
+    pc.matches = found.ranges;
+    if (!found.ranges.empty()) pc.current_match = found.ranges[found.ranges.size() / 2];
+    ImageDraw draw(kFrameWidth, kFrameHeight);
+    SimplePageDraw pw(draw);
+    for (auto _ : state) {
+        draw.DrawRect(0, 0, kFrameWidth, kFrameHeight, Color(255, 255, 255));
+        for (size_t i = 0; i < frame.starts.size(); i++) {
+            pc.match_origin = found.origins[i];
+            PaintParagraph(c.paragraphs[i], pw, kPage, frame.starts[i], pc, {}, {});
+        }
+    }
+    state.counters["lines"] = frame.lines;
+}
+FIGURE_BENCHMARK(BM_FindPaint);
+
 struct QtFrame {
     std::vector<std::unique_ptr<QTextLayout>> layouts;
     std::vector<qreal> tops;
@@ -231,5 +297,11 @@ int main(int argc, char** argv) {
                                   qt_lines + " lines; laid out beforehand, drawing only"));
     figures.Add(bench::Ratio{"paint.ratio", "paint.engine", "paint.qt_textlayout",
                              "engine time / QTextLayout time", bench::AtMost(1)});
+    figures.Add(bench::TimeFigure("find.paint", "BM_FindPaint",
+                                  "the paint.engine frame with " +
+                                      std::to_string(GetFrameMatches().ranges.size()) +
+                                      " words highlighted as found text"));
+    figures.Add(bench::Ratio{"find.paint.ratio", "find.paint", "paint.engine",
+                             "time with found text / time without", bench::AtMost(1.2)});
     return figures.Run(argc, argv);
 }

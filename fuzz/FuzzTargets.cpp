@@ -13,6 +13,7 @@ const std::vector<FuzzTarget>& GetFuzzTargets() {
         {"png", FuzzPng},
         {"bmp", FuzzBmp},
         {"drawing", FuzzDrawing},
+        {"search", FuzzSearch},
     };
     return targets;
 }

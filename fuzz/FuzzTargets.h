@@ -47,3 +47,7 @@ void FuzzPng(std::string_view data);
 void FuzzBmp(std::string_view data);
 // A "Drawing" object payload: decoded and replayed into a small image and into a recording.
 void FuzzDrawing(std::string_view data);
+// A query (the input up to its first line break) and a QTF document (the rest; without a line
+// break, the whole input is both): indexed, searched, ranked, cut into sections and snippets,
+// and painted with the matches as found text. The matcher's promises are checked.
+void FuzzSearch(std::string_view data);

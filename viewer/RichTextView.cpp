@@ -21,6 +21,12 @@ constexpr int kResizeTimer = 1;
 constexpr int kBaseLineStep = 100;
 // System paper colours darker than this grey level mean a dark theme.
 constexpr int kDarkPaperLevel = 100;
+// Found text: all matches and the current one, on light and on dark paper (where the text is
+// light, so the fills are dark).
+constexpr Color kMatchColor = Color(255, 226, 110);
+constexpr Color kCurrentMatchColor = Color(255, 150, 40);
+constexpr Color kDarkMatchColor = Color(110, 90, 0);
+constexpr Color kDarkCurrentMatchColor = Color(170, 70, 0);
 
 int GreyLevel(Color c) {
     return (c.GetR() * 77 + c.GetG() * 151 + c.GetB() * 28) >> 8;
@@ -140,6 +146,8 @@ void RichTextView::SetDocument(RichText text, int m, int d) {
     UpdateScrollBar();
     Refresh();
     highlight_pos = -1;
+    matches.clear();
+    current_match = {};
 }
 
 void RichTextView::SetQtf(std::string_view qtf, int m, int d) {
@@ -209,6 +217,16 @@ void RichTextView::Paint(Draw& w) {
     pc.use_object_cache = true;
     pc.objects_as_boxes = resizing;
     pc.system_colors = GreyLevel(SColorPaper()) < kDarkPaperLevel;
+    pc.matches = matches;
+    pc.current_match = current_match;
+    if (!matches.empty() || !current_match.IsEmpty()) {
+        pc.match_color = !match_color.IsNull() ? match_color
+                         : pc.system_colors    ? kDarkMatchColor
+                                               : kMatchColor;
+        pc.current_match_color = !current_match_color.IsNull() ? current_match_color
+                                 : pc.system_colors            ? kDarkCurrentMatchColor
+                                                               : kCurrentMatchColor;
+    }
 
     int sy = ScrollPixels();
     scroll_origin = {0, sy};
@@ -399,6 +417,54 @@ void RichTextView::Copy() {
     ClearClipboard();
     AppendClipboardText(ToSystemCharset(text));
     AppendClipboardUnicodeText(text);
+}
+
+// --- Found text
+// -----------------------------------------------------------------------------------------
+
+void RichTextView::SetMatches(std::vector<RichRange> ranges, RichRange current) {
+    std::sort(ranges.begin(), ranges.end(), [](const RichRange& a, const RichRange& b) {
+        return a.begin != b.begin ? a.begin < b.begin : a.end < b.end;
+    });
+    matches.clear();
+    for (const RichRange& r : ranges) {
+        if (r.IsEmpty()) continue;
+        if (!matches.empty() && r.begin <= matches.back().end)
+            matches.back().end = std::max(matches.back().end, r.end);
+        else
+            matches.push_back(r);
+    }
+    current_match = current;
+    Refresh();
+}
+
+void RichTextView::SetCurrentMatch(RichRange current) {
+    current_match = current;
+    Refresh();
+}
+
+void RichTextView::ClearMatches() {
+    if (matches.empty() && current_match.IsEmpty()) return;
+    matches.clear();
+    current_match = {};
+    Refresh();
+}
+
+void RichTextView::SetMatchColors(Color all, Color current) {
+    match_color = all;
+    current_match_color = current;
+    Refresh();
+}
+
+void RichTextView::ScrollToRange(RichRange range) {
+    const Rect page = LayoutPage();
+    const RichCaret first = GetCaret(document, range.begin, page);
+    const RichCaret last = GetCaret(document, std::max(range.begin, range.end - 1), page);
+    const int top = first.top, bottom = std::max(first.bottom, last.bottom);
+    const int y = scroll_bar.Get(), visible = scroll_bar.GetPage();
+    if (top >= y && bottom <= y + visible) return;
+    const int64_t centred = (int64_t(top) + bottom) / 2 - visible / 2;
+    scroll_bar.Set(bottom - top > visible ? top : int(std::clamp<int64_t>(centred, 0, INT_MAX)));
 }
 
 // --- Labels

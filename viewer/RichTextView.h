@@ -19,12 +19,14 @@
 // scrolls nowhere, Copy of an empty document puts an empty text on the clipboard.
 #pragma once
 
+#include "richtext/model/RichRange.h"
 #include "richtext/model/RichText.h"
 #include "toolkit/Toolkit.h"
 
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class RichTextView : public Ctrl {
 public:
@@ -53,6 +55,25 @@ public:
     // highlights it. A label the document does not have leaves the scroll position as it is;
     // the highlight is cleared in any case.
     void ScrollToLabel(std::string_view label, bool highlight = false);
+    // Found text (finding in the document): every range of `ranges` (document positions, in
+    // any order, overlapping or not; they are sorted and merged) is painted under the text in
+    // the match colour, and `current` (empty: none) over them in the current-match colour.
+    // Repaints. SetDocument clears both. With no ranges, painting costs nothing more.
+    void SetMatches(std::vector<RichRange> ranges, RichRange current = {});
+    // Makes another range the current one (usually one of the matches) and repaints.
+    void SetCurrentMatch(RichRange current);
+    void ClearMatches();
+    // The ranges as painted: sorted by begin, merged where they overlapped or touched.
+    const std::vector<RichRange>& GetMatches() const { return matches; }
+    RichRange GetCurrentMatch() const { return current_match; }
+    // The two colours; by default light yellow and orange, and darker ones on a dark theme.
+    // Null restores the default.
+    void SetMatchColors(Color all, Color current);
+    // Scrolls so that positions [range.begin, range.end) are in view: nothing moves when their
+    // lines are all visible already; otherwise they are centred vertically (their top shown
+    // first when they are taller than the view).
+    void ScrollToRange(RichRange range);
+
     // The scroll bar's position, in document units; SetScrollPosition clamps to 0 .. total - page.
     int ScrollPosition() const;
     void SetScrollPosition(int y);
@@ -141,6 +162,9 @@ private:
     RichText document;
     bool resizing = false;
     int highlight_pos = -1;
+    std::vector<RichRange> matches; // sorted, merged
+    RichRange current_match;
+    Color match_color = Color::Null(), current_match_color = Color::Null(); // Null: default
     int selection_shown_start = 0, selection_shown_end = 0;
     int cursor = 0, anchor = 0;
     int line_step = 100;

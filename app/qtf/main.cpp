@@ -1,10 +1,11 @@
 // qtf: the headless renderer. Reads one QTF file with the viewer's engine and writes its plain
 // text, its model as JSON, a PNG picture of what the view shows, or a PDF of what printing
-// prints; it also lists and prints the compiled-in topics.
+// prints; it also lists and prints the compiled-in topics, and finds text in topics and files.
 //
 // Reading runs nothing and opens nothing but the one regular file named (or standard input for
 // "-"). Exit codes: 0 success, 1 bad usage or an input/output that cannot be used, 2 the document
 // was read with a reader error and --strict was given.
+#include "app/qtf/Search.h"
 #include "draw/Draw.h"
 #include "richtext/layout/PageFlow.h"
 #include "richtext/model/RichDump.h"
@@ -60,6 +61,12 @@ commands:
                               the document as printing prints it (default paper a4)
   qtf topics                  the compiled-in topics: link, title, stored and QTF sizes
   qtf topic LINK              the QTF text of one compiled-in topic
+  qtf search QUERY [FILE...]  finds QUERY (words a paragraph must all hold, or a "phrase";
+                              case and accents ignored) in the FILEs, by default in the
+                              compiled-in topics; one line per paragraph found, best first:
+                              LINK[#LABEL] TAB SECTION TAB SNIPPET (LINK: the topic's link
+                              or the file's name; LABEL and SECTION: the nearest labelled
+                              paragraph before the match). No match: no lines, exit 0.
 
 FILE may be "-" for standard input.
 
@@ -291,6 +298,21 @@ int Run(int argc, char** argv) {
         if (o.output || o.width || o.zoom || o.paper || o.strict)
             return Usage(c + " takes no options");
         return c == "topics" ? ListTopicsCommand() : ShowTopicCommand(o.args[0]);
+    }
+    if (c == "search") {
+        if (o.args.empty()) return Usage("search takes a QUERY and FILEs if any");
+        if (o.output || o.width || o.zoom || o.paper || o.strict)
+            return Usage("search takes no options");
+        std::vector<SearchDocument> documents;
+        if (o.args.size() == 1) documents = CompiledInDocuments();
+        for (size_t i = 1; i < o.args.size(); ++i) {
+            std::string data;
+            if (auto error = ReadInput(o.args[i], data)) return Fail(*error);
+            documents.push_back({o.args[i], ReadQtfDocument(data)});
+        }
+        if (!WriteOutput(std::nullopt, SearchLines(o.args[0], documents)))
+            return Fail("cannot write standard output");
+        return 0;
     }
     if (c != "text" && c != "dump" && c != "png" && c != "pdf")
         return Usage("unknown command " + c);

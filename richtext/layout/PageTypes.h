@@ -4,9 +4,11 @@
 
 #include "draw/Draw.h"
 #include "richtext/model/RichFormat.h"
+#include "richtext/model/RichRange.h"
 
 #include <climits>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,17 @@ struct RichPaintContext {
     int highlight_pos = -1;
     Color highlight_color = Color(255, 255, 0);
     bool system_colors = false;
+    // Found text: every range of `matches` is filled with match_color under its characters,
+    // full line height, like a selection but beneath the text; `current_match` over it in
+    // current_match_color. Ranges are sorted by begin and do not overlap; the caller owns them
+    // and keeps them alive while painting. They count positions from where match_origin says
+    // the part list being painted starts (the walks move it past each part and cell, as they
+    // shift the selection). Nothing is done, nothing costs, when both are empty.
+    std::span<const RichRange> matches;
+    RichRange current_match;
+    int match_origin = 0;
+    Color match_color = Color(255, 226, 110);
+    Color current_match_color = Color(255, 150, 40);
 
     // z(v) = v * m / d, 64-bit product, truncated toward zero; 0 when d is 0.
     int Z(int v) const { return ZoomLength(v, zoom_m, zoom_d); }

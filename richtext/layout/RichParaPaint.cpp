@@ -1,5 +1,5 @@
 // Paragraph painting: lines, spans of one format, objects, bullets and numbers, selection,
-// highlight, error marks and the code-colour marks.
+// highlight, found text, error marks and the code-colour marks.
 //
 // Positions stay in dots until the last moment; every x is zoomed as z(x) and every advance as
 // z(x + w) - z(x), so zoomed text lands exactly where selection and hit testing put it and a
@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <span>
 
 namespace {
 
@@ -29,6 +30,7 @@ public:
         : para_(para), l_(layout), pw_(pw), r_(page), pc_(pc), counters_(counters), marks_(marks),
           zdx_(size_t(layout.char_total)) {
         highlighted_ = pc.highlight_pos >= 0 && pc.highlight_pos < layout.length;
+        if (!pc.matches.empty() || !pc.current_match.IsEmpty()) FindMatches();
     }
 
     void SpaceAbove(PagePos from, PagePos to) {
@@ -83,6 +85,52 @@ public:
 
 private:
     int Z(int v) const { return pc_.Z(v); }
+
+    // The found ranges that touch this paragraph (positions [origin, origin + length]).
+    void FindMatches() {
+        const int64_t o = pc_.match_origin, end = o + l_.length;
+        const auto first = std::partition_point(pc_.matches.begin(), pc_.matches.end(),
+                                                [&](const RichRange& r) { return r.end <= o; });
+        const auto last = std::partition_point(first, pc_.matches.end(),
+                                               [&](const RichRange& r) { return r.begin < end; });
+        matches_ = std::span<const RichRange>(first, last);
+        const RichRange& c = pc_.current_match;
+        const bool current = !c.IsEmpty() && c.begin < end && c.end > o;
+        has_matches_ = !matches_.empty() || current;
+    }
+
+    // 0 for a character at paragraph position p outside every found range, 1 inside one, 2
+    // inside the current one. Asked in increasing positions.
+    int MatchKind(int p) {
+        const int64_t pos = int64_t(pc_.match_origin) + p;
+        const RichRange& c = pc_.current_match;
+        if (c.begin <= pos && pos < c.end) return 2;
+        while (next_match_ < matches_.size() && matches_[next_match_].end <= pos) ++next_match_;
+        return next_match_ < matches_.size() && matches_[next_match_].begin <= pos ? 1 : 0;
+    }
+
+    // Fills the found ranges among characters [a, b) of a line starting at pixel x, under the
+    // text.
+    void Matches(Draw& w, int a, int b, int x, int y, int bottom) {
+        if (!has_matches_) return;
+        const int zy = Z(y), zh = Z(bottom) - zy;
+        int kind = 0, from = x;
+        auto fill = [&](int to) {
+            if (kind != 0 && to > from)
+                w.DrawRect(from, zy, to - from, zh,
+                           kind == 2 ? pc_.current_match_color : pc_.match_color);
+        };
+        for (int k = a; k < b; ++k) {
+            const int next = MatchKind(l_.char_positions[size_t(k)]);
+            if (next != kind) {
+                fill(x);
+                kind = next;
+                from = x;
+            }
+            x += zdx_[size_t(k)];
+        }
+        fill(x);
+    }
 
     void Invert(Draw& w, int left, int top, int right, int bottom) {
         const int x0 = Z(left), y0 = Z(top), x1 = Z(right), y1 = Z(bottom);
@@ -182,6 +230,7 @@ private:
         if (!f.background.IsNull() && !highlighted_)
             w.DrawRect(X, Z(y), W, Z(bottom) - Z(y),
                        pc_.system_colors ? SColorPaper() : f.background);
+        Matches(w, a, b, X, y, bottom);
         if (!f.index_entry.empty() && !pc_.index_entry_color.IsNull())
             w.DrawRect(X, B, W, 2, pc_.index_entry_color);
 
@@ -259,6 +308,7 @@ private:
         const int h = bottom - y;
         if (!run.format.background.IsNull())
             w.DrawRect(Z(x), Z(y), s.cx, Z(h), run.format.background);
+        Matches(w, k, k + 1, Z(x), y, bottom);
         w.Clipoff(Z(x), Z(baseline - cm.ascent), s.cx, s.cy);
         if (pc_.objects_as_boxes)
             w.DrawRect(0, 0, s.cx, s.cy, SColorFace());
@@ -313,6 +363,9 @@ private:
     std::vector<int> zdx_; // zoomed advances, filled line by line
     std::u16string text_;
     bool highlighted_ = false;
+    std::span<const RichRange> matches_; // the found ranges touching the paragraph
+    size_t next_match_ = 0;              // the first of them that may hold the next character
+    bool has_matches_ = false;
     std::optional<PagePos> first_painted_;
     bool last_painted_ = false;
     Draw* last_draw_ = nullptr;

@@ -28,7 +28,7 @@ class TablePainter {
 public:
     TablePainter(const RichTable& table, const RichTableLayoutCache::Entry& entry, PageDraw& pw,
                  const RichPageContext& ctx, const RichPaintContext& pc)
-        : t_(table), e_(entry), pw_(pw), ctx_(ctx), pc_(pc) {}
+        : t_(table), e_(entry), pw_(pw), ctx_(ctx), pc_(pc), match_origin_(pc.match_origin) {}
 
     void Paint() {
         const RichTableFormat& f = t_.format;
@@ -71,6 +71,7 @@ public:
                 RichPaintContext hc = pc_;
                 hc.selection_start = hc.selection_end = -1;
                 hc.table_selection = 0;
+                hc.match_origin = match_origin_; // header rows are the table's first cells
                 for (int i = 0; i < h; ++i) PaintRow(e_.header, i, p, hpg, hc, false);
                 Fill(w, pg.left, hpg.bottom, pg.right - pg.left, gz, f.grid_color);
             }
@@ -164,6 +165,7 @@ private:
             pc.selection_end = int(std::max<int64_t>(int64_t(pc.selection_end) - n, INT_MIN));
             pc.table_selection = int(std::max<int64_t>(
                 int64_t(pc.table_selection) - cell.text.GetTableCount(), INT_MIN));
+            pc.match_origin = int(std::min<int64_t>(int64_t(pc.match_origin) + n, INT_MAX));
         }
         return !(py < pc.bottom);
     }
@@ -202,6 +204,7 @@ private:
     PageDraw& pw_;
     const RichPageContext& ctx_;
     RichPaintContext pc_;
+    int match_origin_; // where the table starts in the found ranges' positions
     std::vector<std::pair<int, Rect>> frames_; // page, union of its cells, in order first met
     struct GridLine {
         int page = -1;

@@ -221,6 +221,7 @@ void Paint(const RichTxt& txt, PageDraw& pw, const RichPageContext& ctx,
         pi.selection_start = ShiftDown(pi.selection_start, n);
         pi.selection_end = ShiftDown(pi.selection_end, n);
         pi.highlight_pos = ShiftDown(pi.highlight_pos, n);
+        pi.match_origin = Add(pi.match_origin, n);
     }
 }
 

@@ -360,3 +360,53 @@ TEST_F(FlowTest, LayoutCacheFollowsTheWidth) {
 }
 
 } // namespace
+
+TEST_F(FlowTest, FoundTextIsFilledUnderTheTextInCellsAndAfterTables) {
+    RichText doc;
+    doc.SetTable(
+        0, MakeTable({{MakeTxt({TestPara(u"ab")}), MakeTxt({TestPara(u"cd")})}}, {}, BareCell()));
+    doc.SetPara(1, TestPara(u"abcdef"));
+    // The table holds "ab", one position between its cells, and "cd": the paragraph starts at 6.
+    ASSERT_EQ(doc.GetPartLength(0), 5);
+    const std::vector<RichRange> found = {{3, 4}, {7, 9}};
+    RichPaintContext pc;
+    pc.matches = found;
+    pc.current_match = {9, 10};
+    PagesDraw pw;
+    Paint(doc, pw, kEndless, pc);
+    const RecordingDraw& w = pw.pages[0];
+    const std::vector<DrawCall> all = w.Rects(pc.match_color);
+    const std::vector<DrawCall> current = w.Rects(pc.current_match_color);
+    ASSERT_EQ(all.size(), 2u);
+    ASSERT_EQ(current.size(), 1u);
+    // Each fill covers its characters and their line, like a selection.
+    const RichCaret c = GetCaret(doc, 3, kEndless);
+    EXPECT_EQ(all[0].x, c.left);
+    EXPECT_EQ(all[0].Right(), c.right);
+    EXPECT_EQ(all[0].y, c.top);
+    EXPECT_EQ(all[0].Bottom(), c.bottom);
+    const RichCaret b = GetCaret(doc, 7, kEndless);
+    EXPECT_EQ(all[1].x, 100);
+    EXPECT_EQ(all[1].cx, 200);
+    EXPECT_EQ(all[1].y, b.top);
+    EXPECT_EQ(current[0].x, 300);
+    EXPECT_EQ(current[0].cx, 100);
+    // Under the text: the paragraph's fills come before its text.
+    size_t fill = 0, text = 0;
+    for (size_t i = 0; i < w.calls.size(); ++i) {
+        if (w.calls[i].kind == DrawCall::RECT && w.calls[i].color == pc.current_match_color)
+            fill = i;
+        if (w.calls[i].kind == DrawCall::TEXT && w.calls[i].text == u"abcdef") text = i;
+    }
+    EXPECT_LT(fill, text);
+
+    // Ranges outside the document paint exactly what no ranges paint.
+    PagesDraw plain, outside;
+    Paint(doc, plain, kEndless, RichPaintContext());
+    const std::vector<RichRange> far = {{100, 200}};
+    pc.matches = far;
+    pc.current_match = {300, 301};
+    Paint(doc, outside, kEndless, pc);
+    EXPECT_EQ(outside.pages[0].calls.size(), plain.pages[0].calls.size());
+    EXPECT_TRUE(outside.pages[0].Rects(pc.match_color).empty());
+}

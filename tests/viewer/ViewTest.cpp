@@ -3,6 +3,7 @@
 
 #include "richtext/layout/PageFlow.h"
 #include "richtext/qtf/Qtf.h"
+#include "richtext/search/RichSearch.h"
 #include "toolkit/Toolkit.h"
 #include "topics/TopicStore.h"
 
@@ -490,6 +491,73 @@ TEST_F(ViewTest, ResizingPaintsObjectsAsBoxesFor250ms) {
     QApplication::processEvents();
     EXPECT_TRUE(view.IsResizing());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !view.IsResizing(); }, kWaitMs));
+}
+
+// Pixels of `image` inside `box` (widget coordinates) for which `test` holds.
+template <class F> int CountPixels(const QImage& image, const QRect& box, F test) {
+    int n = 0;
+    for (int y = box.top(); y <= box.bottom(); y++)
+        for (int x = box.left(); x <= box.right(); x++)
+            if (test(image.pixel(x, y))) n++;
+    return n;
+}
+
+TEST_F(ViewTest, FoundTextIsPaintedUnderTheTextAndScrolledIntoView) {
+    Open(400, 200);
+    SetQtf("xx needle xx needle xx&" + Lines(60) + "far needle&" + Lines(60));
+    const RichSearchIndex index(view.GetDocument());
+    const std::vector<RichRange> found = FindMatches(index, ParseSearchQuery("NEEDLE"));
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[0], (RichRange{3, 9}));
+    const QRgb all = qRgb(255, 255, 0), current = qRgb(0, 255, 255);
+    view.SetMatchColors(Color(255, 255, 0), Color(0, 255, 255));
+    view.SetMatches(found, found[1]);
+    EXPECT_EQ(view.GetMatches(), found);
+
+    // The box of a range on the first line, in widget pixels (the document is at 1/1).
+    auto box = [&](RichRange r) {
+        const Rect page{0, 0, view.LayoutWidth(), INT_MAX};
+        const RichCaret a = GetCaret(view.GetDocument(), r.begin, page);
+        const RichCaret b = GetCaret(view.GetDocument(), r.end, page);
+        const Rect v = view.GetView();
+        return QRect(QPoint(v.left + a.left, v.top + a.top - view.ScrollPosition()),
+                     QPoint(v.left + b.left - 1, v.top + a.bottom - 1 - view.ScrollPosition()));
+    };
+    QImage image = view.grab().toImage();
+    const QRect first = box(found[0]), second = box(found[1]);
+    auto is = [](QRgb colour) {
+        return [colour](QRgb p) { return (p & 0xFFFFFF) == (colour & 0xFFFFFF); };
+    };
+    auto dark = [](QRgb p) { return qGray(p) < 100; };
+    const int area = first.width() * first.height();
+    EXPECT_GT(CountPixels(image, first, is(all)), area / 2);
+    EXPECT_GT(CountPixels(image, first, dark), 10) << "the text stays on top";
+    EXPECT_EQ(CountPixels(image, first, is(current)), 0);
+    EXPECT_GT(CountPixels(image, second, is(current)), area / 2);
+    EXPECT_GT(CountPixels(image, second, dark), 10);
+    const QRect between(first.right() + 2, first.top(), second.left() - first.right() - 4,
+                        first.height());
+    EXPECT_EQ(CountPixels(image, between, is(all)), 0);
+    EXPECT_EQ(CountPixels(image, between, is(current)), 0);
+
+    // Off screen: the range is centred; in view: nothing moves.
+    view.ScrollToRange(found[2]);
+    const RichCaret far =
+        GetCaret(view.GetDocument(), found[2].begin, Rect{0, 0, view.LayoutWidth(), INT_MAX});
+    EXPECT_EQ(view.ScrollPosition(), (far.top + far.bottom) / 2 - view.ScrollPage() / 2);
+    const int y = view.ScrollPosition();
+    view.ScrollToRange({found[2].begin, found[2].begin + 1});
+    EXPECT_EQ(view.ScrollPosition(), y);
+
+    // Cleared: no fill anywhere; a new document clears them too.
+    view.ClearMatches();
+    view.SetScrollPosition(0);
+    image = view.grab().toImage();
+    EXPECT_EQ(CountPixels(image, image.rect(), is(all)), 0);
+    view.SetMatches(found);
+    SetQtf(Lines(3));
+    EXPECT_TRUE(view.GetMatches().empty());
+    EXPECT_TRUE(view.GetCurrentMatch().IsEmpty());
 }
 
 // The help topic at the browser's size, grabbed to PNG files in the build folder for a person

@@ -4,6 +4,7 @@
 #include "richtext/layout/PageFlow.h"
 #include "richtext/model/RichDump.h"
 #include "richtext/qtf/Qtf.h"
+#include "richtext/search/RichSearch.h"
 #include "topics/TopicStore.h"
 
 #include <QCoreApplication>
@@ -97,6 +98,7 @@ TEST(QtfTool, HelpAndBadUsage) {
     EXPECT_EQ(help.code, 0);
     EXPECT_NE(help.out.find("usage: qtf COMMAND"), std::string::npos);
     EXPECT_NE(help.out.find("qtf png FILE -o OUT.png"), std::string::npos);
+    EXPECT_NE(help.out.find("qtf search QUERY [FILE...]"), std::string::npos);
 
     const std::string simple = kFixtures + "simple.qtf";
     const std::vector<std::vector<std::string>> bad = {
@@ -120,6 +122,9 @@ TEST(QtfTool, HelpAndBadUsage) {
         {"pdf", simple, "-o", "x.pdf", "--paper", "a5"},
         {"topics", "extra"},
         {"topic"},
+        {"search"},
+        {"search", "word", "-o", "out.txt"},
+        {"search", "word", "--strict"},
     };
     for (const auto& args : bad) {
         std::string line;
@@ -207,6 +212,61 @@ TEST(QtfTool, TextAndDumpOfTheTopicsMatchTheEngine) {
     }
     Result help = Qtf({"text", "-"}, FindTopicPage("topic://vellumora/app/help$en-us").text);
     EXPECT_EQ(help.out.rfind("Vellumora Help\r\nThis help explains", 0), 0u) << help.out;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Search over the compiled-in topics: one line per paragraph the engine's matcher finds, a
+// section's own heading first.
+TEST(QtfTool, SearchOfTheTopics) {
+    Result r = Qtf({"search", "PRINT"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::vector<std::string> lines = Lines(r.out);
+    size_t found = 0;
+    for (const std::string& link : TopicLinks()) {
+        const RichSearchIndex index(ReadQtfDocument(FindTopicPage(link).text));
+        found += FindParagraphs(index, ParseSearchQuery("print")).size();
+    }
+    EXPECT_EQ(lines.size(), found);
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "topic://vellumora/app/help$en-us#printing\tPrinting\tPrinting");
+    const std::regex row("topic://vellumora/app/\\w+\\$en-us(#[\\w-]+)?\\t[^\\t]*\\t[^\\t]+");
+    for (const std::string& line : lines) {
+        EXPECT_TRUE(std::regex_match(line, row)) << line;
+        std::string snippet = line.substr(line.rfind('\t') + 1);
+        for (char& c : snippet) c = char(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_NE(snippet.find("print"), std::string::npos) << line;
+        EXPECT_LE(snippet.size(), 100u) << line;
+    }
+
+    for (const char* query : {"zqxjzqxj", "", "   ", "\"\""}) {
+        Result none = Qtf({"search", query});
+        EXPECT_EQ(none.code, 0) << query;
+        EXPECT_TRUE(none.out.empty()) << query;
+    }
+}
+
+TEST_F(QtfToolTest, SearchOfFilesAndStandardInput) {
+    const std::string simple = kFixtures + "simple.qtf", search = kFixtures + "search.qtf";
+    Result files = Qtf({"search", "CAFE", simple, search});
+    EXPECT_EQ(files.code, 0) << files.err;
+    EXPECT_EQ(files.out, search + "#intro\tIntroduction\tThe caf\xC3\xA9 opens early.\n" + search +
+                             "#intro\tIntroduction\tCaf\xC3\xA9 hours\n" + search +
+                             "#menu\tMenu\tCoffee and tea, no menu of caf\xC3\xA9 food.\n");
+
+    Result input = Qtf({"search", "\"no MENU\" coffee", "-"}, ReadFile(search));
+    EXPECT_EQ(input.code, 0) << input.err;
+    EXPECT_EQ(input.out, "-#menu\tMenu\tCoffee and tea, no menu of caf\xC3\xA9 food.\n");
+
+    Result missing = Qtf({"search", "cafe", search, Path("missing.qtf")});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_TRUE(missing.out.empty());
+    EXPECT_NE(missing.err.find("missing.qtf"), std::string::npos) << missing.err;
 }
 
 TEST_F(QtfToolTest, TextAndDumpOfFixtures) {

@@ -1,0 +1,222 @@
+// The matcher: one table of documents, queries and the exact characters they find; sections,
+// ranking and snippets.
+#include "richtext/model/Utf8.h"
+#include "richtext/qtf/Qtf.h"
+#include "richtext/search/RichSearch.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Utf8(std::u16string_view s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        char32_t c = s[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size()) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (char32_t(s[++i]) - 0xDC00);
+        }
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | c >> 6);
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | c >> 12);
+            out += char(0x80 | (c >> 6 & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | c >> 18);
+            out += char(0x80 | (c >> 12 & 0x3F));
+            out += char(0x80 | (c >> 6 & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// One character per document position: paragraphs' text, and "|" for the one position between
+// two parts and between two cells (tables cell by cell, row by row, nested ones in their cell).
+std::u16string PositionText(const RichTxt& txt, const RichStyles& styles) {
+    std::u16string out;
+    for (int i = 0; i < txt.GetPartCount(); ++i) {
+        if (i) out += u'|';
+        if (txt.IsPara(i)) {
+            out += txt.GetPara(i, styles).GetPlainText();
+            continue;
+        }
+        const RichTable& t = txt.GetTable(i);
+        bool first = true;
+        for (int r = 0; r < t.GetRowCount(); ++r)
+            for (int c = 0; c < t.GetColumnCount(); ++c) {
+                if (!t.IsLive(r, c)) continue;
+                if (!first) out += u'|';
+                first = false;
+                out += PositionText(t.GetCell(r, c).text, styles);
+            }
+    }
+    return out;
+}
+
+// The document's position text with every match in brackets; "-" when nothing matched.
+std::string Marked(const RichText& doc, const std::vector<RichRange>& matches) {
+    if (matches.empty()) return "-";
+    const std::u16string text = PositionText(doc, doc.styles);
+    std::u16string out;
+    for (int p = 0; p <= int(text.size()); ++p) {
+        for (const RichRange& m : matches)
+            if (m.end == p) out += u']';
+        for (const RichRange& m : matches)
+            if (m.begin == p) out += u'[';
+        if (p < int(text.size())) out += text[size_t(p)];
+    }
+    return Utf8(out);
+}
+
+struct MatchCase {
+    const char* name;
+    std::string qtf; // QTF, or after "plain:" the UTF-8 text of one paragraph
+    std::string query;
+    std::string expected; // the document's positions with the matches in brackets
+};
+
+} // namespace
+
+TEST(Search, MatchTable) {
+    const std::string many_a(10000, 'a');
+    const std::vector<MatchCase> cases = {
+        {"case folding", "Printing the Topic", "PRINT", "[Print]ing the Topic"},
+        {"accents in the text", "R\xC3\xA9sum\xC3\xA9 and resume", "resume",
+         "[R\xC3\xA9sum\xC3\xA9] and [resume]"},
+        {"accents in the query", "resume", "R\xC3\x89SUM\xC3\x89", "[resume]"},
+        {"combining marks after a match belong to it", "re\xCC\x81sume\xCC\x81 x", "resume",
+         "[re\xCC\x81sume\xCC\x81] x"},
+        {"sharp s against SS",
+         "Die Stra\xC3\x9F"
+         "e",
+         "STRASSE",
+         "Die [Stra\xC3\x9F"
+         "e]"},
+        {"half of a folding covers the character",
+         "Stra\xC3\x9F"
+         "e",
+         "s", "[S]tra[\xC3\x9F]e"},
+        {"non-BMP case folding", "plain:\xF0\x90\x90\x80x", "\xF0\x90\x90\xA8",
+         "[\xF0\x90\x90\x80]x"},
+        {"phrase", "print the topic. the topic print", "\"the topic\"",
+         "print [the topic]. [the topic] print"},
+        {"phrase in its order only", "print the topic", "\"topic the\"", "-"},
+        {"phrase in typographic quotes", "print the topic", "\xE2\x80\x9Cthe topic\xE2\x80\x9D",
+         "print [the topic]"},
+        {"a no-break space is a space", "10\xC2\xA0kg", "\"10 kg\"", "[10\xC2\xA0kg]"},
+        {"several words: paragraphs holding all", "alpha beta&alpha only&beta gamma alpha",
+         "beta alpha", "[alpha] [beta]|alpha only|[beta] gamma [alpha]"},
+        {"words and a phrase", "the red car&a car, red", "car \"the red\"",
+         "[the red] [car]|a car, red"},
+        {"runs split mid-word", "[* Pri]nt[/ ing] it", "printing", "[Printing] it"},
+        {"never across paragraphs", "foo&bar", "foobar", "-"},
+        {"never across paragraphs, phrase", "foo&bar", "\"foo bar\"", "-"},
+        {"repeats do not overlap", "aaaaa", "aa", "[aa][aa]a"},
+        {"table cells", "x alpha&{{1:1 alpha:: beta}}&alpha", "alpha",
+         "x [alpha]|[alpha]|beta|[alpha]"},
+        {"never across cells", "{{1:1 foo:: bar}}&", "foobar", "-"},
+        {"nested tables", "{{1 one{{1:1 needle:: b}}:: needle}}&end", "needle",
+         "one|[needle]|b|[needle]|end"},
+        {"match at a paragraph's end", "find the end&next", "end", "find the [end]|next"},
+        {"empty query", "text", "", "-"},
+        {"only spaces", "a b", "   \t ", "-"},
+        {"empty quotes", "a b", "\"\"", "-"},
+        {"only a combining mark", "e\xCC\x81", "\xCC\x81", "-"},
+        {"10,000-character query, not found", "aaaa", many_a, "-"},
+        {"10,000-character query, found", many_a + "&b", many_a, "[" + many_a + "]|b"},
+        {"invalid UTF-8 in the query finds nothing else", "caf\xC3\xA9", "caf\xC3", "-"},
+        {"invalid UTF-8 reads alike in text and query", "plain:x bad\xFF y", "BAD\xFF",
+         "x [bad\xEF\xBF\xBD] y"},
+    };
+    for (const MatchCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RichText doc;
+        if (c.qtf.rfind("plain:", 0) == 0) {
+            RichParagraph para;
+            para.AppendText(Utf8ToWide(c.qtf.substr(6)), RichRunFormat());
+            doc.SetPara(0, para);
+        } else {
+            doc = ReadQtfDocument(c.qtf);
+        }
+        const RichSearchIndex index(doc);
+        EXPECT_EQ(Marked(doc, FindMatches(index, ParseSearchQuery(c.query))), c.expected);
+    }
+}
+
+TEST(Search, QueryTerms) {
+    EXPECT_EQ(ParseSearchQuery("Print  \"The  Topic \" print x\"y").terms,
+              (std::vector<std::string>{"print", "the  topic", "x", "y"}));
+    std::string many;
+    for (int i = 0; i < 100; ++i) many += "w" + std::to_string(i) + " ";
+    EXPECT_EQ(int(ParseSearchQuery(many).terms.size()), kMaxSearchTerms);
+}
+
+TEST(Search, SectionsRankingAndSnippets) {
+    const RichText help = ReadQtfDocument("[s0; Intro text about printing.&]"
+                                          "[s0;:printing: Printing&]"
+                                          "[s0; To print, press print. Printing prints.&]"
+                                          "[s0;:copy: Copying&]"
+                                          "[s0; Copy then print.&]");
+    const RichText other = ReadQtfDocument("Print one. Print two. Print three. Print four.");
+    const RichSearchIndex a(help), b(other);
+    const RichSearchIndex* docs[] = {&a, &b};
+    const std::vector<RichSearchResult> results = SearchDocuments(docs, ParseSearchQuery("print"));
+
+    std::vector<std::pair<int, int>> order;
+    for (const RichSearchResult& r : results) order.emplace_back(r.document, r.para);
+    // The heading first; then by matches (4, 4, 1, 1), the first document first on a tie.
+    EXPECT_EQ(order, (std::vector<std::pair<int, int>>{{0, 1}, {0, 2}, {1, 0}, {0, 0}, {0, 4}}));
+    EXPECT_TRUE(results[0].in_heading);
+
+    EXPECT_EQ(GetSection(a, 0).pos, -1); // before any label
+    const RichSearchSection s = GetSection(a, 4);
+    EXPECT_EQ(s.label, "copy");
+    EXPECT_EQ(s.text, u"Copying");
+    EXPECT_EQ(s.pos, a.GetPara(3).pos);
+    EXPECT_EQ(GetSection(a, 1).label, "printing");
+
+    // A long paragraph: about 80 characters around the match, whole words, the match marked.
+    std::string words;
+    for (int i = 0; i < 40; ++i) words += "word" + std::to_string(i) + (i == 20 ? "\t" : " ");
+    const RichText long_doc = ReadQtfDocument(words + "needle" + words);
+    const RichSearchIndex l(long_doc);
+    const std::vector<RichRange> m = FindMatches(l, ParseSearchQuery("needle"));
+    ASSERT_EQ(m.size(), 1u);
+    const RichSearchSnippet snip = MakeSnippet(l, 0, m[0]);
+    EXPECT_LE(snip.text.size(), 80u);
+    EXPECT_GE(snip.text.size(), 60u);
+    EXPECT_EQ(snip.text.substr(size_t(snip.match_begin), size_t(snip.match_end - snip.match_begin)),
+              u"needle");
+    EXPECT_TRUE(snip.cut_front && snip.cut_back);
+    EXPECT_EQ(snip.text.find_first_of(u"\t\r\n"), std::u16string::npos);
+    EXPECT_NE(snip.text.front(), u' ');
+    // A short paragraph is its own snippet.
+    const RichSearchSnippet whole = MakeSnippet(b, 0, FindMatches(b, ParseSearchQuery("two"))[0]);
+    EXPECT_EQ(whole.text, u"Print one. Print two. Print three. Print four.");
+    EXPECT_EQ(whole.match_begin, 17);
+    EXPECT_FALSE(whole.cut_front || whole.cut_back);
+}
+
+TEST(Search, PositionsAndReuse) {
+    const RichText doc = ReadQtfDocument("one&{{1:1 two:: three}}&four");
+    const RichSearchIndex index(doc);
+    ASSERT_EQ(index.GetParaCount(), 4);
+    EXPECT_EQ(index.FindPara(0), 0);
+    EXPECT_EQ(index.FindPara(3), 0); // a paragraph's end
+    EXPECT_EQ(index.FindPara(4), 1);
+    EXPECT_EQ(index.FindPara(doc.GetLength()), 3);
+    EXPECT_EQ(index.FindPara(doc.GetLength() + 1), -1);
+    // The same index answers every query, with the same answers each time.
+    const RichSearchQuery q = ParseSearchQuery("o");
+    const std::vector<RichRange> first = FindMatches(index, q);
+    EXPECT_EQ(FindMatches(index, ParseSearchQuery("three")), (std::vector<RichRange>{{8, 13}}));
+    EXPECT_EQ(FindMatches(index, q), first);
+    EXPECT_TRUE(FindMatches(RichSearchIndex(), q).empty());
+}
