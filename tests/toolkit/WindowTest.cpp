@@ -311,6 +311,7 @@ TEST_F(Windows, ScrollViewAndRefreshStayInsideTheView) {
     c.ScrollView(Rect::FromSize(-20, 0, 40, 80), 7, 0);
     c.Refresh(Rect::FromSize(-50, -50, 1000, 1000));
     ASSERT_TRUE(ProcessUntil([&] { return !c.painted.isEmpty(); }));
+    ProcessEvents(); // and whatever paint may follow
     const QRect outside = c.painted.subtracted(view).boundingRect();
     EXPECT_TRUE(outside.isEmpty())
         << "painted outside the view, within " << outside.x() << "," << outside.y() << " "
