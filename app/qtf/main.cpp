@@ -310,8 +310,8 @@ int Run(int argc, char** argv) {
             if (auto error = ReadInput(o.args[i], data)) return Fail(*error);
             documents.push_back({o.args[i], ReadQtfDocument(data)});
         }
-        if (!WriteOutput(std::nullopt, SearchLines(o.args[0], documents)))
-            return Fail("cannot write standard output");
+        if (auto error = WriteOutput(std::nullopt, SearchLines(o.args[0], documents)))
+            return Fail(*error);
         return 0;
     }
     if (c != "text" && c != "dump" && c != "png" && c != "pdf")
