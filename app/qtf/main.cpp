@@ -25,10 +25,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -177,23 +179,48 @@ std::optional<std::string> ReadInput(const std::string& name, std::string& data)
     return std::nullopt;
 }
 
-// Writes `data` to the file `path`, or to standard output when there is none or it is "-"; the
-// error message, with the system's reason, when that fails.
+// A writer of output pieces: false once a piece could not be written.
+using OutputWriter = std::function<bool(std::string_view)>;
+
+// Writes what `produce` hands its writer to the file `path`, or to standard output when there is
+// none or it is "-", a piece at a time; the error message, with the system's reason, when that
+// fails (the producer is told by its writer answering false, and should stop).
+std::optional<std::string> WriteOutput(const std::optional<std::string>& path,
+                                       const std::function<void(const OutputWriter&)>& produce) {
+    const bool to_stdout = !path || *path == "-";
+    const std::string name = to_stdout ? std::string("standard output") : *path;
+    std::FILE* out = to_stdout ? stdout : std::fopen(path->c_str(), "wb");
+    if (!out) return "cannot write " + name + ": " + std::strerror(errno);
+    int error = 0;
+    produce([&](std::string_view piece) {
+        if (error == 0 && std::fwrite(piece.data(), 1, piece.size(), out) != piece.size())
+            error = errno != 0 ? errno : EIO;
+        return error == 0;
+    });
+    const int closed = to_stdout ? std::fflush(stdout) : std::fclose(out);
+    if (closed != 0 && error == 0) error = errno != 0 ? errno : EIO;
+    if (error != 0) return "cannot write " + name + ": " + std::strerror(error);
+    return std::nullopt;
+}
+
 std::optional<std::string> WriteOutput(const std::optional<std::string>& path,
                                        const std::string& data) {
-    if (!path || *path == "-") {
-        if (std::fwrite(data.data(), 1, data.size(), stdout) != data.size() ||
-            std::fflush(stdout) != 0)
-            return std::string("cannot write standard output: ") + std::strerror(errno);
-        return std::nullopt;
-    }
-    std::FILE* out = std::fopen(path->c_str(), "wb");
-    if (!out) return "cannot write " + *path + ": " + std::strerror(errno);
-    int error = 0;
-    if (std::fwrite(data.data(), 1, data.size(), out) != data.size()) error = errno;
-    if (std::fclose(out) != 0 && error == 0) error = errno;
-    if (error != 0) return "cannot write " + *path + ": " + std::strerror(error);
-    return std::nullopt;
+    return WriteOutput(path, [&](const OutputWriter& write) { write(data); });
+}
+
+// The document's plain text as UTF-8, written a paragraph at a time through chunks of 64 KiB.
+void WritePlainText(const RichText& text, const OutputWriter& write) {
+    std::string chunk;
+    bool ok = true;
+    text.WritePlainText([&](std::u16string_view s) {
+        if (!ok) return;
+        chunk += WideToUtf8(s);
+        if (chunk.size() >= 64 * 1024) {
+            ok = write(chunk);
+            chunk.clear();
+        }
+    });
+    if (ok) write(chunk);
 }
 
 int RenderPng(const RichText& text, const Options& o) {
@@ -333,10 +360,13 @@ int Run(int argc, char** argv) {
     if (c == "png" || c == "pdf") StartGui(argv[0]);
     int result = 0;
     if (c == "text") {
-        if (auto error = WriteOutput(o.output, WideToUtf8(text.GetPlainText())))
+        if (auto error = WriteOutput(
+                o.output, [&](const OutputWriter& write) { WritePlainText(text, write); }))
             result = Fail(*error);
     } else if (c == "dump") {
-        if (auto error = WriteOutput(o.output, DumpRichTextJson(text))) result = Fail(*error);
+        if (auto error = WriteOutput(
+                o.output, [&](const OutputWriter& write) { DumpRichTextJson(text, write); }))
+            result = Fail(*error);
     } else if (c == "png") {
         result = RenderPng(text, o);
     } else {

@@ -1,5 +1,6 @@
-// The JSON dump of a document. Writes compact JSON into one string, depth-first; table cells
-// recurse into their part lists, which the reader bounds to a hundred levels.
+// The JSON dump of a document. Writes compact JSON depth-first into a string, handed to a sink
+// after each part once it has grown past a chunk; table cells recurse into their part lists,
+// which the reader bounds to a hundred levels.
 #include "richtext/model/RichDump.h"
 
 #include "richtext/model/Utf8.h"
@@ -10,7 +11,21 @@ namespace {
 
 class JsonWriter {
 public:
+    using Sink = std::function<bool(std::string_view)>;
+
     std::string out;
+
+    JsonWriter() = default;
+    explicit JsonWriter(const Sink* sink) : sink_(sink) {}
+
+    // Hands what was written to the sink once it is a chunk long (or always when `all`); false
+    // once the sink has refused a piece, and nothing is handed on after that.
+    bool Flush(bool all = false) {
+        if (!sink_ || failed_ || (!all && out.size() < kChunk)) return !failed_;
+        failed_ = !(*sink_)(out);
+        out.clear();
+        return !failed_;
+    }
 
     void Raw(std::string_view s) { out += s; }
     void Int(int64_t v) { out += std::to_string(v); }
@@ -40,6 +55,11 @@ public:
         out += key;
         out += "\":";
     }
+
+private:
+    static constexpr size_t kChunk = 64 * 1024;
+    const Sink* sink_ = nullptr;
+    bool failed_ = false;
 };
 
 void WriteSize(JsonWriter& w, Size s) {
@@ -263,6 +283,7 @@ void WriteTable(JsonWriter& w, const RichTable& t, const RichStyles& styles) {
             w.Raw(",\"text\":{\"parts\":");
             WriteParts(w, cell.text, styles);
             w.Raw("}}");
+            if (!w.Flush()) return;
         }
         w.Raw("]");
     }
@@ -272,6 +293,7 @@ void WriteTable(JsonWriter& w, const RichTable& t, const RichStyles& styles) {
 void WriteParts(JsonWriter& w, const RichTxt& txt, const RichStyles& styles) {
     w.Raw("[");
     for (int i = 0; i < txt.GetPartCount(); i++) {
+        if (!w.Flush()) return;
         if (i) w.Raw(",");
         if (txt.IsTable(i)) {
             w.Raw("{\"table\":");
@@ -299,11 +321,13 @@ std::string DumpRichTxtPartsJson(const RichTxt& txt, const RichStyles& styles) {
     return std::move(w.out);
 }
 
-std::string DumpRichTextJson(const RichText& text) {
-    JsonWriter w;
+namespace {
+
+void WriteDocument(JsonWriter& w, const RichText& text) {
     w.Raw("{\"styles\":[");
     const RichStyles& styles = text.GetStyles();
     for (int i = 0; i < styles.GetCount(); i++) {
+        if (!w.Flush()) return;
         const RichStyle& s = styles[i];
         if (i) w.Raw(",");
         w.Raw("{\"id\":\"");
@@ -319,5 +343,18 @@ std::string DumpRichTextJson(const RichText& text) {
     w.Raw("],\"parts\":");
     WriteParts(w, text, styles);
     w.Raw("}");
+}
+
+} // namespace
+
+std::string DumpRichTextJson(const RichText& text) {
+    JsonWriter w;
+    WriteDocument(w, text);
     return std::move(w.out);
+}
+
+bool DumpRichTextJson(const RichText& text, const std::function<bool(std::string_view)>& sink) {
+    JsonWriter w(&sink);
+    WriteDocument(w, text);
+    return w.Flush(true);
 }

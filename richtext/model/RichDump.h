@@ -11,8 +11,14 @@
 
 #include "richtext/model/RichText.h"
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 std::string DumpRichTextJson(const RichText& text);
+// The same text handed to `sink` in pieces of a few tens of kilobytes (each ends between two
+// parts), so that a caller can write a dump larger than memory would hold whole. Stops as soon
+// as the sink answers false, and answers whether every piece was taken.
+bool DumpRichTextJson(const RichText& text, const std::function<bool(std::string_view)>& sink);
 // The parts of one part list, unpacked against `styles`: the value of "parts".
 std::string DumpRichTxtPartsJson(const RichTxt& txt, const RichStyles& styles);

@@ -163,14 +163,19 @@ RichParagraph RichTxt::GetPara(int i, const RichStyles& styles) const {
 
 std::u16string RichTxt::GetPlainText() const {
     std::u16string out;
+    WritePlainText([&](std::u16string_view s) { out += s; });
+    return out;
+}
+
+void RichTxt::WritePlainText(const std::function<void(std::u16string_view)>& sink) const {
     for (int i = 0; i < GetPartCount(); i++) {
-        if (i) out += u"\r\n";
+        if (i) sink(u"\r\n");
         const Part& part = parts_[size_t(i)];
         if (!part.table) {
             RichParagraph para;
             // The styles matter only to formats; the text comes out the same against any.
             para.Unpack(part.para.content, part.para.objects, RichStyles::DefaultStyle().format);
-            out += para.GetPlainText();
+            sink(para.GetPlainText());
             continue;
         }
         const RichTable& table = *part.table;
@@ -178,12 +183,11 @@ std::u16string RichTxt::GetPlainText() const {
         for (int r = 0; r < table.GetRowCount(); r++)
             for (int c = 0; c < table.GetColumnCount(); c++) {
                 if (!table.IsLive(r, c)) continue;
-                if (!first) out += u"\r\n";
+                if (!first) sink(u"\r\n");
                 first = false;
-                out += table.GetCell(r, c).text.GetPlainText();
+                table.GetCell(r, c).text.WritePlainText(sink);
             }
     }
-    return out;
 }
 
 bool RichTxt::ForEachPara(ParaOp& op) {

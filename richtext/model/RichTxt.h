@@ -5,8 +5,10 @@
 #include "richtext/model/RichParagraph.h"
 
 #include <cassert>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class RichTable;
@@ -157,6 +159,9 @@ public:
     void SetTable(int i, RichTable&& table);
     RichParagraph GetPara(int i, const RichStyles& styles) const;
     std::u16string GetPlainText() const;
+    // The same text handed to `sink` a paragraph (or a separator) at a time, so that a caller
+    // can write it out without holding it whole; a surrogate pair is never split between calls.
+    void WritePlainText(const std::function<void(std::u16string_view)>& sink) const;
     bool ForEachPara(ParaOp& op);
     void Invalidate();
     // Scales every part by m/d: paragraphs are unpacked against `old_styles`, zoomed and stored

@@ -205,4 +205,33 @@ TEST(QtfTable, DumpShowsTablesInFull) {
     EXPECT_NE(json.find("\"runs\":[{\"text\":\"b\""), std::string::npos);
 }
 
+// The dump handed out in pieces is the same text, cut only before a part, and a sink that
+// refuses a piece is given nothing more.
+TEST(QtfTable, DumpInPiecesIsTheWholeDumpAndStopsWhenRefused) {
+    std::string qtf;
+    for (int i = 0; i < 400; i++) qtf += "{{1:1 a" + std::to_string(i) + ":: b}}x&";
+    const RichText text = ReadQtfDocument(qtf);
+    const std::string whole = DumpRichTextJson(text);
+    ASSERT_GT(whole.size(), 3u * 64 * 1024) << "several pieces";
+
+    std::vector<std::string> pieces;
+    EXPECT_TRUE(DumpRichTextJson(text, [&](std::string_view s) {
+        pieces.emplace_back(s);
+        return true;
+    }));
+    EXPECT_GT(pieces.size(), 2u);
+    std::string joined;
+    for (const std::string& piece : pieces) {
+        joined += piece;
+        if (&piece != &pieces.back()) {
+            EXPECT_TRUE(joined.back() == '}' || joined.back() == '[') << "cut between parts";
+        }
+    }
+    EXPECT_EQ(joined, whole);
+
+    int calls = 0;
+    EXPECT_FALSE(DumpRichTextJson(text, [&](std::string_view) { return ++calls < 2; }));
+    EXPECT_EQ(calls, 2);
+}
+
 } // namespace
