@@ -3,9 +3,84 @@
 #include "toolkit/Cursors.h"
 #include "toolkit/ImageList.h"
 
+#include <QCoreApplication>
 #include <QPixmap>
 
 #include <cstring>
+#include <functional>
+#include <list>
+#include <string_view>
+#include <unordered_map>
+
+namespace {
+
+// Icons made so far, by the pixels they show, least recently used out. Tool bars and menus are
+// filled again on every change (a new topic, a menu opening) with the same images; handing back
+// the same icon each time keeps the pixmaps Qt caches per icon (its disabled and active looks)
+// to one set per picture, where a fresh icon would add a set each time.
+class IconCache {
+public:
+    QIcon Get(const Image& image) {
+        const auto* bytes = reinterpret_cast<const char*>(image.Pixels());
+        size_t key = std::hash<std::string_view>{}({bytes, image.GetLength() * sizeof(RGBA)});
+        auto [first, last] = index_.equal_range(key);
+        for (auto it = first; it != last; ++it)
+            if (Same(it->second->image, image)) {
+                lru_.splice(lru_.begin(), lru_, it->second);
+                return it->second->icon;
+            }
+        if (lru_.empty()) qAddPostRoutine([] { Instance().Clear(); }); // before Qt is gone
+        lru_.push_front({key, image, QIcon(QPixmap::fromImage(toolkit_internal::ToQImage(image)))});
+        index_.emplace(key, lru_.begin());
+        cost_ += Cost(image);
+        while (cost_ > kMaxCost && lru_.size() > 1) {
+            const Entry& old = lru_.back();
+            cost_ -= Cost(old.image);
+            auto [from, to] = index_.equal_range(old.key);
+            for (auto it = from; it != to; ++it)
+                if (it->second == std::prev(lru_.end())) {
+                    index_.erase(it);
+                    break;
+                }
+            lru_.pop_back();
+        }
+        return lru_.front().icon;
+    }
+
+    static IconCache& Instance() {
+        static IconCache cache;
+        return cache;
+    }
+
+private:
+    // About 4 MB of pixels; an entry costs its pixels and a little for the icon around them.
+    static constexpr int64_t kMaxCost = 1 << 20;
+    static constexpr int64_t kEntryOverhead = 64;
+
+    struct Entry {
+        size_t key;
+        Image image;
+        QIcon icon;
+    };
+
+    static int64_t Cost(const Image& image) { return int64_t(image.GetLength()) + kEntryOverhead; }
+    static bool Same(const Image& a, const Image& b) {
+        return a.GetId() == b.GetId() ||
+               (a.GetSize() == b.GetSize() &&
+                std::memcmp(a.Pixels(), b.Pixels(), a.GetLength() * sizeof(RGBA)) == 0);
+    }
+    void Clear() {
+        index_.clear();
+        lru_.clear();
+        cost_ = 0;
+    }
+
+    std::list<Entry> lru_; // most recently used first
+    std::unordered_multimap<size_t, std::list<Entry>::iterator> index_;
+    int64_t cost_ = 0;
+};
+
+} // namespace
 
 namespace toolkit_internal {
 
@@ -29,7 +104,7 @@ Image FromQImage(const QImage& image) {
 
 QIcon ToQIcon(const Image& image) {
     if (image.IsEmpty()) return {};
-    return QIcon(QPixmap::fromImage(ToQImage(image)));
+    return IconCache::Instance().Get(image);
 }
 
 QCursor ToQCursor(const Image& image) {

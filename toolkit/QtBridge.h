@@ -30,7 +30,8 @@ inline std::string FromQString(const QString& s) {
 // A deep copy of the image's pixels (straight RGBA); a null QImage for an empty image.
 QImage ToQImage(const Image& image);
 Image FromQImage(const QImage& image);
-// An icon of the image; an empty icon for an empty image.
+// An icon of the image; an empty icon for an empty image. The same pixels give the same icon
+// (kept in a cache of about 4 MB of pixels), so that Qt's pixmaps made from it are reused.
 QIcon ToQIcon(const Image& image);
 // The Qt cursor for a cursor image: the system's shape for the standard cursors of
 // toolkit/Cursors.h, a bitmap cursor with the image's hot spot otherwise.

@@ -155,6 +155,28 @@ TEST_F(Bars, ClickedToolButtonMayRebuildItsOwnBar) {
     EXPECT_EQ(f.tools.GetItems().size(), 4u);
 }
 
+TEST_F(Bars, RebuiltBarsHandOutTheSameIconForTheSamePicture) {
+    // Bars are filled again on every change, each time with a fresh image of the same pixels.
+    Fixture f;
+    auto icon = [&](int i) { return f.tools.GetQToolBar()->actions().at(i)->icon(); };
+    qint64 dot = icon(0).cacheKey();
+    qint64 dimmed = icon(0).pixmap(16, QIcon::Disabled).cacheKey();
+    EXPECT_EQ(icon(2).cacheKey(), dot);
+
+    f.tools.Set([&](Bar& bar) { f.Tools(bar); });
+    EXPECT_EQ(icon(0).cacheKey(), dot);
+    EXPECT_EQ(icon(0).pixmap(16, QIcon::Disabled).cacheKey(), dimmed)
+        << "the disabled look Qt derives from an icon is made once, not once per rebuild";
+    EXPECT_EQ(OpenSubMenu(f.menu.GetQMenuBar(), 1)->actions().at(0)->icon().cacheKey(), dot);
+
+    f.tools.Set([](Bar& bar) {
+        bar.Add(Image({16, 16}, std::vector<RGBA>(256, RGBA{255, 0, 0, 255})), [] {});
+        bar.Add(Image({16, 8}, std::vector<RGBA>(128, RGBA{0, 0, 255, 255})), [] {});
+    });
+    EXPECT_NE(icon(0).cacheKey(), dot) << "other pixels";
+    EXPECT_NE(icon(1).cacheKey(), dot) << "the same pixel values in another size";
+}
+
 TEST_F(Bars, MenuKeysAreFoundInClosedSubMenus) {
     Fixture f;
     EXPECT_TRUE(f.win.DispatchKey(K_F1));
