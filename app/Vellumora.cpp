@@ -42,6 +42,9 @@ void vellumora::MainMenu(Bar& bar) {
 }
 
 void vellumora::FileMenu(Bar& bar) {
+    bar.Add(t_("Print Preview…"), GetImage("CtrlImg", "print"), [this] { PreviewTopic(); })
+        .Key(K_CTRL | K_SHIFT | K_P)
+        .Help(t_("Show the pages of the topic as printing prints them"));
     bar.Add(t_("Exit"), vellumoraImg::Exit(), [this] { Quit(); })
         .Key(K_CTRL_X)
         .Help(t_("Quit running this program"));

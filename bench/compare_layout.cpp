@@ -12,7 +12,9 @@
 // line heights computed beforehand, as the page flow caches them); paint.qt_textlayout, ms to
 // draw the same lines from QTextLayouts laid out beforehand into a QImage of that size;
 // paint.ratio, engine time over Qt's; find.paint, ms to paint the paint.engine frame with its
-// first 500 words highlighted as found text, and find.paint.ratio, that time over paint.engine's.
+// first 500 words highlighted as found text, and find.paint.ratio, that time over paint.engine's;
+// dark.paint, ms to paint that frame on dark paper with its colours mapped for it, and
+// dark.paint.ratio, that time over paint.engine's.
 // The corpus is VELLUMORA_BENCH_LAYOUT_SIZE bytes (1M).
 #include "bench/corpus/Corpus.h"
 #include "bench/harness/Figures.h"
@@ -37,6 +39,7 @@ constexpr int kLayoutWidth = 5000;                       // dots
 constexpr int kZoomM = 160, kZoomD = 1000;               // the browser's scale
 constexpr int kFrameWidth = 1280;                        // pixels
 constexpr int kFrameHeight = 800;                        // pixels
+constexpr Color kDarkPaper = Color(36, 36, 36);          // a dark theme's paper
 constexpr int kQtWidth = kLayoutWidth * kZoomM / kZoomD; // 800 pixels
 constexpr int kQtPixelSize = 100 * kZoomM / kZoomD;      // 16 pixels
 
@@ -227,6 +230,26 @@ void BM_FindPaint(benchmark::State& state) {
 }
 FIGURE_BENCHMARK(BM_FindPaint);
 
+// The paint.engine frame under a dark theme: every colour mapped for a dark paper.
+void BM_DarkPaint(benchmark::State& state) {
+    const Corpus& c = GetCorpus();
+    const Frame& frame = EngineFrame();
+    RichPaintContext pc;
+    pc.zoom_m = kZoomM;
+    pc.zoom_d = kZoomD;
+    pc.bottom = {0, kFrameHeight * kZoomD / kZoomM};
+    pc.dark_paper = kDarkPaper;
+    ImageDraw draw(kFrameWidth, kFrameHeight);
+    SimplePageDraw pw(draw);
+    for (auto _ : state) {
+        draw.DrawRect(0, 0, kFrameWidth, kFrameHeight, kDarkPaper);
+        for (size_t i = 0; i < frame.starts.size(); i++)
+            PaintParagraph(c.paragraphs[i], pw, kPage, frame.starts[i], pc, {}, {});
+    }
+    state.counters["lines"] = frame.lines;
+}
+FIGURE_BENCHMARK(BM_DarkPaint);
+
 struct QtFrame {
     std::vector<std::unique_ptr<QTextLayout>> layouts;
     std::vector<qreal> tops;
@@ -303,5 +326,9 @@ int main(int argc, char** argv) {
                                       " words highlighted as found text"));
     figures.Add(bench::Ratio{"find.paint.ratio", "find.paint", "paint.engine",
                              "time with found text / time without", bench::AtMost(1.2)});
+    figures.Add(bench::TimeFigure("dark.paint", "BM_DarkPaint",
+                                  "the paint.engine frame on dark paper, colours mapped"));
+    figures.Add(bench::Ratio{"dark.paint.ratio", "dark.paint", "paint.engine",
+                             "time on dark paper / time on white", bench::AtMost(1.1)});
     return figures.Run(argc, argv);
 }

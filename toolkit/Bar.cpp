@@ -1,11 +1,13 @@
 #include "toolkit/Bar.h"
 
+#include "draw/DarkColors.h"
 #include "toolkit/QtBridge.h"
 #include "toolkit/Translate.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -243,6 +245,24 @@ void MenuBar::Layout() {
 // --- ToolBar
 // --------------------------------------------------------------------------------------
 
+Image ToolBarIcon(const Image& image, Color bar) {
+    // Icons are drawn for light bars; parts weaker than this against a dark bar are lifted.
+    constexpr double kMinIconContrast = 3.0;
+    if (image.IsEmpty() || !IsDarkPaper(bar)) return image;
+    std::vector<RGBA> pixels(image.Pixels(), image.Pixels() + image.GetLength());
+    bool changed = false;
+    for (RGBA& p : pixels) {
+        if (p.a == 0) continue;
+        const Color c(p.r, p.g, p.b);
+        if (ContrastRatio(c, bar) >= kMinIconContrast) continue;
+        const Color m = DarkInk(c, bar);
+        p = {uint8_t(m.GetR()), uint8_t(m.GetG()), uint8_t(m.GetB()), p.a};
+        changed = true;
+    }
+    if (!changed) return image;
+    return Image(image.GetSize(), std::move(pixels), image.GetHotSpot(), image.GetDots());
+}
+
 ToolBar::ToolBar() : FrameCtrl(TOP), bar_(new QToolBar(this)) {
     bar_->setIconSize(QSize(16, 16));
     bar_->setFloatable(false);
@@ -256,6 +276,18 @@ void ToolBar::Set(std::function<void(Bar&)> proc) {
     Bar bar(Bar::TOOL);
     if (proc) proc(bar);
     items_ = bar.GetItems();
+    Rebuild();
+}
+
+void ToolBar::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::PaletteChange || e->type() == QEvent::ApplicationPaletteChange)
+        Rebuild();
+    FrameCtrl::changeEvent(e);
+}
+
+void ToolBar::Rebuild() {
+    const QColor window = palette().color(QPalette::Active, QPalette::Window);
+    const Color face(window.red(), window.green(), window.blue());
     HelpFn help = [this](const std::string& text) {
         if (WhenHelp) WhenHelp(text);
     };
@@ -266,7 +298,8 @@ void ToolBar::Set(std::function<void(Bar&)> proc) {
     for (const Bar::Item& item : items_) {
         switch (item.type) {
         case Bar::Item::ACTION: {
-            QAction* a = new QAction(ToQIcon(item.image), ToQString(item.text), bar_);
+            QAction* a =
+                new QAction(ToQIcon(ToolBarIcon(item.image, face)), ToQString(item.text), bar_);
             std::string tip = item.tip.empty() ? item.text : item.tip;
             if (item.key) tip += " (" + GetKeyDesc(item.key) + ")";
             a->setToolTip(ToQString(tip));

@@ -144,10 +144,21 @@ public:
     bool HotKey(dword key) override;
     void Layout() override;
 
+protected:
+    // A new desktop palette: the buttons are built again, with icons for the new bar colour.
+    void changeEvent(QEvent* e) override;
+
 private:
+    void Rebuild();
+
     QToolBar* bar_;
     std::deque<Bar::Item> items_;
 };
+
+// The icon a tool bar of colour `bar` shows for `image`: on a dark bar (IsDarkPaper), every
+// pixel that stands out from the bar by less than 3:1 is lightened with the dark theme's ink
+// for it, hue kept; on a light bar the image itself.
+Image ToolBarIcon(const Image& image, Color bar);
 
 // The status bar, a frame at the bottom of its window. An empty text shows the default text,
 // the translated "Ready".

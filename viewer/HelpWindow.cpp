@@ -142,7 +142,16 @@ void HelpWindow::Reload() {
 void HelpWindow::PrintTopic() {
     TopicPage page = ReadPage(current_link);
     RichText document = ReadQtfDocument(page.text, false, 0);
-    PrintResult result = PrintDocument(document, kPrintPage, 0, {});
+    ReportPrintFailure(PrintDocument(document, kPrintPage, 0, {}));
+}
+
+void HelpWindow::PreviewTopic() {
+    TopicPage page = ReadPage(current_link);
+    RichText document = ReadQtfDocument(page.text, false, 0);
+    ReportPrintFailure(PreviewDocument(document, kPrintPage, {}));
+}
+
+void HelpWindow::ReportPrintFailure(const PrintResult& result) {
     if (result.status != PrintResult::FAILED) return;
     std::string message =
         QString(t_("Printing failed: %1")).arg(QString::fromStdString(result.error)).toStdString();

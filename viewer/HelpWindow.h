@@ -23,6 +23,7 @@
 #include "richtext/model/RichText.h"
 #include "toolkit/Toolkit.h"
 #include "topics/TopicStore.h"
+#include "viewer/PrintJob.h"
 #include "viewer/RichTextView.h"
 
 #include <functional>
@@ -67,6 +68,9 @@ public:
     // Prints the current topic as written (without the text size) on a 3968 x 6074-dot page.
     // A failure gives "Printing failed: <what failed>" in a message box and as status text.
     void PrintTopic();
+    // Shows the pages PrintTopic would print in the print preview dialog, from which the user
+    // can print them; a failure is reported as PrintTopic reports it.
+    void PreviewTopic();
     // The tool bar's content: "Go Back", "Go Forward", gap, "Font size", gap, "Print", then
     // ExtendToolBar. RefreshToolBar rebuilds the tool bar from it.
     void FillToolBar(Bar& bar);
@@ -109,6 +113,8 @@ private:
     void GoHistory(std::vector<HistoryEntry>& from, std::vector<HistoryEntry>& to);
     // Hands a text to WhenStatus, when set.
     void Status(const std::string& text);
+    // "Printing failed: <what failed>" as status text and in a message box, for a failure.
+    void ReportPrintFailure(const PrintResult& result);
 
     bool syncing_tree = false; // ShowTopic is selecting the tree node of the topic shown
 };

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QPageLayout>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QString>
@@ -145,6 +146,16 @@ bool PrintJob::Open(const PrintChoices& choices) {
     return true;
 }
 
+PrintChoices ChoicesOf(const QPrinter& printer) {
+    PrintChoices choices;
+    choices.page_range = printer.printRange() == QPrinter::PageRange;
+    choices.from = printer.fromPage();
+    choices.to = printer.toPage();
+    choices.copies = printer.copyCount();
+    choices.collate = printer.collateCopies();
+    return choices;
+}
+
 bool PrintJob::Execute() {
     error_.clear();
     if (!printer_) {
@@ -173,12 +184,7 @@ bool PrintJob::Execute() {
     dialog.setMinMax(min_page_, max_page_);
     if (dialog.exec() != QDialog::Accepted) return false;
 
-    PrintChoices choices;
-    choices.page_range = printer_->printRange() == QPrinter::PageRange;
-    choices.from = printer_->fromPage();
-    choices.to = printer_->toPage();
-    choices.copies = printer_->copyCount();
-    choices.collate = printer_->collateCopies();
+    const PrintChoices choices = ChoicesOf(*printer_);
     // The copies are in the page list; the device must not multiply them again.
     printer_->setCopyCount(1);
     return Open(choices);
@@ -274,4 +280,29 @@ PrintResult PrintDocument(const RichText& text, const Rect& page, QPrinter& prin
     job.UsePrinter(printer).MinMaxPage(0, GetHeight(text, page).page);
     bool executed = job.Execute(choices);
     return PrintWithJob(job, text, page, executed);
+}
+
+PrintResult PrintOnChosenPrinter(const RichText& text, const Rect& page, QPrinter& printer,
+                                 const std::string& name) {
+    const PrintChoices choices = ChoicesOf(printer);
+    printer.setCopyCount(1);
+    return PrintDocument(text, page, printer, choices, name);
+}
+
+PrintResult PreviewDocument(const RichText& text, const Rect& page, const std::string& name) {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return Failed(t_("there is no window to show the print preview in"));
+    // The printer PrintDocument's dialog starts from.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Portrait);
+    QPrintPreviewDialog dialog(&printer, QApplication::activeWindow());
+    PrintResult last;
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* p) {
+        if (p) last = PrintOnChosenPrinter(text, page, *p, name);
+    });
+    // The preview paints the same printer as its print button prints: only an accepted
+    // dialog printed.
+    if (dialog.exec() != QDialog::Accepted)
+        return last.status == PrintResult::FAILED ? last : PrintResult{};
+    return last;
 }

@@ -146,3 +146,16 @@ PrintResult PrintDocument(const RichText& text, const Rect& page, int current_pa
 // The same on a given printer with the dialog's choices given.
 PrintResult PrintDocument(const RichText& text, const Rect& page, QPrinter& printer,
                           const PrintChoices& choices, const std::string& name = {});
+
+// The choices a print dialog left in `printer`: its page range, copies and collation.
+PrintChoices ChoicesOf(const QPrinter& printer);
+
+// Shows the pages of the text on `page` in the print preview dialog, as PrintDocument prints
+// them: the same printer set-up, page flow, centring and footer. The user can print from the
+// preview. Printed when the user did, cancelled when the preview was closed without printing,
+// failed when printing failed or there is no window to show the preview in.
+PrintResult PreviewDocument(const RichText& text, const Rect& page, const std::string& name = {});
+// What the preview paints, and its print button prints, on the printer it hands over: the pages
+// the choices left in the printer ask for (ChoicesOf), out of all the text's pages.
+PrintResult PrintOnChosenPrinter(const RichText& text, const Rect& page, QPrinter& printer,
+                                 const std::string& name = {});

@@ -8,6 +8,8 @@
 #include "richtext/model/Utf8.h"
 #include "richtext/qtf/Qtf.h"
 
+#include <QEvent>
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -27,6 +29,8 @@ constexpr Color kMatchColor = Color(255, 226, 110);
 constexpr Color kCurrentMatchColor = Color(255, 150, 40);
 constexpr Color kDarkMatchColor = Color(110, 90, 0);
 constexpr Color kDarkCurrentMatchColor = Color(170, 70, 0);
+// The highlight of a labelled paragraph on dark paper (the light one is the context's default).
+constexpr Color kDarkHighlightColor = Color(90, 80, 0);
 
 int GreyLevel(Color c) {
     return (c.GetR() * 77 + c.GetG() * 151 + c.GetB() * 28) >> 8;
@@ -77,6 +81,7 @@ RichTextView::RichTextView() : background(SColorPaper()) {
     scroll_bar.WhenScroll = [this] { Scrolled(); };
     WantFocus();
     SetBackground(background);
+    system_background = true;
     LinkAction = [](const std::string& link) { LaunchWebBrowser(link); };
 }
 
@@ -177,6 +182,7 @@ void RichTextView::SetMargins(int pixels) {
 
 void RichTextView::SetBackground(Color color) {
     background = color;
+    system_background = false;
     // Only a view that fills its background can have its pixels moved when it scrolls.
     setAttribute(Qt::WA_OpaquePaintEvent, !background.IsNull());
     Refresh();
@@ -198,7 +204,9 @@ RichTextView& RichTextView::NoFrame() {
 
 void RichTextView::Paint(Draw& w) {
     Size size = GetSize();
-    if (!background.IsNull()) w.DrawRect(0, 0, size.cx, size.cy, background);
+    const Color system_paper = SColorPaper();
+    const Color fill = system_background ? system_paper : background;
+    if (!fill.IsNull()) w.DrawRect(0, 0, size.cx, size.cy, fill);
     w.Clipoff(margin_left, margin_top, size.cx - margin_left - margin_right,
               size.cy - margin_top - margin_bottom);
 
@@ -216,15 +224,20 @@ void RichTextView::Paint(Draw& w) {
     pc.bottom = {0, int(std::min<int64_t>(int64_t(pos) + VisibleHeight(), INT_MAX))};
     pc.use_object_cache = true;
     pc.objects_as_boxes = resizing;
-    pc.system_colors = GreyLevel(SColorPaper()) < kDarkPaperLevel;
+    // A dark system paper means a dark theme: the document's colours are mapped for the paper
+    // the view shows (unless the view was given a light paper of its own, which keeps them).
+    const Color paper = fill.IsNull() ? system_paper : fill;
+    const bool dark = GreyLevel(system_paper) < kDarkPaperLevel && IsDarkPaper(paper);
+    if (dark) {
+        pc.dark_paper = paper;
+        pc.highlight_color = kDarkHighlightColor;
+    }
     pc.matches = matches;
     pc.current_match = current_match;
     if (!matches.empty() || !current_match.IsEmpty()) {
-        pc.match_color = !match_color.IsNull() ? match_color
-                         : pc.system_colors    ? kDarkMatchColor
-                                               : kMatchColor;
+        pc.match_color = !match_color.IsNull() ? match_color : dark ? kDarkMatchColor : kMatchColor;
         pc.current_match_color = !current_match_color.IsNull() ? current_match_color
-                                 : pc.system_colors            ? kDarkCurrentMatchColor
+                                 : dark                        ? kDarkCurrentMatchColor
                                                                : kCurrentMatchColor;
     }
 
@@ -236,6 +249,12 @@ void RichTextView::Paint(Draw& w) {
     ::Paint(document, pw, LayoutPage(), pc);
     w.End();
     w.End();
+}
+
+void RichTextView::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::PaletteChange || e->type() == QEvent::ApplicationPaletteChange)
+        Refresh();
+    Ctrl::changeEvent(e);
 }
 
 void RichTextView::Scrolled() {

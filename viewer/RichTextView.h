@@ -49,6 +49,7 @@ public:
     // The same margin, in pixels, on every side.
     void SetMargins(int pixels);
     // The colour the view is filled with; Null leaves the background unpainted (transparent).
+    // Until it is called the view follows the system paper colour, also when it changes.
     void SetBackground(Color color);
 
     // Scrolls to the first paragraph labelled `label` (exact comparison) and, when `highlight`,
@@ -138,6 +139,10 @@ public:
     bool Key(dword key, int count) override;
     void Layout() override;
 
+protected:
+    // A new desktop palette: the view repaints with the new paper (and the dark theme follows).
+    void changeEvent(QEvent* e) override;
+
 private:
     // The layout page: (0, 0) to (layout width, INT_MAX).
     Rect LayoutPage() const;
@@ -155,6 +160,7 @@ private:
 
     int margin_left = 0, margin_top = 0, margin_right = 0, margin_bottom = 0;
     Color background;
+    bool system_background = true; // until SetBackground: fill with the current system paper
     int zoom_m = 0, zoom_d = 0;
     int page_width = 3968;
     ScrollBar scroll_bar;

@@ -48,6 +48,8 @@ constexpr int kMaxZoomDown = 100;
 constexpr int64_t kMaxPngPixels = int64_t(1) << 26;
 // The page rectangle printing uses (the browser's).
 constexpr Rect kPrintPage = {0, 0, 3968, 6074};
+// The paper of `png --dark`: the dark grey of common dark desktop themes.
+constexpr Color kDarkPaper = Color(36, 36, 36);
 
 const char kUsage[] = R"(usage: qtf COMMAND [ARGS]
 
@@ -56,9 +58,11 @@ Reads QTF rich text with Vellumora's engine, without a window.
 commands:
   qtf text FILE [-o OUT]      the document's plain text in UTF-8 (parts joined by CR LF)
   qtf dump FILE [-o OUT]      the document model as JSON
-  qtf png FILE -o OUT.png [--width PIXELS] [--zoom M/D]
+  qtf png FILE -o OUT.png [--width PIXELS] [--zoom M/D] [--dark]
                               the document as the viewer shows it: one endless page,
-                              PIXELS wide (default 800) at zoom M/D (default 160/1000)
+                              PIXELS wide (default 800) at zoom M/D (default 160/1000);
+                              --dark: as a dark desktop theme shows it, on dark grey
+                              paper with the document's colours mapped for it
   qtf pdf FILE -o OUT.pdf [--paper a4|letter]
                               the document as printing prints it (default paper a4)
   qtf topics                  the compiled-in topics: link, title, stored and QTF sizes
@@ -85,6 +89,7 @@ struct Options {
     std::optional<std::string> output;
     std::optional<std::string> width, zoom, paper;
     bool strict = false;
+    bool dark = false;
     bool help = false;
 };
 
@@ -113,6 +118,8 @@ std::optional<std::string> ParseOptions(int argc, char** argv, Options& o) {
             o.help = true;
         else if (a == "--strict")
             o.strict = true;
+        else if (a == "--dark")
+            o.dark = true;
         else if (a == "-o" || a == "--output")
             error = value(o.output);
         else if (a == "--width")
@@ -251,8 +258,12 @@ int RenderPng(const RichText& text, const Options& o) {
         height = cut;
     }
     ImageDraw draw(width, height);
-    draw.DrawRect(0, 0, width, height, Color(255, 255, 255));
-    Paint(text, zoom_m, zoom_d, draw, 0, 0, width);
+    RichPaintContext pc;
+    pc.zoom_m = zoom_m;
+    pc.zoom_d = zoom_d;
+    if (o.dark) pc.dark_paper = kDarkPaper;
+    draw.DrawRect(0, 0, width, height, o.dark ? kDarkPaper : Color(255, 255, 255));
+    Paint(text, draw, 0, 0, width, pc);
     if (auto error = WriteOutput(o.output, EncodePNG(draw.GetImage()))) return Fail(*error);
     return 0;
 }
@@ -322,13 +333,13 @@ int Run(int argc, char** argv) {
         size_t want = c == "topics" ? 0 : 1;
         if (o.args.size() != want)
             return Usage(c == "topics" ? "topics takes no argument" : "topic takes one LINK");
-        if (o.output || o.width || o.zoom || o.paper || o.strict)
+        if (o.output || o.width || o.zoom || o.paper || o.strict || o.dark)
             return Usage(c + " takes no options");
         return c == "topics" ? ListTopicsCommand() : ShowTopicCommand(o.args[0]);
     }
     if (c == "search") {
         if (o.args.empty()) return Usage("search takes a QUERY and FILEs if any");
-        if (o.output || o.width || o.zoom || o.paper || o.strict)
+        if (o.output || o.width || o.zoom || o.paper || o.strict || o.dark)
             return Usage("search takes no options");
         std::vector<SearchDocument> documents;
         if (o.args.size() == 1) documents = CompiledInDocuments();
@@ -344,7 +355,8 @@ int Run(int argc, char** argv) {
     if (c != "text" && c != "dump" && c != "png" && c != "pdf")
         return Usage("unknown command " + c);
     if (o.args.size() != 1) return Usage(c + " takes one FILE");
-    if ((o.width || o.zoom) && c != "png") return Usage("--width and --zoom belong to png");
+    if ((o.width || o.zoom || o.dark) && c != "png")
+        return Usage("--width, --zoom and --dark belong to png");
     if (o.paper && c != "pdf") return Usage("--paper belongs to pdf");
     if ((c == "png" || c == "pdf") && (!o.output || *o.output == "-"))
         return Usage(c + " needs an output file: -o OUT." + c);

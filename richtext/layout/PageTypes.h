@@ -2,6 +2,7 @@
 // paint context, label positions and page-by-page drawing targets.
 #pragma once
 
+#include "draw/DarkColors.h"
 #include "draw/Draw.h"
 #include "richtext/model/RichFormat.h"
 #include "richtext/model/RichRange.h"
@@ -58,6 +59,9 @@ struct RichPaintContext {
     int highlight_pos = -1;
     Color highlight_color = Color(255, 255, 0);
     bool system_colors = false;
+    // When not Null, the paper is this dark colour and the document's colours are mapped for it
+    // (Ink for text and lines, Fill for backgrounds); system_colors is then left false.
+    Color dark_paper = Color::Null();
     // Found text: every range of `matches` is filled with match_color under its characters,
     // full line height, like a selection but beneath the text; `current_match` over it in
     // current_match_color. Ranges are sorted by begin and do not overlap; the caller owns them
@@ -72,6 +76,8 @@ struct RichPaintContext {
 
     // z(v) = v * m / d, 64-bit product, truncated toward zero; 0 when d is 0.
     int Z(int v) const { return ZoomLength(v, zoom_m, zoom_d); }
+    Color Ink(Color c) const { return dark_paper.IsNull() ? c : DarkInk(c, dark_paper); }
+    Color Fill(Color c) const { return dark_paper.IsNull() ? c : DarkFill(c, dark_paper); }
 };
 
 // One label or index entry found by a position query.

@@ -19,7 +19,7 @@ namespace {
 constexpr int kMaxRepeats = limits::kMaxPaintRepeats;
 
 Color TextColor(const RichRunFormat& f, const RichPaintContext& pc) {
-    return pc.system_colors ? SColorText() : f.text_color;
+    return pc.system_colors ? SColorText() : pc.Ink(f.text_color);
 }
 
 class ParaPainter {
@@ -229,7 +229,7 @@ private:
 
         if (!f.background.IsNull() && !highlighted_)
             w.DrawRect(X, Z(y), W, Z(bottom) - Z(y),
-                       pc_.system_colors ? SColorPaper() : f.background);
+                       pc_.system_colors ? SColorPaper() : pc_.Fill(f.background));
         Matches(w, a, b, X, y, bottom);
         if (!f.index_entry.empty() && !pc_.index_entry_color.IsNull())
             w.DrawRect(X, B, W, 2, pc_.index_entry_color);
@@ -257,7 +257,7 @@ private:
         }
         if (!f.link_target.empty() && !pc_.link_color.IsNull()) {
             font.Underline();
-            if (!pc_.system_colors) ink = pc_.link_color;
+            if (!pc_.system_colors) ink = pc_.Ink(pc_.link_color);
         }
 
         text_.assign(l_.chars.begin() + a, l_.chars.begin() + b);
@@ -265,7 +265,8 @@ private:
         for (int k = a; k < b; ++k) {
             char16_t& c = text_[size_t(k - a)];
             const int adv = zdx_[size_t(k)];
-            if (c >= 10 && c <= 12) TabFill(w, c, zx, zx + adv, B - fm.Ascent(), font);
+            if (c >= 10 && c <= 12)
+                TabFill(w, c, zx, zx + adv, B - fm.Ascent(), font, pc_.Ink(Color(0, 0, 0)));
             if (!pc_.code_color.IsNull() && (c == 32 || c == 160 || (c >= 9 && c <= 12))) {
                 const Image& img = RichTextImg(c == 32    ? "SpaceChar"
                                                : c == 160 ? "HardSpaceChar"
@@ -288,13 +289,13 @@ private:
 
     // The fill of a tab from x0 to x1, at multiples of the fill character's width counted from
     // the surface's origin.
-    static void TabFill(Draw& w, char16_t unit, int x0, int x1, int top, Font font) {
+    static void TabFill(Draw& w, char16_t unit, int x0, int x1, int top, Font font, Color ink) {
         const char16_t c = unit == 10 ? u'.' : unit == 11 ? u'-' : u'_';
         const int cw = GetFontMetrics(font).Advance(c);
         if (cw <= 0) return;
         int x = x0 >= 0 ? (x0 + cw - 1) / cw * cw : -(-x0 / cw * cw);
         for (int n = 0; x + cw <= x1 && n < kMaxRepeats; x += cw, ++n)
-            w.DrawText(x, top, &c, 1, font, Color(0, 0, 0));
+            w.DrawText(x, top, &c, 1, font, ink);
     }
 
     // Object character k: its size as laid out (the object's display size, within bounds).
@@ -307,7 +308,7 @@ private:
                      ZoomLength(cm.ascent + cm.ydelta, m, d)};
         const int h = bottom - y;
         if (!run.format.background.IsNull())
-            w.DrawRect(Z(x), Z(y), s.cx, Z(h), run.format.background);
+            w.DrawRect(Z(x), Z(y), s.cx, Z(h), pc_.Fill(run.format.background));
         Matches(w, k, k + 1, Z(x), y, bottom);
         w.Clipoff(Z(x), Z(baseline - cm.ascent), s.cx, s.cy);
         if (pc_.objects_as_boxes)
@@ -331,7 +332,7 @@ private:
             const int t = std::max(Z(h / 4), 1);
             const Rect inner{outer.left + t, outer.top + t, outer.right - t, outer.bottom - t};
             const Color ink = TextColor(f.run_format, pc_);
-            const Color paper = pc_.system_colors ? SColorPaper() : Color(255, 255, 255);
+            const Color paper = pc_.system_colors ? SColorPaper() : pc_.Fill(Color(255, 255, 255));
             if (round) {
                 w.DrawEllipse(outer.left, outer.top, outer.Width(), outer.Height(), ink);
                 if (bullet == RichBullet::Ring)

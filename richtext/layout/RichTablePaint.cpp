@@ -55,7 +55,7 @@ public:
         for (int i = 0; i < rows; ++i)
             if (PaintRow(e_.main, i, 0, pg, pc_, cell_selection)) break;
 
-        Color frame_color = f.frame_color;
+        Color frame_color = pc_.Ink(f.frame_color);
         if (!pc_.code_color.IsNull()) {
             if (fz == 0) {
                 fz = 1;
@@ -73,7 +73,7 @@ public:
                 hc.table_selection = 0;
                 hc.match_origin = match_origin_; // header rows are the table's first cells
                 for (int i = 0; i < h; ++i) PaintRow(e_.header, i, p, hpg, hc, false);
-                Fill(w, pg.left, hpg.bottom, pg.right - pg.left, gz, f.grid_color);
+                Fill(w, pg.left, hpg.bottom, pg.right - pg.left, gz, pc_.Ink(f.grid_color));
             }
             const Rect u = frames_[k].second;
             const Rect r{u.left - fz, u.top - fz, u.right + fz, u.bottom + fz};
@@ -114,7 +114,7 @@ private:
         const PagePos py{row.cells_start.page + o, row.cells_start.y};
         int gz = ZoomMin1(f.grid_width, pc);
         const int grr = gz - gz / 2;
-        Color grid_color = f.grid_color;
+        Color grid_color = pc.Ink(f.grid_color);
         if (gz == 0 && !pc.code_color.IsNull()) {
             gz = 1;
             grid_color = pc.code_color;
@@ -183,11 +183,13 @@ private:
             PageRange(p, first, y0, e, y1, r, top, bottom);
             Draw& w = pw_.Page(p);
             const int height = bottom - top;
-            Fill(w, x0, top, x1 - x0, bt, f.border_color);
-            Fill(w, x0, top, bl, height, f.border_color);
-            Fill(w, x1 - br, top, br, height, f.border_color);
-            Fill(w, x0, bottom - bb, x1 - x0, bb, f.border_color);
-            Fill(w, x0 + bl, top + bt, x1 - br - bl - x0, bottom - bb - bt - top, f.background);
+            const Color border = pc.Ink(f.border_color);
+            Fill(w, x0, top, x1 - x0, bt, border);
+            Fill(w, x0, top, bl, height, border);
+            Fill(w, x1 - br, top, br, height, border);
+            Fill(w, x0, bottom - bb, x1 - x0, bb, border);
+            Fill(w, x0 + bl, top + bt, x1 - br - bl - x0, bottom - bb - bt - top,
+                 pc.Fill(f.background));
         }
         content.pos = CellTextOrigin(cell, cell_ctx, e);
         ::Paint(cell.text, pw_, content, pc);

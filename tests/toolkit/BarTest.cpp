@@ -1,5 +1,9 @@
 #include "ToolkitFixture.h"
 
+#include "draw/DarkColors.h"
+
+#include <QApplication>
+
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
@@ -135,6 +139,45 @@ TEST_F(Bars, ToolBarKeepsOrderGapsSeparatorsAndEnabledStates) {
     EXPECT_TRUE(f.tools.GetQToolBar()->actions()[0]->isEnabled());
     EXPECT_TRUE(f.win.DispatchKey(K_ALT_LEFT));
     EXPECT_EQ(f.ran, (std::vector<std::string>{"back"}));
+}
+
+// Share of the visible pixels of `image` that stand out from `bar` by less than 3:1.
+double WeakShare(const Image& image, Color bar) {
+    int weak = 0, visible = 0;
+    for (size_t i = 0; i < image.GetLength(); ++i) {
+        const RGBA p = image.Pixels()[i];
+        if (p.a < 128) continue;
+        ++visible;
+        if (ContrastRatio(Color(p.r, p.g, p.b), bar) < 3) ++weak;
+    }
+    return visible ? double(weak) / visible : 0;
+}
+
+// The tool icons on a dark tool bar: the dark-blue "font_size" and every other toolkit icon
+// keep no part that the bar swallows; on a light bar they are the images themselves.
+TEST_F(Bars, ToolIconsAreLegibleOnDarkBars) {
+    const Color dark(45, 45, 45), light(240, 240, 240);
+    EXPECT_GT(WeakShare(GetImage("CtrlImg", "font_size"), dark), 0.3) << "the known bad one";
+    for (const char* name : {"help", "copy", "go_back", "go_forward", "font_size", "print"}) {
+        const Image img = GetImage("CtrlImg", name);
+        const Image icon = ToolBarIcon(img, dark);
+        EXPECT_EQ(icon.GetSize(), img.GetSize()) << name;
+        EXPECT_EQ(WeakShare(icon, dark), 0) << name;
+        for (size_t i = 0; i < img.GetLength(); ++i)
+            ASSERT_EQ(icon.Pixels()[i].a, img.Pixels()[i].a) << name << " keeps its shape";
+        EXPECT_EQ(ToolBarIcon(img, light).GetId(), img.GetId()) << name;
+    }
+
+    // A palette change rebuilds the buttons with icons for the new bar.
+    Fixture f;
+    const QPalette saved = QApplication::palette();
+    QPalette palette = saved;
+    palette.setColor(QPalette::Window, QColor(dark.GetR(), dark.GetG(), dark.GetB()));
+    QAction* before = f.tools.GetQToolBar()->actions().at(0);
+    QApplication::setPalette(palette);
+    EXPECT_TRUE(ProcessUntil([&] { return f.tools.GetQToolBar()->actions().at(0) != before; }));
+    EXPECT_EQ(f.tools.GetQToolBar()->actions().size(), 4);
+    QApplication::setPalette(saved);
 }
 
 TEST_F(Bars, ClickedToolButtonMayRebuildItsOwnBar) {

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QPageLayout>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -398,3 +400,55 @@ TEST_F(PrintPdfTest, CancelledDialogPrintsNothing) {
     printer_.reset();
     EXPECT_FALSE(QFile::exists(path_));
 }
+
+namespace {
+
+// The preview shows as many pages as printing the same document prints, on its own printer
+// (the default one printing starts from); closing it prints nothing.
+TEST_F(PrintPdfTest, PreviewShowsThePagesPrintingPrints) {
+    const RichText help = ReadQtfDocument(FindTopicPage("topic://vellumora/app/help$en-us").text);
+    ASSERT_TRUE(Print(help, kBrowserPage));
+    const int printed = PdfPages(path_);
+    ASSERT_GT(printed, 1);
+    const RichText three = ThreePages();
+    const struct {
+        const RichText* text;
+        int pages;
+    } cases[] = {{&help, printed}, {&three, 3}};
+    for (const auto& c : cases) {
+        int shown = -1;
+        QTimer poll; // the preview runs its own loop; look for it from there
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QPrintPreviewDialog*>(w); d && d->isVisible()) {
+                    auto* preview = d->findChild<QPrintPreviewWidget*>();
+                    if (!preview || preview->pageCount() == 0) return;
+                    poll.stop();
+                    shown = preview->pageCount();
+                    d->reject();
+                }
+        });
+        poll.start(20);
+        const PrintResult result = PreviewDocument(*c.text, kBrowserPage, "Preview test");
+        EXPECT_EQ(result.status, PrintResult::CANCELLED);
+        EXPECT_EQ(shown, c.pages);
+    }
+}
+
+// What the preview's print button prints: the range and copies chosen in its print dialog,
+// which it leaves in the printer.
+TEST_F(PrintPdfTest, PrintingFromThePreviewTakesTheChoicesLeftInThePrinter) {
+    QPrinter& printer = Printer("from-preview.pdf");
+    printer.setPrintRange(QPrinter::PageRange);
+    printer.setFromTo(2, 3);
+    printer.setCopyCount(2);
+    printer.setCollateCopies(false);
+    ASSERT_TRUE(bool(PrintOnChosenPrinter(ThreePages(), kBrowserPage, printer)));
+    printer_.reset();
+    ASSERT_EQ(PdfPages(path_), 4);
+    const char* expected[] = {"Bravo", "Bravo", "Charlie", "Charlie"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NE(PdfText(path_, i + 1).find(expected[i]), std::string::npos) << i + 1;
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 // The rich text view as a real widget on Qt's offscreen platform, driven by QTest events.
 #include "viewer/RichTextView.h"
 
+#include "draw/DarkColors.h"
 #include "richtext/layout/PageFlow.h"
 #include "richtext/qtf/Qtf.h"
 #include "richtext/search/RichSearch.h"
@@ -558,6 +559,67 @@ TEST_F(ViewTest, FoundTextIsPaintedUnderTheTextAndScrolledIntoView) {
     SetQtf(Lines(3));
     EXPECT_TRUE(view.GetMatches().empty());
     EXPECT_TRUE(view.GetCurrentMatch().IsEmpty());
+}
+
+// Restores the desktop palette a test changed (the application is shared by all tests).
+class PaletteGuard {
+public:
+    PaletteGuard() : saved_(QApplication::palette()) {}
+    ~PaletteGuard() { QApplication::setPalette(saved_); }
+
+private:
+    QPalette saved_;
+};
+
+// A dark desktop palette reaches the open view, which repaints on the dark paper with the
+// document's colours mapped for it; the light palette brings the colours back unchanged.
+TEST_F(ViewTest, DarkThemeMapsTheDocumentsColoursLive) {
+    PaletteGuard guard;
+    Open(500, 300);
+    // Large bold text, so that glyphs have cores of the exact ink.
+    SetQtf("[*+200@5 Navy heading]&[*+200 Black body ][*+200^topic://x^ link]&[*+200@6 Red]&"
+           "[*+200$9 On yellow]");
+    RecordingTextDraw recorder;
+    RecordInto(recorder);
+    auto count = [](const QImage& image, Color c) {
+        return CountPixels(image, image.rect(), [c](QRgb p) {
+            return qRed(p) == c.GetR() && qGreen(p) == c.GetG() && qBlue(p) == c.GetB();
+        });
+    };
+    const Color navy(0, 0, 128), black(0, 0, 0), blue(0, 0, 255), red(255, 0, 0);
+    const Color yellow(255, 255, 0);
+    QImage image = view.grab().toImage();
+    for (Color c : {navy, black, blue, red}) EXPECT_GT(count(image, c), 30);
+    EXPECT_GT(count(image, yellow), 500);
+
+    const Color paper(36, 36, 36);
+    const QPalette light = QApplication::palette();
+    QPalette dark = light;
+    dark.setColor(QPalette::Base, QColor(paper.GetR(), paper.GetG(), paper.GetB()));
+    dark.setColor(QPalette::Text, QColor(220, 220, 220));
+    dark.setColor(QPalette::Window, QColor(50, 50, 50));
+    QApplication::setPalette(dark);
+    ASSERT_TRUE(WaitForPaint(recorder)) << "the palette change repaints the view";
+    image = view.grab().toImage();
+    EXPECT_EQ(image.pixel(view.GetView().right - 5, view.GetView().bottom - 5),
+              qRgb(paper.GetR(), paper.GetG(), paper.GetB()));
+    for (Color c : {navy, black, blue, red, yellow}) EXPECT_EQ(count(image, c), 0);
+    // Every ink keeps its own hue, so the heading, the link, the body and the red text stay
+    // apart from one another.
+    const Color inks[] = {DarkInk(navy, paper), DarkInk(black, paper), DarkInk(blue, paper),
+                          DarkInk(red, paper)};
+    for (Color c : inks) EXPECT_GT(count(image, c), 30);
+    EXPECT_GT(count(image, DarkFill(yellow, paper)), 500);
+    EXPECT_EQ(DarkInk(black, paper), Color(255, 255, 255));
+    EXPECT_GT(inks[0].GetB(), inks[0].GetR() + 30);
+    EXPECT_GT(inks[3].GetR(), inks[3].GetG() + 80);
+    EXPECT_TRUE(image.save(VIEW_OUTPUT_DIR "/view-dark.png"));
+
+    QApplication::setPalette(light);
+    ASSERT_TRUE(WaitForPaint(recorder));
+    image = view.grab().toImage();
+    for (Color c : {navy, black, blue, red}) EXPECT_GT(count(image, c), 30);
+    EXPECT_GT(count(image, yellow), 500);
 }
 
 // The help topic at the browser's size, grabbed to PNG files in the build folder for a person

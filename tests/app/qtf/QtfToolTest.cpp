@@ -1,5 +1,6 @@
 // The qtf program run as a process: its commands on the compiled-in topics and on small
 // fixtures, its pictures and PDFs read back, and its answers to bad usage and bad input.
+#include "draw/DarkColors.h"
 #include "draw/Draw.h"
 #include "richtext/layout/PageFlow.h"
 #include "richtext/model/RichDump.h"
@@ -98,6 +99,7 @@ TEST(QtfTool, HelpAndBadUsage) {
     EXPECT_EQ(help.code, 0);
     EXPECT_NE(help.out.find("usage: qtf COMMAND"), std::string::npos);
     EXPECT_NE(help.out.find("qtf png FILE -o OUT.png"), std::string::npos);
+    EXPECT_NE(help.out.find("[--dark]"), std::string::npos);
     EXPECT_NE(help.out.find("qtf search QUERY [FILE...]"), std::string::npos);
 
     const std::string simple = kFixtures + "simple.qtf";
@@ -120,6 +122,8 @@ TEST(QtfTool, HelpAndBadUsage) {
         {"png", simple, "-o", "x.png", "--zoom", "5/1"},
         {"png", simple, "-o", "x.png", "--zoom", "1/101"},
         {"pdf", simple, "-o", "x.pdf", "--paper", "a5"},
+        {"pdf", simple, "-o", "x.pdf", "--dark"},
+        {"text", simple, "--dark"},
         {"topics", "extra"},
         {"topic"},
         {"search"},
@@ -362,6 +366,49 @@ TEST_F(QtfToolTest, PngOfTheHelpTopicIsWhatTheViewShows) {
         EXPECT_GT(white, int(image.GetLength()) / 2);
         EXPECT_GT(dark, 1000);
     }
+}
+
+// --dark paints on dark grey paper with the document's colours mapped for it: the same size,
+// light text, and each colour keeping its hue (navy and red stay apart, as light blue and red).
+TEST_F(QtfToolTest, DarkPngMapsTheDocumentsColours) {
+    const Color paper(36, 36, 36), navy(0, 0, 128), red(255, 0, 0);
+    const std::string qtf = "[*+300@5 Navy heading]&[*+300@6 Red text]&[*+300 Black text]";
+    auto count = [](const Image& image, Color c) {
+        int n = 0;
+        for (size_t i = 0; i < image.GetLength(); ++i) {
+            const RGBA& p = image.Pixels()[i];
+            if (p.r == c.GetR() && p.g == c.GetG() && p.b == c.GetB()) ++n;
+        }
+        return n;
+    };
+    ASSERT_EQ(Qtf({"png", "-", "-o", Path("light.png")}, qtf).code, 0);
+    Result r = Qtf({"png", "-", "-o", Path("dark.png"), "--dark"}, qtf);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const Image light = DecodePNG(ReadFile(Path("light.png")));
+    const Image dark = DecodePNG(ReadFile(Path("dark.png")));
+    ASSERT_FALSE(dark.IsEmpty());
+    EXPECT_EQ(dark.GetSize(), light.GetSize());
+    EXPECT_GT(count(dark, paper), int(dark.GetLength()) / 2);
+    for (Color c : {navy, red, Color(0, 0, 0)}) {
+        EXPECT_GT(count(light, c), 50);
+        EXPECT_EQ(count(dark, c), 0);
+        EXPECT_GT(count(dark, DarkInk(c, paper)), 50);
+    }
+    const Color heading = DarkInk(navy, paper);
+    EXPECT_GT(heading.GetB(), heading.GetR() + 30) << "navy becomes light blue";
+
+    // The help topic: mostly paper, with light text on it.
+    r = Qtf({"png", "-", "-o", Path("help-dark.png"), "--dark"},
+            FindTopicPage("topic://vellumora/app/help$en-us").text);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const Image help = DecodePNG(ReadFile(Path("help-dark.png")));
+    int lit = 0;
+    for (size_t i = 0; i < help.GetLength(); ++i) {
+        const RGBA& p = help.Pixels()[i];
+        if (p.r + p.g + p.b > 600) ++lit;
+    }
+    EXPECT_GT(count(help, paper), int(help.GetLength()) / 2);
+    EXPECT_GT(lit, 1000);
 }
 
 TEST_F(QtfToolTest, PdfOfTheHelpTopicIsWhatPrintingPrints) {

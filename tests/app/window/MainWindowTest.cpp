@@ -1,12 +1,17 @@
 #include "WindowTest.h"
 
 #include "app/AppImages.h"
+#include "richtext/layout/PageFlow.h"
+#include "richtext/qtf/Qtf.h"
 #include "viewer/PrintJob.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QTimer>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -112,6 +117,8 @@ TEST_F(MainWindowTest, MenusHaveTheirTextsImagesKeysAndHelp) {
         const char* help;
     };
     const std::vector<Expected> file = {
+        {"Print Preview…", GetImage("CtrlImg", "print"), 0x70050,
+         "Show the pages of the topic as printing prints them"},
         {"Exit", vellumoraImg::Exit(), 0x30058, "Quit running this program"}};
     const std::vector<Expected> help = {
         {"Contents", vellumoraImg::Help(), 0x10070, "View the help for this program"},
@@ -158,7 +165,7 @@ TEST_F(MainWindowTest, StatusBarShowsMenuHelpThenReady) {
     ASSERT_NE(file, nullptr);
     file->popup(QPoint(0, 0));
     ASSERT_FALSE(file->actions().isEmpty());
-    file->actions()[0]->hover();
+    file->actions().back()->hover(); // "Exit"
     EXPECT_EQ(window->GetStatusBar().GetText(), "Quit running this program");
     file->hide();
     EXPECT_EQ(window->GetStatusBar().GetText(), "Ready");
@@ -218,6 +225,47 @@ TEST_F(MainWindowTest, StatusBarSaysWhatFailed) {
     EXPECT_EQ(window->GetStatusBar().GetText(), boxes[0]);
 }
 
+// Ctrl+Shift+P and File > "Print Preview…" show the current topic's printed pages in the
+// preview dialog: as many as printing prints, not the on-screen text size's.
+TEST_F(MainWindowTest, PrintPreviewShowsThePagesPrintingPrints) {
+    window->ShowHelpTopic();
+    window->StepTextSize();
+    const RichText printed =
+        ReadQtfDocument(FindTopicPage("topic://vellumora/app/help$en-us").text);
+    const int pages = GetHeight(printed, Rect{0, 0, 3968, 6074}).page + 1;
+    ASSERT_GT(pages, 1);
+    const std::function<void()> opens[] = {
+        [&] { QTest::keyClick(window.get(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier); },
+        [&] {
+            QMenu* file = SubMenu("File");
+            ASSERT_NE(file, nullptr);
+            file->popup(QPoint(0, 0));
+            ASSERT_FALSE(file->actions().isEmpty());
+            ASSERT_TRUE(file->actions()[0]->text().startsWith(QString::fromUtf8("Print Preview…")));
+            file->actions()[0]->trigger();
+            file->hide();
+        },
+    };
+    for (const auto& open : opens) {
+        int shown = -1;
+        QTimer poll; // the preview runs its own loop; look for it from there
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QPrintPreviewDialog*>(w); d && d->isVisible()) {
+                    auto* preview = d->findChild<QPrintPreviewWidget*>();
+                    if (!preview || preview->pageCount() == 0) return;
+                    poll.stop();
+                    shown = preview->pageCount();
+                    d->reject();
+                }
+        });
+        poll.start(20);
+        open();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown >= 0; }, 20000));
+        EXPECT_EQ(shown, pages);
+    }
+}
+
 TEST_F(MainWindowTest, ToolBarEndsWithTheThreeButtonsAfterEveryTopicChange) {
     ExpectToolBar(*window, "construction");
     window->OpenLink(vellumora::kMainTopic);
@@ -266,7 +314,7 @@ TEST_F(MainWindowTest, EveryWayOutEndsTheLoop) {
          [](MainWindowTest& t) {
              QMenu* file = t.SubMenu("File");
              file->popup(QPoint(0, 0));
-             file->actions()[0]->trigger();
+             file->actions().back()->trigger(); // "Exit" ends the menu
              file->hide();
          },
          IDEXIT},

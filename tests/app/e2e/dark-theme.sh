@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# The real program on a virtual X display under the GTK dark theme, as a user would run it
+# (GTK_THEME=Adwaita:dark with Qt's GTK 3 platform theme): the view's paper is dark, headings and
+# links keep their blue hue apart from the light body text, and the tool bar's icons stand out
+# from the dark tool bar. Pixels are sampled from a screenshot, which goes to the artefact folder.
+#
+# Usage: dark-theme.sh PROGRAM ARTEFACT_FOLDER. Exits with 77 (skipped) when Qt's GTK platform
+# theme is not installed.
+set -u
+
+program=$1
+artefacts=$2
+for tool in Xvfb xdotool import convert; do
+    command -v "$tool" >/dev/null || { echo "missing $tool (scripts/setup installs it)"; exit 1; }
+done
+if ! ls /usr/lib/*/qt6/plugins/platformthemes/libqgtk3.so >/dev/null 2>&1; then
+    echo "skipped: Qt's GTK 3 platform theme (qt6-gtk-platformtheme) is not installed"
+    exit 77
+fi
+mkdir -p "$artefacts"
+
+bindir=$(mktemp -d)
+scratch=$(mktemp -d)
+cp "$program" "$bindir/vellumora"
+pid=
+xvfb=
+cleanup() {
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+    rm -rf "$bindir" "$scratch"
+}
+trap cleanup EXIT
+
+passed=0
+failed=0
+expect() { # name command...
+    local name=$1
+    shift
+    if "$@"; then
+        echo "ok   $name"
+        passed=$((passed + 1))
+    else
+        echo "FAIL $name"
+        failed=$((failed + 1))
+    fi
+}
+wait_until() { # seconds command...
+    local tenths=$(($1 * 10))
+    shift
+    for _ in $(seq "$tenths"); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+for n in $(shuf -i 600-999 -n 20); do
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset 2>"$artefacts/xvfb-dark.log" &
+    xvfb=$!
+    export DISPLAY=:$n
+    wait_until 10 eval 'xdotool getmouselocation >/dev/null 2>&1 || ! kill -0 $xvfb 2>/dev/null'
+    xdotool getmouselocation >/dev/null 2>&1 && break
+    kill "$xvfb" 2>/dev/null
+    xvfb=
+done
+[ -n "$xvfb" ] || { echo "Xvfb did not start"; exit 1; }
+
+export QT_QPA_PLATFORM=xcb QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=Adwaita:dark
+export XDG_RUNTIME_DIR=$scratch
+"$bindir/vellumora" >"$artefacts/dark-theme.log" 2>&1 &
+pid=$!
+
+visible_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null; }
+has_window() { [ -n "$(visible_windows)" ]; }
+main=
+main_shows() {
+    main=$(xdotool search --onlyvisible --pid "$pid" --name '^Vellumora$' 2>/dev/null | head -n1)
+    [ -n "$main" ]
+}
+wait_until 30 has_window && xdotool key Return
+expect "the main window opens" wait_until 20 main_shows
+[ -n "$main" ] || { echo "$passed passed, $failed failed"; exit 1; }
+sleep 1
+import -window "$main" "$artefacts/dark-theme.png"
+eval "$(xdotool getwindowgeometry --shell "$main")" # WIDTH HEIGHT
+
+# Pixels of a part of the screenshot as "r g b" lines.
+pixels() { # left top width height
+    convert "$artefacts/dark-theme.png" -crop "$3x$4+$1+$2" +repage -depth 8 txt:- |
+        sed -n 's/^[0-9]*,[0-9]*: (\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p'
+}
+# The most common colour of a part, as "r g b".
+mode() { pixels "$@" | sort | uniq -c | sort -rn | head -n1 | awk '{print $2, $3, $4}'; }
+grey() { awk '{print int(($1 * 77 + $2 * 151 + $3 * 28) / 256)}'; }
+
+# The view: below the bars, left of the scroll bar, above the status bar.
+view_top=100
+view_height=$((HEIGHT - view_top - 60))
+view_width=$((WIDTH - 40))
+paper=$(mode 10 "$view_top" "$view_width" "$view_height")
+echo "     paper: $paper"
+paper_is_dark() { [ "$(echo "$paper" | grey)" -lt 100 ]; }
+# Blue inks (headings, links) and light neutral inks (body text) on the paper.
+count_blue() { pixels 10 "$view_top" "$view_width" "$view_height" | awk '$3 > 150 && $3 > $1 + 50 {n++} END {print n + 0}'; }
+count_light() { pixels 10 "$view_top" "$view_width" "$view_height" | awk '$1 > 180 && $2 > 180 && $3 > 180 && ($3 - $1) < 20 {n++} END {print n + 0}'; }
+blue=$(count_blue)
+light=$(count_light)
+echo "     blue ink pixels: $blue, light body text pixels: $light"
+expect "the view's paper is dark" paper_is_dark
+expect "headings and links stay blue, apart from the body text" test "$blue" -gt 200 -a "$light" -gt 1000
+
+# The tool bar: the band under the menu bar. Its icons have light pixels on the dark bar, the
+# lifted "Font size" icon blue ones among them.
+bar=$(mode 0 30 300 40)
+echo "     tool bar: $bar"
+bar_is_dark() { [ "$(echo "$bar" | grey)" -lt 100 ]; }
+icon_light=$(pixels 0 25 300 50 | grey | awk '$1 > 140 {n++} END {print n + 0}')
+icon_blue=$(pixels 0 25 300 50 | awk '$3 > 140 && $3 > $1 + 40 {n++} END {print n + 0}')
+# Dark blue on the dark bar, as the unchanged "Font size" icon would be.
+icon_sunk=$(pixels 0 25 300 50 | awk '$3 > $1 + 40 && ($1 * 77 + $2 * 151 + $3 * 28) / 256 < 60 {n++} END {print n + 0}')
+echo "     light icon pixels: $icon_light, blue: $icon_blue, dark blue: $icon_sunk"
+expect "the tool bar is dark" bar_is_dark
+expect "the tool icons stand out from the tool bar" \
+    test "$icon_light" -gt 100 -a "$icon_blue" -gt 10 -a "$icon_sunk" -lt 5
+
+kill "$pid" 2>/dev/null
+wait "$pid" 2>/dev/null
+pid=
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
