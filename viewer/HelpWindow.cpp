@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <string_view>
 
 namespace {
@@ -30,7 +31,10 @@ Image ToolImage(const char* name) {
 
 HelpWindow::HelpWindow() {
     splitter.Horz(tree, view).SetPos(kTreeShare);
-    Add(splitter.SizePos());
+    Add(splitter);
+    Add(find);
+    find.WhenShowChanged = [this] { Layout(); };
+    find.WhenStatus = [this](const std::string& text) { Status(text); };
     splitter.Zoom(1);
     Sizeable().MinimizeBox().MaximizeBox();
     Title(t_("Help"));
@@ -79,6 +83,7 @@ bool HelpWindow::ShowTopic(const std::string& link) {
     PrepareDocument(document);
     view.SetDocument(std::move(document), text_size, text_scale);
     view.ScrollToLabel(current_label, true);
+    find.DocumentChanged();
     syncing_tree = true;
     tree.FindSetCursor(current_link);
     syncing_tree = false;
@@ -108,6 +113,7 @@ void HelpWindow::GoHistory(std::vector<HistoryEntry>& from, std::vector<HistoryE
     HistoryEntry target = from.back();
     if (!ShowTopic(target.link)) return;
     view.SetScrollPosition(target.scroll);
+    find.PickFromView();
     from.pop_back();
     if (!here.link.empty()) to.push_back(here);
     RefreshToolBar();
@@ -167,6 +173,28 @@ void HelpWindow::FillToolBar(Bar& bar) {
 
 void HelpWindow::RefreshToolBar() {
     toolbar.Set([this](Bar& bar) { FillToolBar(bar); });
+}
+
+// --- Finding
+// -----------------------------------------------------------------------------------------
+
+void HelpWindow::FindInTopic() {
+    find.Open();
+}
+
+void HelpWindow::FindNext() {
+    find.Next();
+}
+
+void HelpWindow::FindPrevious() {
+    find.Previous();
+}
+
+void HelpWindow::Layout() {
+    Size size = GetSize();
+    int bar = find.IsShown() ? std::min(find.GetHeight(), size.cy) : 0;
+    splitter.SetRect(0, 0, size.cx, size.cy - bar);
+    if (bar) find.SetRect(0, size.cy - bar, size.cx, bar);
 }
 
 bool HelpWindow::Key(dword key, int count) {

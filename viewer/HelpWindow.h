@@ -16,6 +16,10 @@
 // adjust each document before it is shown (PrepareDocument) and add tool bar items after the
 // browser's own (ExtendToolBar, called on every rebuild of the tool bar).
 //
+// Finding: a find bar below the view (FindBar) searches the topic shown; it stays open when
+// another topic is shown and searches that one. The window's menus offer it (the browser itself
+// adds no keys beyond Esc).
+//
 // The text scale text_size/text_scale (160/1000 at start, 96 pixels per inch) is applied to the
 // document itself; the view's own zoom is 1/1. GUI thread only.
 #pragma once
@@ -23,6 +27,7 @@
 #include "richtext/model/RichText.h"
 #include "toolkit/Toolkit.h"
 #include "topics/TopicStore.h"
+#include "viewer/FindBar.h"
 #include "viewer/RichTextView.h"
 
 #include <functional>
@@ -72,8 +77,18 @@ public:
     void FillToolBar(Bar& bar);
     void RefreshToolBar();
 
+    // --- Finding ---------------------------------------------------------------------------------
+    // Opens the find bar with the focus in its field (the text it kept selected).
+    void FindInTopic();
+    // The next / previous match of the find bar, wrapping; opens the bar when it is closed.
+    void FindNext();
+    void FindPrevious();
+    FindBar& GetFindBar() { return find; }
+
     // Esc closes the window; every other key goes to the view.
     bool Key(dword key, int count) override;
+    // The splitter fills the window above the find bar (when that is shown).
+    void Layout() override;
 
     // Receives the status line's texts (failures the user should see); none by default.
     std::function<void(const std::string&)> WhenStatus;
@@ -101,6 +116,7 @@ protected:
     std::vector<HistoryEntry> forward;
     std::string current_link;
     std::string current_label;
+    FindBar find{view};
 
 private:
     // Shows the current topic again at the current text size (no history change).
