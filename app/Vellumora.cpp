@@ -58,6 +58,9 @@ void vellumora::ViewMenu(Bar& bar) {
     bar.Add(t_("Find Previous"), [this] { FindPrevious(); })
         .Key(K_SHIFT | K_F3)
         .Help(t_("Go to the previous match of the text to find"));
+    bar.Add(t_("Search All Topics"), [this] { SearchAllTopics(); })
+        .Key(K_CTRL | K_SHIFT | K_F)
+        .Help(t_("Search the text of every topic"));
 }
 
 void vellumora::HelpMenu(Bar& bar) {

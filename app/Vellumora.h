@@ -26,7 +26,8 @@ public:
     // The menu bar: "File" (FileMenu), "View" (ViewMenu) and "Help" (HelpMenu).
     void MainMenu(Bar& bar);
     void FileMenu(Bar& bar);
-    // Finding: "Find in Topic" (Ctrl+F), "Find Next" (F3), "Find Previous" (Shift+F3).
+    // Finding: "Find in Topic" (Ctrl+F), "Find Next" (F3), "Find Previous" (Shift+F3),
+    // "Search All Topics" (Ctrl+Shift+F).
     void ViewMenu(Bar& bar);
     void HelpMenu(Bar& bar);
 

@@ -61,6 +61,7 @@ void FindBar::Open() {
 
 void FindBar::Close() {
     bool was_open = IsOpen();
+    escape_closes = false;
     Hide();
     view.ClearMatches();
     matches.clear();
@@ -69,6 +70,13 @@ void FindBar::Close() {
     wrap_shown = false;
     if (was_open && WhenShowChanged) WhenShowChanged();
     view.SetFocus();
+}
+
+bool FindBar::TakeEscape() {
+    bool armed = escape_closes && IsOpen();
+    escape_closes = false;
+    if (armed) Close();
+    return armed;
 }
 
 void FindBar::SetQuery(std::string_view text) {

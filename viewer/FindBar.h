@@ -50,6 +50,12 @@ public:
     // the browser restored a saved position).
     void PickFromView();
 
+    // Makes the next Esc that reaches the window (from the view) close the bar rather than the
+    // window, once: for a bar the browser opened on the user's behalf (a search result).
+    void CloseOnNextEscape() { escape_closes = true; }
+    // Closes the bar when CloseOnNextEscape armed it and it is open; answers whether it did.
+    bool TakeEscape();
+
     // Next / previous match, wrapping at the ends; an open bar with no query does nothing.
     void Next();
     void Previous();
@@ -93,5 +99,6 @@ private:
     bool index_valid = false;
     std::vector<RichRange> matches;
     int current = -1;
-    bool wrap_shown = false; // the status shows a wrap text of ours
+    bool wrap_shown = false;    // the status shows a wrap text of ours
+    bool escape_closes = false; // CloseOnNextEscape
 };

@@ -30,7 +30,13 @@ Image ToolImage(const char* name) {
 } // namespace
 
 HelpWindow::HelpWindow() {
-    splitter.Horz(tree, view).SetPos(kTreeShare);
+    splitter.Horz(side, view).SetPos(kTreeShare);
+    AddSidePane(tree);
+    AddSidePane(search);
+    search.WhenOpen = [this](const std::string& link, RichRange match, const std::string& query) {
+        OpenSearchResult(link, match, query);
+    };
+    search.WhenEscape = [this] { CloseSearch(); };
     Add(splitter);
     Add(find);
     find.WhenShowChanged = [this] { Layout(); };
@@ -68,6 +74,13 @@ TopicPage HelpWindow::ReadPage(const std::string& link) {
 void HelpWindow::PrepareDocument(RichText&) {}
 
 void HelpWindow::ExtendToolBar(Bar&) {}
+
+std::vector<std::string> HelpWindow::GetSearchLinks() {
+    std::vector<std::string> links;
+    for (const TopicListing& t : ListTopics())
+        links.push_back(std::string(kTopicScheme) + t.package + "/" + t.group + "/" + t.topic);
+    return links;
+}
 
 // --- Topics and history --------------------------------------------------------------------------
 
@@ -190,6 +203,53 @@ void HelpWindow::FindPrevious() {
     find.Previous();
 }
 
+void HelpWindow::SearchAllTopics() {
+    if (!search.HasTopics()) {
+        std::vector<SearchPane::Topic> topics;
+        for (const std::string& link : GetSearchLinks()) {
+            TopicPage page = ReadPage(link);
+            if (page.text.empty()) continue;
+            RichText document = ReadQtfDocument(page.text, false, 0);
+            PrepareDocument(document);
+            topics.push_back({page.link, page.title, RichSearchIndex(document)});
+        }
+        search.SetTopics(std::move(topics));
+    }
+    ShowSidePane(&search);
+    search.FocusField();
+}
+
+void HelpWindow::CloseSearch() {
+    if (side_pane == &search) ShowSidePane(nullptr);
+    view.SetFocus();
+}
+
+void HelpWindow::OpenSearchResult(const std::string& link, RichRange match,
+                                  const std::string& query) {
+    if (link != current_link) OpenLink(link);
+    if (link != current_link) return;
+    find.Open();
+    find.SetQuery(query);
+    find.SelectMatch(match);
+    find.CloseOnNextEscape();
+    view.SetFocus();
+}
+
+// --- Side panes
+// ---------------------------------------------------------------------------------------
+
+void HelpWindow::AddSidePane(Ctrl& pane) {
+    side.Add(pane.SizePos());
+    pane.Hide();
+}
+
+void HelpWindow::ShowSidePane(Ctrl* pane) {
+    if (side_pane && side_pane != pane) side_pane->Hide();
+    side_pane = pane;
+    if (pane) pane->Show();
+    splitter.Zoom(pane ? -1 : 1);
+}
+
 void HelpWindow::Layout() {
     Size size = GetSize();
     int bar = find.IsShown() ? std::min(find.GetHeight(), size.cy) : 0;
@@ -199,6 +259,7 @@ void HelpWindow::Layout() {
 
 bool HelpWindow::Key(dword key, int count) {
     if (key == K_ESCAPE) {
+        if (find.TakeEscape()) return true;
         Close();
         return true;
     }

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -43,8 +44,11 @@ public:
         }
         return page;
     }
-    std::map<std::string, std::string> pages = {{"long", LongPage()},
-                                                {"short", "No fruit&but one Apple here"}};
+    std::vector<std::string> GetSearchLinks() override { return {"long", "short", "fruit"}; }
+    std::map<std::string, std::string> pages = {
+        {"long", LongPage()},
+        {"short", "No fruit&but one Apple here"},
+        {"fruit", "Intro&[:fruit: Apple heading]&Apple and apple again&No match here"}};
 };
 
 class FindTest : public ::testing::Test {
@@ -192,6 +196,116 @@ TEST_F(FindTest, AnotherTopicIsSearchedAndSelectionStillWorks) {
     window.GoBack();
     EXPECT_EQ(Bar().GetCountText().substr(1), " of 3");
     EXPECT_EQ(View().GetMatches().size(), 3u);
+}
+
+// The search pane: beside the view, results as you type in the library's order, keys from the
+// field, Enter and a click open the topic at the match with the find bar on the query.
+class SearchPaneTest : public FindTest {
+protected:
+    SearchPane& Pane() { return window.GetSearchPane(); }
+    QLineEdit* PaneEdit() { return Pane().GetEdit().GetQLineEdit(); }
+    // Each result as "title | section | snippet with [mark]".
+    std::vector<std::string> Shown() {
+        std::vector<std::string> out;
+        const ListCtrl& list = Pane().GetList();
+        for (int i = 0; i < list.GetCount(); ++i) {
+            std::string line;
+            for (const ListCtrl::Line& l : list.Get(i)) {
+                std::string text = l.text;
+                if (l.mark_end > l.mark_begin)
+                    text = text.substr(0, size_t(l.mark_begin)) + "[" +
+                           text.substr(size_t(l.mark_begin), size_t(l.mark_end - l.mark_begin)) +
+                           "]" + text.substr(size_t(l.mark_end));
+                line += (line.empty() ? "" : " | ") + text;
+            }
+            out.push_back(line);
+        }
+        return out;
+    }
+};
+
+TEST_F(SearchPaneTest, ResultsAsYouTypeInRankOrderBesideTheView) {
+    window.SearchAllTopics();
+    EXPECT_EQ(window.GetSidePane(), &Pane());
+    EXPECT_TRUE(Pane().GetEdit().HasFocus());
+    EXPECT_LE(Pane().GetScreenView().right, View().GetScreenView().left) << "left of the view";
+    EXPECT_GT(Pane().GetSize().cx, 0);
+
+    QTest::keyClicks(PaneEdit(), "ap");
+    EXPECT_EQ(Pane().GetList().GetCursor(), 0) << "the first result is selected at once";
+    QTest::keyClicks(PaneEdit(), "ple");
+    // Heading first, then more matches, then topic order.
+    EXPECT_EQ(Shown(), (std::vector<std::string>{
+                           "fruit | Apple heading | [Apple] heading",
+                           "fruit | Apple heading | [Apple] and apple again",
+                           "long | Line 5 an [apple]",
+                           "long | Line 120 an [apple]",
+                           "long | Line 230 [APPLE] pie",
+                           "short | but one [Apple] here",
+                       }));
+    EXPECT_EQ(Pane().GetList().GetCursor(), 0);
+
+    QTest::keyClicks(PaneEdit(), "zzz");
+    EXPECT_TRUE(Shown().empty());
+    EXPECT_EQ(Pane().GetList().GetCursor(), -1);
+    QTest::keyClick(PaneEdit(), Qt::Key_Return); // nothing to open
+    EXPECT_EQ(window.GetCurrentLink(), "long");
+}
+
+TEST_F(SearchPaneTest, KeysFromTheFieldOpenTheResultAtItsMatch) {
+    window.SearchAllTopics();
+    QTest::keyClicks(PaneEdit(), "apple");
+    QTest::keyClick(PaneEdit(), Qt::Key_Down);
+    QTest::keyClick(PaneEdit(), Qt::Key_Down);
+    QTest::keyClick(PaneEdit(), Qt::Key_Down);
+    QTest::keyClick(PaneEdit(), Qt::Key_Up);
+    ASSERT_EQ(Pane().GetList().GetCursor(), 2);
+    window.OpenLink("short");
+    // Enter opens "long" at its first match: the find bar open on the query, that match
+    // current and in view, the focus in the view.
+    SetTimeCallback(0, [this] {
+        QTest::keyClick(PaneEdit(), Qt::Key_Return);
+        EXPECT_EQ(window.GetCurrentLink(), "long");
+        EXPECT_EQ(window.GetBackHistory().back().link, "short");
+        EXPECT_TRUE(Bar().IsOpen());
+        EXPECT_EQ(Bar().GetQuery(), "apple");
+        EXPECT_EQ(Bar().GetCountText(), "1 of 3");
+        EXPECT_EQ(View().GetCurrentMatch(), Pane().GetResults()[2].matches.front());
+        EXPECT_TRUE(CurrentInView());
+        EXPECT_TRUE(View().HasFocus());
+        // Esc in the view closes the find bar; the next one the window.
+        QTest::keyClick(&View(), Qt::Key_Escape);
+        EXPECT_FALSE(Bar().IsOpen());
+        EXPECT_TRUE(View().GetMatches().empty());
+        EXPECT_TRUE(window.InLoop());
+        QTest::keyClick(&View(), Qt::Key_Escape);
+    });
+    EXPECT_EQ(window.Run(), IDCANCEL);
+
+    // Esc in the pane hides it and gives the focus to the view.
+    window.SearchAllTopics();
+    EXPECT_EQ(Pane().GetQuery(), "apple") << "the query is kept";
+    EXPECT_TRUE(Pane().GetEdit().IsSelectedAll());
+    QTest::keyClick(PaneEdit(), Qt::Key_Escape);
+    EXPECT_EQ(window.GetSidePane(), nullptr);
+    EXPECT_FALSE(Pane().IsOpen());
+    EXPECT_TRUE(View().HasFocus());
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(SearchPaneTest, AClickOpensTheResult) {
+    window.SearchAllTopics();
+    QTest::keyClicks(PaneEdit(), "apple");
+    window.OpenLink("fruit");
+    QListWidget* list = Pane().GetList().GetQListWidget();
+    QRect row = list->visualItemRect(list->item(3));
+    ASSERT_FALSE(row.isEmpty());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    EXPECT_EQ(window.GetCurrentLink(), "long");
+    EXPECT_EQ(Bar().GetCountText(), "2 of 3");
+    EXPECT_EQ(View().GetCurrentMatch(), Pane().GetResults()[3].matches.front());
+    EXPECT_TRUE(CurrentInView());
+    EXPECT_TRUE(View().HasFocus());
 }
 
 } // namespace

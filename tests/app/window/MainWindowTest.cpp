@@ -151,6 +151,7 @@ TEST_F(MainWindowTest, ViewMenuHasTheFindingItems) {
         {"Find in Topic", 0x30046, "Find text in the topic shown"},
         {"Find Next", 0x10072, "Go to the next match of the text to find"},
         {"Find Previous", 0x50072, "Go to the previous match of the text to find"},
+        {"Search All Topics", 0x70046, "Search the text of every topic"},
     };
     ASSERT_EQ(bar.GetItems().size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
@@ -197,6 +198,26 @@ TEST_F(MainWindowTest, FindKeysFromTheFieldAndTheView) {
         QTest::keyClick(edit, Qt::Key_X, Qt::ControlModifier);
     });
     EXPECT_EQ(code, IDEXIT);
+}
+
+// Ctrl+Shift+F opens the search pane over the compiled-in topics; Enter in its field opens the
+// best result with the find bar on the query.
+TEST_F(MainWindowTest, SearchAllTopicsFromTheKeyboard) {
+    window->OpenLink(vellumora::kMainTopic);
+    SearchPane& pane = window->GetSearchPane();
+    QTest::keyClick(&window->GetView(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(window->GetSidePane(), &pane);
+    EXPECT_EQ(pane.GetTopics().size(), 5u);
+    QTest::keyClicks(pane.GetEdit().GetQLineEdit(), "printing");
+    ASSERT_FALSE(pane.GetResults().empty());
+    const SearchPane::Topic& best = pane.GetTopics()[size_t(pane.GetResults()[0].document)];
+    EXPECT_EQ(best.link, vellumora::kHelpTopic);
+    EXPECT_TRUE(pane.GetResults()[0].in_heading);
+    QTest::keyClick(pane.GetEdit().GetQLineEdit(), Qt::Key_Return);
+    EXPECT_EQ(window->GetTitle(), kHelpTitle);
+    EXPECT_TRUE(window->GetFindBar().IsOpen());
+    EXPECT_EQ(window->GetFindBar().GetQuery(), "printing");
+    EXPECT_EQ(window->GetView().GetCurrentMatch(), pane.GetResults()[0].matches.front());
 }
 
 TEST_F(MainWindowTest, MenuCommandsShowTheirTopics) {
