@@ -37,7 +37,12 @@ public:
             opt.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
         QColor ink =
             opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
-        QColor dim = selected ? ink : opt.palette.color(QPalette::Disabled, QPalette::Text);
+        // Secondary text: three fifths of the way from the paper to the ink, readable on both.
+        QColor paper = opt.palette.color(group, QPalette::Base);
+        QColor dim = selected ? ink
+                              : QColor((ink.red() * 3 + paper.red() * 2) / 5,
+                                       (ink.green() * 3 + paper.green() * 2) / 5,
+                                       (ink.blue() * 3 + paper.blue() * 2) / 5);
         painter->save();
         int y = opt.rect.top() + kPadding;
         int left = opt.rect.left() + kPadding;
@@ -52,6 +57,14 @@ public:
             QString before = ToQString(std::string_view(line.text).substr(0, size_t(b)));
             QString mark = ToQString(std::string_view(line.text).substr(size_t(b), size_t(e - b)));
             QString after = ToQString(std::string_view(line.text).substr(size_t(e)));
+            // A mark past the width: the text before it gives way from the left, so the mark
+            // shows with some of what follows it.
+            QFont bold_font = font;
+            bold_font.setBold(true);
+            int mark_width = QFontMetrics(bold_font).horizontalAdvance(mark);
+            if (!mark.isEmpty() && fm.horizontalAdvance(before) + mark_width > width)
+                before = fm.elidedText(before, Qt::ElideLeft,
+                                       std::max(width - mark_width - width / 4, 0));
             int x = left;
             auto draw = [&](const QString& s, const QFont& f, const QColor& c) {
                 if (s.isEmpty() || x >= left + width) return;
@@ -65,11 +78,9 @@ public:
             QColor colour = line.dim ? dim : ink;
             draw(before, font, colour);
             if (!mark.isEmpty() && x < left + width) {
-                QFont bold = font;
-                bold.setBold(true);
-                int w = std::min(QFontMetrics(bold).horizontalAdvance(mark), left + width - x);
+                int w = std::min(mark_width, left + width - x);
                 painter->fillRect(QRect(x, y, w, fm.height()), QColor(255, 226, 110));
-                draw(mark, bold, QColor(0, 0, 0));
+                draw(mark, bold_font, QColor(0, 0, 0));
             }
             draw(after, font, colour);
             y += fm.height();
