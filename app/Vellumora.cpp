@@ -38,6 +38,7 @@ void vellumora::ExtendToolBar(Bar& bar) {
 
 void vellumora::MainMenu(Bar& bar) {
     bar.Sub(t_("File"), [this](Bar& sub) { FileMenu(sub); });
+    bar.Sub(t_("View"), [this](Bar& sub) { ViewMenu(sub); });
     bar.Sub(t_("Help"), [this](Bar& sub) { HelpMenu(sub); });
 }
 
@@ -48,6 +49,21 @@ void vellumora::FileMenu(Bar& bar) {
     bar.Add(t_("Exit"), vellumoraImg::Exit(), [this] { Quit(); })
         .Key(K_CTRL_X)
         .Help(t_("Quit running this program"));
+}
+
+void vellumora::ViewMenu(Bar& bar) {
+    bar.Add(t_("Find in Topic"), [this] { FindInTopic(); })
+        .Key(K_CTRL | K_F)
+        .Help(t_("Find text in the topic shown"));
+    bar.Add(t_("Find Next"), [this] { FindNext(); })
+        .Key(K_F3)
+        .Help(t_("Go to the next match of the text to find"));
+    bar.Add(t_("Find Previous"), [this] { FindPrevious(); })
+        .Key(K_SHIFT | K_F3)
+        .Help(t_("Go to the previous match of the text to find"));
+    bar.Add(t_("Search All Topics"), [this] { SearchAllTopics(); })
+        .Key(K_CTRL | K_SHIFT | K_F)
+        .Help(t_("Search the text of every topic"));
 }
 
 void vellumora::HelpMenu(Bar& bar) {

@@ -55,6 +55,7 @@ enum : dword {
     K_0 = 0x30 + K_DELTA, // .. K_9 = K_0 + 9
     K_A = 0x41 + K_DELTA, // .. K_Z = K_A + 25
     K_C = 0x43 + K_DELTA,
+    K_F = 0x46 + K_DELTA,
     K_P = 0x50 + K_DELTA,
     K_V = 0x56 + K_DELTA,
     K_X = 0x58 + K_DELTA,
@@ -67,6 +68,7 @@ enum : dword {
     K_DIVIDE = 0x6F + K_DELTA,
     K_F1 = 0x70 + K_DELTA, // .. K_F24 = K_F1 + 23
     K_F2 = K_F1 + 1,
+    K_F3 = K_F1 + 2,
     K_F10 = K_F1 + 9,
     K_F12 = K_F1 + 11,
 

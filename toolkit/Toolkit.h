@@ -10,6 +10,8 @@
 //   toolkit/ScrollBar.h    ScrollBar with the vertical keys and the wheel
 //   toolkit/TreeCtrl.h     TreeCtrl
 //   toolkit/Splitter.h     Splitter
+//   toolkit/Controls.h     Label, Button, EditField
+//   toolkit/ListCtrl.h     ListCtrl (a list of items of a few lines)
 //   toolkit/Timer.h        SetTimeCallback / KillTimeCallback
 //   toolkit/Clipboard.h    plain text, Unicode and 8-bit
 //   toolkit/Cursors.h      ArrowCursor, HandCursor, IBeamCursor
@@ -25,10 +27,12 @@
 #include "toolkit/Application.h"
 #include "toolkit/Bar.h"
 #include "toolkit/Clipboard.h"
+#include "toolkit/Controls.h"
 #include "toolkit/Ctrl.h"
 #include "toolkit/Cursors.h"
 #include "toolkit/ImageList.h"
 #include "toolkit/Keys.h"
+#include "toolkit/ListCtrl.h"
 #include "toolkit/ScrollBar.h"
 #include "toolkit/Splitter.h"
 #include "toolkit/Timer.h"

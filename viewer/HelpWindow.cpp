@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <string_view>
 
 namespace {
@@ -29,8 +30,17 @@ Image ToolImage(const char* name) {
 } // namespace
 
 HelpWindow::HelpWindow() {
-    splitter.Horz(tree, view).SetPos(kTreeShare);
-    Add(splitter.SizePos());
+    splitter.Horz(side, view).SetPos(kTreeShare);
+    AddSidePane(tree);
+    AddSidePane(search);
+    search.WhenOpen = [this](const std::string& link, RichRange match, const std::string& query) {
+        OpenSearchResult(link, match, query);
+    };
+    search.WhenEscape = [this] { CloseSearch(); };
+    Add(splitter);
+    Add(find);
+    find.WhenShowChanged = [this] { Layout(); };
+    find.WhenStatus = [this](const std::string& text) { Status(text); };
     splitter.Zoom(1);
     Sizeable().MinimizeBox().MaximizeBox();
     Title(t_("Help"));
@@ -65,6 +75,13 @@ void HelpWindow::PrepareDocument(RichText&) {}
 
 void HelpWindow::ExtendToolBar(Bar&) {}
 
+std::vector<std::string> HelpWindow::GetSearchLinks() {
+    std::vector<std::string> links;
+    for (const TopicListing& t : ListTopics())
+        links.push_back(std::string(kTopicScheme) + t.package + "/" + t.group + "/" + t.topic);
+    return links;
+}
+
 // --- Topics and history --------------------------------------------------------------------------
 
 bool HelpWindow::ShowTopic(const std::string& link) {
@@ -79,6 +96,7 @@ bool HelpWindow::ShowTopic(const std::string& link) {
     PrepareDocument(document);
     view.SetDocument(std::move(document), text_size, text_scale);
     view.ScrollToLabel(current_label, true);
+    find.DocumentChanged();
     syncing_tree = true;
     tree.FindSetCursor(current_link);
     syncing_tree = false;
@@ -108,6 +126,7 @@ void HelpWindow::GoHistory(std::vector<HistoryEntry>& from, std::vector<HistoryE
     HistoryEntry target = from.back();
     if (!ShowTopic(target.link)) return;
     view.SetScrollPosition(target.scroll);
+    find.PickFromView();
     from.pop_back();
     if (!here.link.empty()) to.push_back(here);
     RefreshToolBar();
@@ -178,8 +197,78 @@ void HelpWindow::RefreshToolBar() {
     toolbar.Set([this](Bar& bar) { FillToolBar(bar); });
 }
 
+// --- Finding
+// -----------------------------------------------------------------------------------------
+
+void HelpWindow::FindInTopic() {
+    find.Open();
+}
+
+void HelpWindow::FindNext() {
+    find.Next();
+}
+
+void HelpWindow::FindPrevious() {
+    find.Previous();
+}
+
+void HelpWindow::SearchAllTopics() {
+    if (!search.HasTopics()) {
+        std::vector<SearchPane::Topic> topics;
+        for (const std::string& link : GetSearchLinks()) {
+            TopicPage page = ReadPage(link);
+            if (page.text.empty()) continue;
+            RichText document = ReadQtfDocument(page.text, false, 0);
+            PrepareDocument(document);
+            topics.push_back({page.link, page.title, RichSearchIndex(document)});
+        }
+        search.SetTopics(std::move(topics));
+    }
+    ShowSidePane(&search);
+    search.FocusField();
+}
+
+void HelpWindow::CloseSearch() {
+    if (side_pane == &search) ShowSidePane(nullptr);
+    view.SetFocus();
+}
+
+void HelpWindow::OpenSearchResult(const std::string& link, RichRange match,
+                                  const std::string& query) {
+    if (link != current_link) OpenLink(link);
+    if (link != current_link) return;
+    find.Open();
+    find.SetQuery(query);
+    find.SelectMatch(match);
+    find.CloseOnNextEscape();
+    view.SetFocus();
+}
+
+// --- Side panes
+// ---------------------------------------------------------------------------------------
+
+void HelpWindow::AddSidePane(Ctrl& pane) {
+    side.Add(pane.SizePos());
+    pane.Hide();
+}
+
+void HelpWindow::ShowSidePane(Ctrl* pane) {
+    if (side_pane && side_pane != pane) side_pane->Hide();
+    side_pane = pane;
+    if (pane) pane->Show();
+    splitter.Zoom(pane ? -1 : 1);
+}
+
+void HelpWindow::Layout() {
+    Size size = GetSize();
+    int bar = find.IsShown() ? std::min(find.GetHeight(), size.cy) : 0;
+    splitter.SetRect(0, 0, size.cx, size.cy - bar);
+    if (bar) find.SetRect(0, size.cy - bar, size.cx, bar);
+}
+
 bool HelpWindow::Key(dword key, int count) {
     if (key == K_ESCAPE) {
+        if (find.TakeEscape()) return true;
         Close();
         return true;
     }

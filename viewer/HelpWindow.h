@@ -16,6 +16,15 @@
 // adjust each document before it is shown (PrepareDocument) and add tool bar items after the
 // browser's own (ExtendToolBar, called on every rebuild of the tool bar).
 //
+// Finding: a find bar below the view (FindBar) searches the topic shown; it stays open when
+// another topic is shown and searches that one. A search pane (SearchPane) beside the view
+// searches every topic (GetSearchLinks) and opens a result scrolled to its match, with the find
+// bar open on the query. The window's menus offer both (the browser itself adds no keys beyond
+// Esc).
+//
+// Side panes: the splitter's left pane shows one side pane at a time (the search pane; the
+// tree, never shown by the browser itself), or none, and then the view fills the window.
+//
 // The text scale text_size/text_scale (160/1000 at start, 96 pixels per inch) is applied to the
 // document itself; the view's own zoom is 1/1. GUI thread only.
 #pragma once
@@ -23,8 +32,10 @@
 #include "richtext/model/RichText.h"
 #include "toolkit/Toolkit.h"
 #include "topics/TopicStore.h"
+#include "viewer/FindBar.h"
 #include "viewer/PrintJob.h"
 #include "viewer/RichTextView.h"
+#include "viewer/SearchPane.h"
 
 #include <functional>
 #include <string>
@@ -50,6 +61,9 @@ public:
     virtual void PrepareDocument(RichText& document);
     // Called at the end of filling the tool bar; default adds nothing.
     virtual void ExtendToolBar(Bar& bar);
+    // The links the search pane searches, in topic order; default every registered topic in
+    // registration order. Read (ReadPage, PrepareDocument) when the pane first opens.
+    virtual std::vector<std::string> GetSearchLinks();
 
     // --- Operations ------------------------------------------------------------------------------
     // Goes to a link: a topic is shown and the previous place pushed on the back history
@@ -76,8 +90,35 @@ public:
     void FillToolBar(Bar& bar);
     void RefreshToolBar();
 
+    // --- Finding ---------------------------------------------------------------------------------
+    // Opens the find bar with the focus in its field (the text it kept selected).
+    void FindInTopic();
+    // The next / previous match of the find bar, wrapping; opens the bar when it is closed.
+    void FindNext();
+    void FindPrevious();
+    FindBar& GetFindBar() { return find; }
+    // Shows the search pane with the focus in its field (the text it kept selected).
+    void SearchAllTopics();
+    // Hides the search pane and gives the focus to the view.
+    void CloseSearch();
+    // Shows a topic scrolled to a match with the find bar open on the query, the focus in the
+    // view (the next Esc there closes the find bar). What the search pane's results do.
+    void OpenSearchResult(const std::string& link, RichRange match, const std::string& query);
+    SearchPane& GetSearchPane() { return search; }
+
+    // --- Side panes
+    // -------------------------------------------------------------------------------- Registers a
+    // control as a side pane (hidden until shown).
+    void AddSidePane(Ctrl& pane);
+    // Shows a registered side pane beside the view, hiding the one shown before; nullptr shows
+    // the view alone.
+    void ShowSidePane(Ctrl* pane);
+    Ctrl* GetSidePane() const { return side_pane; }
+
     // Esc closes the window; every other key goes to the view.
     bool Key(dword key, int count) override;
+    // The splitter fills the window above the find bar (when that is shown).
+    void Layout() override;
 
     // Receives the status line's texts (failures the user should see); none by default.
     std::function<void(const std::string&)> WhenStatus;
@@ -105,6 +146,9 @@ protected:
     std::vector<HistoryEntry> forward;
     std::string current_link;
     std::string current_label;
+    FindBar find{view};
+    Ctrl side; // the splitter's left pane: holds the side panes
+    SearchPane search;
 
 private:
     // Shows the current topic again at the current text size (no history change).
@@ -117,4 +161,5 @@ private:
     void ReportPrintFailure(const PrintResult& result);
 
     bool syncing_tree = false; // ShowTopic is selecting the tree node of the topic shown
+    Ctrl* side_pane = nullptr; // the side pane shown
 };

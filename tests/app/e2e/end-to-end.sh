@@ -2,7 +2,8 @@
 # The real program on a virtual X display of its own, driven with xdotool as a person would:
 # the splash, the front page, F1 and Alt+Left, a link, selecting and copying, and every way out
 # (Ctrl+X, File > Exit, the Exit tool button, the close box, Esc), each with exit code 0 and
-# nothing left beside the executable. Screenshots go to the artefact folder.
+# nothing left beside the executable; finding in a topic and searching all topics by keyboard.
+# Screenshots go to the artefact folder.
 #
 # Usage: end-to-end.sh PROGRAM ARTEFACT_FOLDER
 set -u
@@ -246,6 +247,60 @@ expect "the front page shows (5)" start_past_splash
 xdotool key Escape
 expect "Esc ends the program with 0" exits_with_0
 expect "nothing is left beside the executable (5)" leaves_nothing
+
+# --- Run 6: finding ----------------------------------------------------------------------------------
+echo "# Ctrl+F, a word, F3, Esc, Esc; Ctrl+Shift+F, a word, Enter, Esc, Esc"
+readonly CURRENT_MATCH="rgb(255,150,40)"
+# Whether the current match's colour fills a match's worth of the window's view (at least 100
+# pixels: the picture in the help topic has a few pixels of that colour of its own).
+match_shows() {
+    geometry "$main"
+    import -window root -crop "$((WIDTH - 30))x$((HEIGHT - 120))+$((X + 4))+$((Y + 60))" +repage \
+        "$scratch/view.png"
+    local pixels
+    pixels=$(convert "$scratch/view.png" -fuzz 8% -fill black +opaque "$CURRENT_MATCH" -fill white \
+        -opaque "$CURRENT_MATCH" -format '%[fx:int(mean*w*h)]' info: 2>/dev/null) || return 1
+    [ "$pixels" -ge 100 ]
+}
+running() { kill -0 "$pid" 2>/dev/null; }
+expect "the front page shows (6)" start_past_splash
+xdotool key F1
+expect "F1 shows the help topic (6)" wait_until 5 title_is "$HELP_TITLE"
+xdotool key ctrl+f
+sleep 0.5
+xdotool type --delay 40 "topic"
+expect "typing in the find bar highlights the current match" wait_until 5 match_shows
+shot find-bar.png
+cp "$scratch/view.png" "$scratch/first-match.png"
+xdotool key F3
+expect "F3 keeps a current match in view" wait_until 5 match_shows
+# The view itself changed: the current match moved to the next one.
+view_changed() {
+    match_shows && [ "$(compare -metric AE "$scratch/first-match.png" "$scratch/view.png" null: 2>&1)" != 0 ]
+}
+expect "F3 moves the current match" wait_until 5 view_changed
+shot find-next.png
+xdotool key Escape
+expect "Esc in the find bar clears the highlights" wait_until 5 eval '! match_shows'
+expect "Esc in the find bar leaves the program running" running
+xdotool key Escape
+expect "the next Esc ends the program with 0" exits_with_0
+
+expect "the front page shows (7)" start_past_splash
+xdotool key ctrl+shift+f
+sleep 0.5
+xdotool type --delay 40 "printing"
+sleep 0.5
+shot search-pane.png
+xdotool key Return
+expect "Enter in the search pane opens the best result" wait_until 5 title_is "$HELP_TITLE"
+expect "the result's match is current and in view" wait_until 5 match_shows
+shot search-result.png
+xdotool key Escape
+expect "Esc then closes the find bar" wait_until 5 eval '! match_shows'
+expect "and leaves the program running" running
+xdotool key Escape
+expect "the next Esc ends the program with 0 (7)" exits_with_0
 
 # --- The toolkit's own option ----------------------------------------------------------------------
 echo "# --export-tr"

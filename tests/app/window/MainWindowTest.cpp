@@ -6,6 +6,7 @@
 #include "viewer/PrintJob.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrintPreviewDialog>
@@ -106,9 +107,11 @@ TEST_F(MainWindowTest, F1ShowsTheHelpAndAltLeftReturns) {
 TEST_F(MainWindowTest, MenusHaveTheirTextsImagesKeysAndHelp) {
     Bar bar(Bar::MENU);
     window->MainMenu(bar);
-    ASSERT_EQ(bar.GetItems().size(), 2u);
+    // "File" first and "Help" last as ever, with "View" (finding) between them.
+    ASSERT_EQ(bar.GetItems().size(), 3u);
     EXPECT_EQ(bar.GetItems()[0].text, "File");
-    EXPECT_EQ(bar.GetItems()[1].text, "Help");
+    EXPECT_EQ(bar.GetItems()[1].text, "View");
+    EXPECT_EQ(bar.GetItems()[2].text, "Help");
 
     struct Expected {
         const char* text;
@@ -123,7 +126,7 @@ TEST_F(MainWindowTest, MenusHaveTheirTextsImagesKeysAndHelp) {
     const std::vector<Expected> help = {
         {"Contents", vellumoraImg::Help(), 0x10070, "View the help for this program"},
         {"About", vellumoraImg::About(), 0, "View the About information for this program"}};
-    for (size_t m = 0; m < 2; ++m) {
+    for (size_t m : {0u, 2u}) {
         Bar sub(Bar::MENU);
         bar.GetItems()[m].submenu(sub);
         const std::vector<Expected>& expected = m == 0 ? file : help;
@@ -140,6 +143,88 @@ TEST_F(MainWindowTest, MenusHaveTheirTextsImagesKeysAndHelp) {
             EXPECT_TRUE(item.enabled);
         }
     }
+}
+
+// The View menu's finding items, in order, with their keys and help texts.
+TEST_F(MainWindowTest, ViewMenuHasTheFindingItems) {
+    Bar bar(Bar::MENU);
+    window->ViewMenu(bar);
+    struct Expected {
+        const char* text;
+        dword key;
+        const char* help;
+    };
+    const Expected expected[] = {
+        {"Find in Topic", 0x30046, "Find text in the topic shown"},
+        {"Find Next", 0x10072, "Go to the next match of the text to find"},
+        {"Find Previous", 0x50072, "Go to the previous match of the text to find"},
+        {"Search All Topics", 0x70046, "Search the text of every topic"},
+    };
+    ASSERT_EQ(bar.GetItems().size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const Bar::Item& item = bar.GetItems()[i];
+        SCOPED_TRACE(expected[i].text);
+        EXPECT_EQ(item.type, Bar::Item::ACTION);
+        EXPECT_EQ(item.text, expected[i].text);
+        EXPECT_EQ(item.key, expected[i].key);
+        EXPECT_EQ(item.help, expected[i].help);
+        EXPECT_TRUE(item.enabled);
+    }
+}
+
+// The keys as a person presses them: Ctrl+F opens the bar, typing counts, F3 and Shift+F3
+// step (from the field and from the view), Esc closes the bar, the next Esc the window; the
+// window's Ctrl+X still ends the program from inside the field.
+TEST_F(MainWindowTest, FindKeysFromTheFieldAndTheView) {
+    window->OpenLink(vellumora::kHelpTopic);
+    FindBar& bar = window->GetFindBar();
+    QLineEdit* edit = bar.GetEdit().GetQLineEdit();
+    int code = RunWith(*window, [&] {
+        QTest::keyClick(&window->GetView(), Qt::Key_F, Qt::ControlModifier);
+        EXPECT_TRUE(bar.IsOpen());
+        QTest::keyClicks(edit, "topic");
+        int n = bar.GetMatchCount();
+        ASSERT_GT(n, 2);
+        std::string of = " of " + std::to_string(n);
+        EXPECT_EQ(bar.GetCountText(), "1" + of);
+        QTest::keyClick(edit, Qt::Key_F3);
+        EXPECT_EQ(bar.GetCountText(), "2" + of);
+        QTest::keyClick(&window->GetView(), Qt::Key_F3);
+        EXPECT_EQ(bar.GetCountText(), "3" + of);
+        QTest::keyClick(edit, Qt::Key_F3, Qt::ShiftModifier);
+        EXPECT_EQ(bar.GetCountText(), "2" + of);
+        QTest::keyClick(edit, Qt::Key_Escape);
+        EXPECT_FALSE(bar.IsOpen());
+        EXPECT_TRUE(window->InLoop());
+        QTest::keyClick(&window->GetView(), Qt::Key_Escape);
+    });
+    EXPECT_EQ(code, IDCANCEL);
+
+    code = RunWith(*window, [&] {
+        window->FindInTopic();
+        QTest::keyClick(edit, Qt::Key_X, Qt::ControlModifier);
+    });
+    EXPECT_EQ(code, IDEXIT);
+}
+
+// Ctrl+Shift+F opens the search pane over the compiled-in topics; Enter in its field opens the
+// best result with the find bar on the query.
+TEST_F(MainWindowTest, SearchAllTopicsFromTheKeyboard) {
+    window->OpenLink(vellumora::kMainTopic);
+    SearchPane& pane = window->GetSearchPane();
+    QTest::keyClick(&window->GetView(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(window->GetSidePane(), &pane);
+    EXPECT_EQ(pane.GetTopics().size(), 5u);
+    QTest::keyClicks(pane.GetEdit().GetQLineEdit(), "printing");
+    ASSERT_FALSE(pane.GetResults().empty());
+    const SearchPane::Topic& best = pane.GetTopics()[size_t(pane.GetResults()[0].document)];
+    EXPECT_EQ(best.link, vellumora::kHelpTopic);
+    EXPECT_TRUE(pane.GetResults()[0].in_heading);
+    QTest::keyClick(pane.GetEdit().GetQLineEdit(), Qt::Key_Return);
+    EXPECT_EQ(window->GetTitle(), kHelpTitle);
+    EXPECT_TRUE(window->GetFindBar().IsOpen());
+    EXPECT_EQ(window->GetFindBar().GetQuery(), "printing");
+    EXPECT_EQ(window->GetView().GetCurrentMatch(), pane.GetResults()[0].matches.front());
 }
 
 TEST_F(MainWindowTest, MenuCommandsShowTheirTopics) {
