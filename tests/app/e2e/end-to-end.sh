@@ -219,7 +219,7 @@ if wait_until 5 menu_opens; then
     popup=$(visible_windows | grep -vx "$main" | head -n1)
     geometry "$popup"
     shot file-menu.png
-    xdotool mousemove $((X + WIDTH / 2)) $((Y + 14)) click 1
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 14)) click 1 # "Exit", the last item
 else
     fail "the File menu opens"
 fi
