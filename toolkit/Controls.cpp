@@ -92,6 +92,7 @@ std::string EditField::GetText() const {
 
 EditField& EditField::NullText(std::string_view text) {
     edit_->setPlaceholderText(ToQString(text));
+    if (edit_->accessibleName().isEmpty()) edit_->setAccessibleName(ToQString(text));
     return *this;
 }
 

@@ -72,7 +72,7 @@ public:
 
     EditField& SetText(std::string_view text);
     std::string GetText() const;
-    // The grey text shown while the field is empty.
+    // The grey text shown while the field is empty (also the field's name for screen readers).
     EditField& NullText(std::string_view text);
     // Selects the whole text (what typing then replaces).
     void SelectAll();

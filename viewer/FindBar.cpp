@@ -108,9 +108,8 @@ void FindBar::Search(bool scroll) {
         matches = FindMatches(index, query);
     }
     // Typing more of a word keeps the match it started on; otherwise the first one in view.
-    int from = current >= 0 && size_t(current) < matches.size() ? matches[size_t(current)].begin
-               : view.GetCurrentMatch().IsEmpty()               ? TopPosition()
-                                                                : view.GetCurrentMatch().begin;
+    RichRange shown = view.GetCurrentMatch();
+    int from = shown.IsEmpty() ? TopPosition() : shown.begin;
     current = -1;
     for (size_t i = 0; i < matches.size(); ++i)
         if (matches[i].begin >= from) {

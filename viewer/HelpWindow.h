@@ -115,7 +115,8 @@ public:
     void ShowSidePane(Ctrl* pane);
     Ctrl* GetSidePane() const { return side_pane; }
 
-    // Esc closes the window; every other key goes to the view.
+    // Esc closes the window (once after a search result was opened, it closes the find bar
+    // that opened with it instead); every other key goes to the view.
     bool Key(dword key, int count) override;
     // The splitter fills the window above the find bar (when that is shown).
     void Layout() override;

@@ -108,6 +108,14 @@ TEST_F(FindTest, TypingCountsHighlightsAndScrollsToTheCurrentMatch) {
     QTest::keyClicks(Edit(), "  ");
     EXPECT_EQ(Bar().GetCountText(), "") << "a query of spaces finds nothing and says nothing";
     EXPECT_TRUE(View().GetMatches().empty());
+
+    // Typing on keeps the place: the first match at or after the current one.
+    Edit()->clear();
+    QTest::keyClicks(Edit(), "apple");
+    QTest::keyClick(Edit(), Qt::Key_Return);
+    ASSERT_EQ(Bar().GetCountText(), "2 of 3");
+    QTest::keyClicks(Edit(), " pie");
+    EXPECT_EQ(Bar().GetCountText(), "1 of 2") << "\"APPLE pie\" after the second apple";
 }
 
 // Enter and Shift+Enter in the field, the buttons and the commands step through the matches
