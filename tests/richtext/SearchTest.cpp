@@ -11,32 +11,6 @@
 
 namespace {
 
-std::string Utf8(std::u16string_view s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        char32_t c = s[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size()) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (char32_t(s[++i]) - 0xDC00);
-        }
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | c >> 6);
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | c >> 12);
-            out += char(0x80 | (c >> 6 & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | c >> 18);
-            out += char(0x80 | (c >> 12 & 0x3F));
-            out += char(0x80 | (c >> 6 & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 // One character per document position: paragraphs' text, and "|" for the one position between
 // two parts and between two cells (tables cell by cell, row by row, nested ones in their cell).
 std::u16string PositionText(const RichTxt& txt, const RichStyles& styles) {
@@ -72,7 +46,7 @@ std::string Marked(const RichText& doc, const std::vector<RichRange>& matches) {
             if (m.begin == p) out += u'[';
         if (p < int(text.size())) out += text[size_t(p)];
     }
-    return Utf8(out);
+    return WideToUtf8(out);
 }
 
 struct MatchCase {
