@@ -19,55 +19,10 @@ if ! ls /usr/lib/*/qt6/plugins/platformthemes/libqgtk3.so >/dev/null 2>&1; then
 fi
 mkdir -p "$artefacts"
 
-bindir=$(mktemp -d)
-scratch=$(mktemp -d)
-cp "$program" "$bindir/vellumora"
-pid=
-xvfb=
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-    rm -rf "$bindir" "$scratch"
-}
-trap cleanup EXIT
-
-passed=0
-failed=0
-expect() { # name command...
-    local name=$1
-    shift
-    if "$@"; then
-        echo "ok   $name"
-        passed=$((passed + 1))
-    else
-        echo "FAIL $name"
-        failed=$((failed + 1))
-    fi
-}
-wait_until() { # seconds command...
-    local tenths=$(($1 * 10))
-    shift
-    for _ in $(seq "$tenths"); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-for n in $(shuf -i 600-999 -n 20); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset 2>"$artefacts/xvfb-dark.log" &
-    xvfb=$!
-    export DISPLAY=:$n
-    wait_until 10 eval 'xdotool getmouselocation >/dev/null 2>&1 || ! kill -0 $xvfb 2>/dev/null'
-    xdotool getmouselocation >/dev/null 2>&1 && break
-    kill "$xvfb" 2>/dev/null
-    xvfb=
-done
-[ -n "$xvfb" ] || { echo "Xvfb did not start"; exit 1; }
+source "$(cd "$(dirname "$0")" && pwd)/display.sh"
+start_display 600 999 "$artefacts/xvfb-dark.log"
 
 export QT_QPA_PLATFORM=xcb QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=Adwaita:dark
-export XDG_RUNTIME_DIR=$scratch
 "$bindir/vellumora" >"$artefacts/dark-theme.log" 2>&1 &
 pid=$!
 

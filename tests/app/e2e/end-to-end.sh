@@ -16,57 +16,13 @@ for tool in Xvfb xdotool xclip xprop import convert compare python3; do
 done
 mkdir -p "$artefacts"
 
-# The program runs from a folder of its own, so whatever it leaves beside itself shows.
-bindir=$(mktemp -d)
-scratch=$(mktemp -d)
-cp "$program" "$bindir/vellumora"
-pid=
-xvfb=
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-    rm -rf "$bindir" "$scratch"
-}
-trap cleanup EXIT
+source "$here/display.sh"
 
 readonly SCREEN_W=1280 SCREEN_H=1024
 readonly MAIN_TITLE="Vellumora" HELP_TITLE="This is the help for this program."
 
-passed=0
-failed=0
-ok() { echo "ok   $1"; passed=$((passed + 1)); }
-fail() { echo "FAIL $1"; failed=$((failed + 1)); }
-# expect NAME COMMAND...: the command's success is the check.
-expect() {
-    local name=$1
-    shift
-    if "$@"; then ok "$name"; else fail "$name"; fi
-}
-# wait_until SECONDS COMMAND...: polls the command every 0.1 s.
-wait_until() {
-    local tenths=$(($1 * 10))
-    shift
-    for _ in $(seq "$tenths"); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-# A display of our own, on a number the usual ones (:0, :99) do not take.
-for n in $(shuf -i 200-599 -n 20); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset 2>"$artefacts/xvfb.log" &
-    xvfb=$!
-    export DISPLAY=:$n
-    wait_until 10 eval 'xdotool getmouselocation >/dev/null 2>&1 || ! kill -0 $xvfb 2>/dev/null'
-    xdotool getmouselocation >/dev/null 2>&1 && break
-    kill "$xvfb" 2>/dev/null
-    xvfb=
-done
-[ -n "$xvfb" ] || { echo "Xvfb did not start"; cat "$artefacts/xvfb.log"; exit 1; }
+start_display 200 599 "$artefacts/xvfb.log"
 export QT_QPA_PLATFORM=xcb
-export XDG_RUNTIME_DIR=$scratch
 
 runs=0
 start() {

@@ -1,0 +1,57 @@
+# Sourced by the scripts that run the real program on a virtual X display of their own: the
+# program copied into a folder of its own (so whatever it leaves beside itself shows), clean-up
+# on exit, the check helpers and the display.
+#
+# Needs: program and artefacts set. Sets: bindir, scratch, pid (the caller's program, killed on
+# exit), xvfb, DISPLAY, XDG_RUNTIME_DIR, passed and failed.
+
+bindir=$(mktemp -d)
+scratch=$(mktemp -d)
+cp "$program" "$bindir/vellumora"
+pid=
+xvfb=
+cleanup() {
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+    rm -rf "$bindir" "$scratch"
+}
+trap cleanup EXIT
+
+passed=0
+failed=0
+ok() { echo "ok   $1"; passed=$((passed + 1)); }
+fail() { echo "FAIL $1"; failed=$((failed + 1)); }
+# expect NAME COMMAND...: the command's success is the check.
+expect() {
+    local name=$1
+    shift
+    if "$@"; then ok "$name"; else fail "$name"; fi
+}
+# wait_until SECONDS COMMAND...: polls the command every 0.1 s.
+wait_until() {
+    local tenths=$(($1 * 10))
+    shift
+    for _ in $(seq "$tenths"); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# start_display FIRST LAST LOG: an Xvfb display on a free number from FIRST to LAST (away from the
+# usual :0 and :99), its output in LOG; exits the script when none starts.
+start_display() {
+    local n
+    for n in $(shuf -i "$1-$2" -n 20); do
+        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset 2>"$3" &
+        xvfb=$!
+        export DISPLAY=:$n
+        wait_until 10 eval 'xdotool getmouselocation >/dev/null 2>&1 || ! kill -0 $xvfb 2>/dev/null'
+        xdotool getmouselocation >/dev/null 2>&1 && break
+        kill "$xvfb" 2>/dev/null
+        xvfb=
+    done
+    [ -n "$xvfb" ] || { echo "Xvfb did not start"; cat "$3"; exit 1; }
+    export XDG_RUNTIME_DIR=$scratch
+}
