@@ -64,6 +64,16 @@ void vellumora::ViewMenu(Bar& bar) {
     bar.Add(t_("Search All Topics"), [this] { SearchAllTopics(); })
         .Key(K_CTRL | K_SHIFT | K_F)
         .Help(t_("Search the text of every topic"));
+    bar.Separator();
+    bar.Add(t_("Larger Text"), [this] { LargerText(); })
+        .Key(K_CTRL | K_EQUAL)
+        .Help(t_("Show the text one size larger"));
+    bar.Add(t_("Smaller Text"), [this] { SmallerText(); })
+        .Key(K_CTRL | K_MINUS)
+        .Help(t_("Show the text one size smaller"));
+    bar.Add(t_("Normal Text Size"), [this] { NormalTextSize(); })
+        .Key(K_CTRL | K_0)
+        .Help(t_("Show the text at its normal size"));
 }
 
 void vellumora::HelpMenu(Bar& bar) {

@@ -60,6 +60,8 @@ enum : dword {
     K_V = 0x56 + K_DELTA,
     K_X = 0x58 + K_DELTA,
     K_MENU = 0x5D + K_DELTA,
+    K_EQUAL = 0xBB + K_DELTA,   // the main keyboard's "=" / "+" key
+    K_MINUS = 0xBD + K_DELTA,   // the main keyboard's "-" / "_" key
     K_NUMPAD0 = 0x60 + K_DELTA, // .. K_NUMPAD9 = K_NUMPAD0 + 9
     K_MULTIPLY = 0x6A + K_DELTA,
     K_ADD = 0x6B + K_DELTA,

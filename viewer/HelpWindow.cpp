@@ -13,6 +13,9 @@ namespace {
 // The text scale is in 1/1000; the browser starts at 160/1000, 96 pixels per inch.
 constexpr int kTextScale = 1000;
 constexpr int kStartTextSize = 160;
+// The text sizes the text size keys step through: the Font size button's cycle, in order.
+constexpr int kTextSizes[] = {120, 140, 160, 180, 200, 220};
+constexpr int kWheelNotch = 120;
 // The page the browser prints on, in dots: an A4 sheet's text area.
 constexpr Rect kPrintPage = {0, 0, 3968, 6074};
 // Splitter position of the (hidden) tree pane, in 1/10000 of the width.
@@ -45,6 +48,7 @@ HelpWindow::HelpWindow() {
     Sizeable().MinimizeBox().MaximizeBox();
     Title(t_("Help"));
     view.LinkAction = [this](const std::string& link) { OpenLink(link); };
+    view.WhenZoomWheel = [this](int zdelta) { ZoomWheel(zdelta); };
     AddFrame(toolbar);
     view.SetZoom(1, 1);
     text_size = kStartTextSize;
@@ -150,6 +154,41 @@ void HelpWindow::StepTextSize() {
     else
         text_size = (s + 1) * 20;
     Reload();
+}
+
+void HelpWindow::LargerText() {
+    const int* next = std::upper_bound(std::begin(kTextSizes), std::end(kTextSizes), text_size);
+    if (next != std::end(kTextSizes)) ResizeTextInPlace(*next);
+}
+
+void HelpWindow::SmallerText() {
+    const int* at = std::lower_bound(std::begin(kTextSizes), std::end(kTextSizes), text_size);
+    if (at != std::begin(kTextSizes)) ResizeTextInPlace(*(at - 1));
+}
+
+void HelpWindow::NormalTextSize() {
+    ResizeTextInPlace(kStartTextSize);
+}
+
+void HelpWindow::ResizeTextInPlace(int size) {
+    if (size == text_size) return;
+    // The start of the topic stays the start (the first line may begin below the top).
+    bool at_start = view.ScrollPosition() == 0;
+    int top = view.GetTopPosition();
+    text_size = size;
+    Reload();
+    if (at_start)
+        view.SetScrollPosition(0);
+    else
+        view.ScrollToTop(top);
+}
+
+void HelpWindow::ZoomWheel(int zdelta) {
+    // A turn the other way starts counting afresh.
+    if ((zdelta > 0) != (wheel_delta > 0)) wheel_delta = 0;
+    wheel_delta += zdelta;
+    for (; wheel_delta >= kWheelNotch; wheel_delta -= kWheelNotch) LargerText();
+    for (; wheel_delta <= -kWheelNotch; wheel_delta += kWheelNotch) SmallerText();
 }
 
 void HelpWindow::Reload() {
@@ -272,5 +311,22 @@ bool HelpWindow::Key(dword key, int count) {
         Close();
         return true;
     }
-    return view.Key(key, count);
+    switch (key) {
+    case K_CTRL | K_EQUAL:
+    case K_CTRL | K_SHIFT | K_EQUAL:
+    case K_CTRL | K_ADD:
+    case K_CTRL | K_SHIFT | K_ADD:
+        LargerText();
+        return true;
+    case K_CTRL | K_MINUS:
+    case K_CTRL | K_SUBTRACT:
+        SmallerText();
+        return true;
+    case K_CTRL | K_0:
+    case K_CTRL | K_NUMPAD0:
+        NormalTextSize();
+        return true;
+    default:
+        return view.Key(key, count);
+    }
 }

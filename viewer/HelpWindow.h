@@ -19,8 +19,8 @@
 // Finding: a find bar below the view (FindBar) searches the topic shown; it stays open when
 // another topic is shown and searches that one. A search pane (SearchPane) beside the view
 // searches every topic (GetSearchLinks) and opens a result scrolled to its match, with the find
-// bar open on the query. The window's menus offer both (the browser itself adds no keys beyond
-// Esc).
+// bar open on the query. The window's menus offer both (the browser's own keys are Esc and the
+// text size keys).
 //
 // Side panes: the splitter's left pane shows one side pane at a time (the search pane; the
 // tree, never shown by the browser itself), or none, and then the view fills the window.
@@ -79,6 +79,14 @@ public:
     void GoForward();
     // Steps the text size 160 -> 180 -> 200 -> 220 -> 120 -> 140 -> 160 and reloads the topic.
     void StepTextSize();
+    // The text size keys' commands: the next larger / smaller of those six sizes (nothing past
+    // 220 or below 120), or back to the starting 160. Unlike StepTextSize they keep the place:
+    // the paragraph at the top of the view stays at the top. The window's keys Ctrl+Plus
+    // (Ctrl+= with or without Shift, keypad Plus), Ctrl+Minus (and keypad Minus), Ctrl+0, and
+    // Ctrl with the mouse wheel run them.
+    void LargerText();
+    void SmallerText();
+    void NormalTextSize();
     // Prints the current topic as written (without the text size) on a 3968 x 6074-dot page.
     // A failure gives "Printing failed: <what failed>" in a message box and as status text.
     void PrintTopic();
@@ -116,7 +124,8 @@ public:
     Ctrl* GetSidePane() const { return side_pane; }
 
     // Esc closes the window (once after a search result was opened, it closes the find bar
-    // that opened with it instead); every other key goes to the view.
+    // that opened with it instead); the text size keys change the text size; every other key
+    // goes to the view.
     bool Key(dword key, int count) override;
     // The splitter fills the window above the find bar (when that is shown).
     void Layout() override;
@@ -154,6 +163,10 @@ protected:
 private:
     // Shows the current topic again at the current text size (no history change).
     void Reload();
+    // Reloads at another text size with the paragraph at the top of the view kept there.
+    void ResizeTextInPlace(int size);
+    // Ctrl + wheel: a step per notch (120) turned, accumulated for finer wheels.
+    void ZoomWheel(int zdelta);
     // Moves to the top entry of `from`, pushing the current place onto `to`.
     void GoHistory(std::vector<HistoryEntry>& from, std::vector<HistoryEntry>& to);
     // Hands a text to WhenStatus, when set.
@@ -163,4 +176,5 @@ private:
 
     bool syncing_tree = false; // ShowTopic is selecting the tree node of the topic shown
     Ctrl* side_pane = nullptr; // the side pane shown
+    int wheel_delta = 0;       // Ctrl + wheel turned and not yet stepped
 };

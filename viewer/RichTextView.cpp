@@ -296,6 +296,15 @@ int RichTextView::GetPointPosition(Point p) const {
     return pos < 0 ? -1 : pos;
 }
 
+int RichTextView::GetTopPosition() const {
+    return GetPointPosition(Point{margin_left, margin_top});
+}
+
+void RichTextView::ScrollToTop(int pos) {
+    if (pos < 0) return;
+    scroll_bar.Set(GetCaret(document, pos, LayoutPage()).top);
+}
+
 std::string RichTextView::GetLinkAt(int pos, Point) const {
     // Objects could answer a link of their own for the point inside them; none of the object
     // types registered here has any, so an object's link is its run's, as for text.
@@ -400,7 +409,11 @@ void RichTextView::RightDown(Point p, dword) {
     ExecuteMenu([this](Bar& bar) { ContextMenu(bar); }, {screen.left + p.x, screen.top + p.y});
 }
 
-void RichTextView::MouseWheel(Point, int zdelta, dword) {
+void RichTextView::MouseWheel(Point, int zdelta, dword keyflags) {
+    if ((keyflags & K_CTRL) && WhenZoomWheel) {
+        WhenZoomWheel(zdelta);
+        return;
+    }
     scroll_bar.Set(scroll_bar.Get() - zdelta * line_step * 3 / 120);
 }
 

@@ -78,6 +78,11 @@ public:
     // The scroll bar's position, in document units; SetScrollPosition clamps to 0 .. total - page.
     int ScrollPosition() const;
     void SetScrollPosition(int y);
+    // The text position at the top left of the text area (-1 for an empty document), and a
+    // scroll that puts the line holding a position at the top (clamped like SetScrollPosition;
+    // -1 changes nothing). Together they keep the place across a change of the document's size.
+    int GetTopPosition() const;
+    void ScrollToTop(int pos);
 
     // Puts the selection's plain text (the whole document's when nothing is selected) on the
     // clipboard, as 8-bit text in the system code page and as Unicode text. Paragraphs are
@@ -87,6 +92,9 @@ public:
     // Called with the link when the user clicks a link. By default the link goes, unchanged, to
     // the desktop's opener (LaunchWebBrowser).
     std::function<void(const std::string&)> LinkAction;
+    // When set, a wheel turned with Ctrl held calls this with its delta (120 per notch, positive
+    // away from the user) instead of scrolling.
+    std::function<void(int zdelta)> WhenZoomWheel;
 
     // For the splash window: no scroll bar at all, and no border.
     RichTextView& NoScrollBar(bool no = true);

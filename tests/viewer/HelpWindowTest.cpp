@@ -11,6 +11,7 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -289,6 +290,113 @@ TEST_F(HelpWindowTest, FontSizeCyclesAndScrollsToTopOrLabel) {
     // Sizes off the cycle restart it at 120.
     for (int i = 0; i < 3; i++) window.StepTextSize(); // 200, 220, 120
     EXPECT_EQ(window.GetTextSize(), 120);
+}
+
+// The text size keys step through the Font size button's six sizes and stop at both ends;
+// Ctrl+0 comes back to 160. Every spelling of the keys reaches them from the view, and so does
+// Ctrl with the wheel (a step per notch, finer wheels adding up); a plain wheel still scrolls.
+TEST_F(HelpWindowTest, TextSizeKeysStepThroughTheSixSizesAndStopAtTheEnds) {
+    window.OpenLink(kHelp);
+    window.Open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    std::vector<int> sizes;
+    for (int i = 0; i < 4; i++) {
+        window.LargerText();
+        sizes.push_back(window.GetTextSize());
+    }
+    for (int i = 0; i < 7; i++) {
+        window.SmallerText();
+        sizes.push_back(window.GetTextSize());
+    }
+    EXPECT_EQ(sizes, (std::vector<int>{180, 200, 220, 220, 200, 180, 160, 140, 120, 120, 120}));
+    window.NormalTextSize();
+    EXPECT_EQ(window.GetTextSize(), 160);
+    EXPECT_EQ(window.GetTextScale(), 1000);
+    EXPECT_EQ(View().GetLineStep(), 16);
+    EXPECT_EQ(window.GetCurrentLink(), kHelp);
+    EXPECT_TRUE(window.GetBackHistory().empty()) << "a size change is no visit";
+
+    struct Press {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int size;
+    };
+    const Press presses[] = {
+        {Qt::Key_Equal, Qt::ControlModifier, 180},
+        {Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier, 200}, // Ctrl+Shift+=
+        {Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier, 220},
+        {Qt::Key_Plus, Qt::ControlModifier, 220}, // a plus key of its own
+        {Qt::Key_0, Qt::ControlModifier, 160},
+        {Qt::Key_Minus, Qt::ControlModifier, 140},
+        {Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier, 120},
+        {Qt::Key_Minus, Qt::ControlModifier, 120},
+        {Qt::Key_0, Qt::ControlModifier | Qt::KeypadModifier, 160},
+    };
+    for (const Press& press : presses) {
+        QTest::keyClick(&View(), press.key, press.modifiers);
+        EXPECT_EQ(window.GetTextSize(), press.size)
+            << "key " << std::hex << press.key << " modifiers " << press.modifiers.toInt();
+    }
+
+    auto wheel = [&](int delta, Qt::KeyboardModifiers modifiers) {
+        QPointF at(10, 10);
+        QWheelEvent e(at, View().mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&View(), &e);
+    };
+    wheel(120, Qt::ControlModifier);
+    EXPECT_EQ(window.GetTextSize(), 180);
+    wheel(-60, Qt::ControlModifier);
+    EXPECT_EQ(window.GetTextSize(), 180);
+    wheel(-60, Qt::ControlModifier);
+    EXPECT_EQ(window.GetTextSize(), 160);
+    wheel(-360, Qt::ControlModifier);
+    EXPECT_EQ(window.GetTextSize(), 120);
+    wheel(-120, Qt::NoModifier);
+    wheel(-120, Qt::NoModifier);
+    EXPECT_EQ(window.GetTextSize(), 120);
+    EXPECT_GT(View().ScrollPosition(), 0);
+}
+
+// With the keys the paragraph at the top of the view stays at the top through every size; the
+// Font size button keeps its cycle from where the keys left it and still reloads at the top.
+TEST_F(HelpWindowTest, TextSizeKeysKeepTheTopParagraph) {
+    window.OpenLink(kHelp);
+    window.Open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const RichText& doc = View().GetDocument();
+    auto top_part = [&] {
+        int pos = View().GetTopPosition();
+        return doc.FindPart(pos);
+    };
+    int label_y = LabelY("links");
+    ASSERT_GT(label_y, 0);
+    // A little into the paragraph, so that its first line starts above the view.
+    View().SetScrollPosition(label_y + 5);
+    const int part = top_part();
+    ASSERT_GT(part, 0);
+    int scroll = View().ScrollPosition();
+    const std::vector<void (HelpWindow::*)()> steps = {
+        &HelpWindow::LargerText,  &HelpWindow::LargerText,  &HelpWindow::LargerText,
+        &HelpWindow::SmallerText, &HelpWindow::SmallerText, &HelpWindow::SmallerText,
+        &HelpWindow::SmallerText, &HelpWindow::SmallerText, &HelpWindow::NormalTextSize};
+    for (auto step : steps) {
+        int size = window.GetTextSize();
+        (window.*step)();
+        SCOPED_TRACE(std::to_string(size) + " -> " + std::to_string(window.GetTextSize()));
+        EXPECT_EQ(top_part(), part);
+        EXPECT_NE(View().ScrollPosition(), scroll) << "the paragraph moved with the size";
+        scroll = View().ScrollPosition();
+    }
+    EXPECT_EQ(window.GetTextSize(), 160);
+
+    window.LargerText(); // 180
+    window.StepTextSize();
+    EXPECT_EQ(window.GetTextSize(), 200);
+    EXPECT_EQ(View().ScrollPosition(), 0) << "the button reloads at the top";
+    window.SmallerText(); // from the top, stays at the top
+    EXPECT_EQ(window.GetTextSize(), 180);
+    EXPECT_EQ(View().ScrollPosition(), 0);
 }
 
 TEST_F(HelpWindowTest, LabelLinksScrollAndHighlightButHistoryRestoresScroll) {

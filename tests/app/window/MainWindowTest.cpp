@@ -145,12 +145,13 @@ TEST_F(MainWindowTest, MenusHaveTheirTextsImagesKeysAndHelp) {
     }
 }
 
-// The View menu's finding items, in order, with their keys and help texts.
-TEST_F(MainWindowTest, ViewMenuHasTheFindingItems) {
+// The View menu: the finding items, a separator and the text size items, in order, with their
+// keys and help texts.
+TEST_F(MainWindowTest, ViewMenuHasTheFindingAndTextSizeItems) {
     Bar bar(Bar::MENU);
     window->ViewMenu(bar);
     struct Expected {
-        const char* text;
+        const char* text; // nullptr: a separator
         dword key;
         const char* help;
     };
@@ -159,10 +160,18 @@ TEST_F(MainWindowTest, ViewMenuHasTheFindingItems) {
         {"Find Next", 0x10072, "Go to the next match of the text to find"},
         {"Find Previous", 0x50072, "Go to the previous match of the text to find"},
         {"Search All Topics", 0x70046, "Search the text of every topic"},
+        {nullptr, 0, ""},
+        {"Larger Text", 0x300BB, "Show the text one size larger"},
+        {"Smaller Text", 0x300BD, "Show the text one size smaller"},
+        {"Normal Text Size", 0x30030, "Show the text at its normal size"},
     };
     ASSERT_EQ(bar.GetItems().size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
         const Bar::Item& item = bar.GetItems()[i];
+        if (!expected[i].text) {
+            EXPECT_EQ(item.type, Bar::Item::SEPARATOR) << i;
+            continue;
+        }
         SCOPED_TRACE(expected[i].text);
         EXPECT_EQ(item.type, Bar::Item::ACTION);
         EXPECT_EQ(item.text, expected[i].text);
@@ -170,6 +179,51 @@ TEST_F(MainWindowTest, ViewMenuHasTheFindingItems) {
         EXPECT_EQ(item.help, expected[i].help);
         EXPECT_TRUE(item.enabled);
     }
+    EXPECT_EQ(GetKeyDesc(bar.GetItems()[5].key), "Ctrl+=");
+    EXPECT_EQ(GetKeyDesc(bar.GetItems()[6].key), "Ctrl+-");
+    EXPECT_EQ(GetKeyDesc(bar.GetItems()[7].key), "Ctrl+0");
+}
+
+// The text size items run from the menu bar's key scan as from a click, keep the place in the
+// topic, and show their help in the status bar.
+TEST_F(MainWindowTest, TextSizeItemsStepTheTextAndKeepThePlace) {
+    window->OpenLink(vellumora::kHelpTopic);
+    window->Open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    RichTextView& view = window->GetView();
+    view.SetScrollPosition(view.ScrollTotal() / 2);
+    auto top_part = [&] {
+        int pos = view.GetTopPosition();
+        return view.GetDocument().FindPart(pos);
+    };
+    const int part = top_part();
+    ASSERT_GT(part, 0);
+    auto menu_key = [&](dword key) { return window->GetMenuBar().HotKey(key); };
+    EXPECT_TRUE(menu_key(K_CTRL | K_EQUAL));
+    EXPECT_EQ(window->GetTextSize(), 180);
+    EXPECT_EQ(top_part(), part);
+    EXPECT_TRUE(menu_key(K_CTRL | K_MINUS));
+    EXPECT_TRUE(menu_key(K_CTRL | K_MINUS));
+    EXPECT_EQ(window->GetTextSize(), 140);
+    EXPECT_EQ(top_part(), part);
+    EXPECT_TRUE(menu_key(K_CTRL | K_0));
+    EXPECT_EQ(window->GetTextSize(), 160);
+    EXPECT_EQ(top_part(), part);
+    EXPECT_EQ(window->GetTitle(), kHelpTitle);
+
+    QMenu* menu = SubMenu("View");
+    ASSERT_NE(menu, nullptr);
+    menu->popup(QPoint(0, 0)); // fills the menu
+    QAction* larger = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text().startsWith("Larger Text")) larger = a;
+    ASSERT_NE(larger, nullptr);
+    larger->hover();
+    EXPECT_EQ(window->GetStatusBar().GetText(), "Show the text one size larger");
+    larger->trigger();
+    menu->hide();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->GetTextSize() == 180; }, 20000));
+    EXPECT_EQ(top_part(), part);
 }
 
 // The keys as a person presses them: Ctrl+F opens the bar, typing counts, F3 and Shift+F3
