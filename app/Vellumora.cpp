@@ -74,6 +74,11 @@ void vellumora::ViewMenu(Bar& bar) {
     bar.Add(t_("Normal Text Size"), [this] { NormalTextSize(); })
         .Key(K_CTRL | K_0)
         .Help(t_("Show the text at its normal size"));
+    bar.Separator();
+    bar.Add(t_("Topics"), [this] { ShowTopics(!IsTopicsShown()); })
+        .Key(K_F9)
+        .Check(IsTopicsShown())
+        .Help(t_("Show or hide the list of topics and their sections"));
 }
 
 void vellumora::HelpMenu(Bar& bar) {

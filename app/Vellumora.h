@@ -1,7 +1,7 @@
 // The program's main window: the topic browser (HelpWindow) with a menu bar on top, a status
 // bar at the bottom and three more tool buttons (Exit, Help, About). Beyond those, a "View" menu
-// between "File" and "Help" offers the browser's finding and text sizes; its keys are the menu's
-// accelerators.
+// between "File" and "Help" offers the browser's finding, text sizes and topics pane; its keys are
+// the menu's accelerators.
 //
 // Its constructor first runs the splash window modally, so the window is built only after the
 // splash has closed. The menu's help texts show in the status bar while an item is highlighted
@@ -29,7 +29,8 @@ public:
     void FileMenu(Bar& bar);
     // Finding: "Find in Topic" (Ctrl+F), "Find Next" (F3), "Find Previous" (Shift+F3),
     // "Search All Topics" (Ctrl+Shift+F); a separator; the text size: "Larger Text" (Ctrl+=,
-    // also Ctrl+Plus), "Smaller Text" (Ctrl+-), "Normal Text Size" (Ctrl+0).
+    // also Ctrl+Plus), "Smaller Text" (Ctrl+-), "Normal Text Size" (Ctrl+0); a separator; "Topics"
+    // (F9), checked while the topics pane is shown, shows or hides it.
     void ViewMenu(Bar& bar);
     void HelpMenu(Bar& bar);
 

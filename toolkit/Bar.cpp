@@ -84,6 +84,10 @@ void FillFromBar(QMenu& menu, const Bar& bar, const HelpFn& help, QObject* conte
         case Bar::Item::ACTION: {
             QAction* a = menu.addAction(MenuText(item));
             if (!item.image.IsEmpty()) a->setIcon(ToQIcon(item.image));
+            if (item.checkable) {
+                a->setCheckable(true);
+                a->setChecked(item.checked);
+            }
             ConnectAction(*a, item, context, help);
             break;
         }

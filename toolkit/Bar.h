@@ -42,6 +42,8 @@ public:
         std::string help; // shown in the status bar while the item is highlighted
         std::string tip;  // a tool button's tool tip (the text when empty)
         bool enabled = true;
+        bool checkable = false; // a menu item with a check mark, shown when `checked`
+        bool checked = false;
         int gap = 0; // pixels, for GAP
         std::function<void()> action;
         std::function<void(Bar&)> submenu;
@@ -56,6 +58,11 @@ public:
         }
         Item& Tip(std::string_view text) {
             tip = text;
+            return *this;
+        }
+        Item& Check(bool c) {
+            checkable = true;
+            checked = c;
             return *this;
         }
         Item& Enable(bool e = true) {

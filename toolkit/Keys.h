@@ -71,6 +71,7 @@ enum : dword {
     K_F1 = 0x70 + K_DELTA, // .. K_F24 = K_F1 + 23
     K_F2 = K_F1 + 1,
     K_F3 = K_F1 + 2,
+    K_F9 = K_F1 + 8,
     K_F10 = K_F1 + 9,
     K_F12 = K_F1 + 11,
 

@@ -21,6 +21,11 @@ TreeCtrl::TreeCtrl() : tree_(new QTreeWidget(this)) {
                          cursor_ = item ? item->data(0, kIdRole).toInt() : -1;
                          if (WhenSel) WhenSel();
                      });
+    auto action = [this](QTreeWidgetItem* item) {
+        if (item && WhenAction) WhenAction();
+    };
+    QObject::connect(tree_, &QTreeWidget::itemClicked, this, action);
+    QObject::connect(tree_, &QTreeWidget::itemActivated, this, action);
 }
 
 TreeCtrl::~TreeCtrl() = default;

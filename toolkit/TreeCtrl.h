@@ -33,7 +33,11 @@ public:
     // Selects the node with this value; answers false (and changes nothing) when there is none.
     bool FindSetCursor(std::string_view value);
 
+    QTreeWidget* GetQTreeWidget() const { return tree_; }
+
     std::function<void()> WhenSel;
+    // A click on a node, or Enter on the selected one (after WhenSel when it selected anew).
+    std::function<void()> WhenAction;
 
     void Layout() override;
 

@@ -1,11 +1,14 @@
 #include "viewer/HelpWindow.h"
 
+#include "richtext/layout/PageFlow.h"
+#include "richtext/model/Utf8.h"
 #include "richtext/qtf/Qtf.h"
 #include "viewer/PrintJob.h"
 
 #include <QString>
 
 #include <algorithm>
+#include <climits>
 #include <string_view>
 
 namespace {
@@ -16,6 +19,8 @@ constexpr int kStartTextSize = 160;
 // The text sizes the text size keys step through: the Font size button's cycle, in order.
 constexpr int kTextSizes[] = {120, 140, 160, 180, 200, 220};
 constexpr int kWheelNotch = 120;
+// The page the topics pane lays topics out on to find their labels.
+constexpr Rect kLabelPage = {0, 0, 3968, INT_MAX};
 // The page the browser prints on, in dots: an A4 sheet's text area.
 constexpr Rect kPrintPage = {0, 0, 3968, 6074};
 // Splitter position of the (hidden) tree pane, in 1/10000 of the width.
@@ -49,6 +54,7 @@ HelpWindow::HelpWindow() {
     Title(t_("Help"));
     view.LinkAction = [this](const std::string& link) { OpenLink(link); };
     view.WhenZoomWheel = [this](int zdelta) { ZoomWheel(zdelta); };
+    view.WhenScroll = [this] { SyncTopics(); };
     AddFrame(toolbar);
     view.SetZoom(1, 1);
     text_size = kStartTextSize;
@@ -63,6 +69,7 @@ HelpWindow::HelpWindow() {
         std::string value = tree.Get(tree.GetCursor());
         if (!value.empty()) OpenLink(value);
     };
+    tree.WhenAction = [this] { OpenTopicsNode(); };
     Icon(ToolImage("help"));
     RefreshToolBar();
 }
@@ -104,6 +111,7 @@ bool HelpWindow::ShowTopic(const std::string& link) {
     syncing_tree = true;
     tree.FindSetCursor(current_link);
     syncing_tree = false;
+    SyncTopics();
     return true;
 }
 
@@ -296,6 +304,74 @@ void HelpWindow::ShowSidePane(Ctrl* pane) {
     side_pane = pane;
     if (pane) pane->Show();
     splitter.Zoom(pane ? -1 : 1);
+}
+
+// --- Topics pane
+// ---------------------------------------------------------------------------------------
+
+void HelpWindow::ShowTopics(bool show) {
+    if (show) {
+        FillTopics();
+        ShowSidePane(&tree);
+        SyncTopics();
+    } else if (IsTopicsShown()) {
+        ShowSidePane(nullptr);
+    }
+}
+
+void HelpWindow::FillTopics() {
+    if (tree.GetChildCount(0) > 0) return;
+    for (const std::string& link : GetSearchLinks()) {
+        TopicPage page = ReadPage(link);
+        if (page.text.empty()) continue;
+        RichText document = ReadQtfDocument(page.text, false, 0);
+        PrepareDocument(document);
+        // The topic link without a label.
+        std::string topic = page.link.substr(0, page.link.find('#'));
+        int node = tree.Add(0, Image(), topic, page.title);
+        for (const RichValuePos& label : GatherValuePositions(document, kLabelPage, 0)) {
+            std::string name = WideToUtf8(label.data);
+            int pos = label.pos;
+            int part = document.FindPart(pos);
+            std::string text;
+            if (part < document.GetPartCount() && document.IsPara(part))
+                text = WideToUtf8(document.GetPara(part, document.styles).GetPlainText());
+            tree.Add(node, Image(), topic + "#" + name, text.empty() ? name : text);
+        }
+    }
+}
+
+void HelpWindow::SyncTopics() {
+    if (!IsTopicsShown() || current_link.empty()) return;
+    std::string topic = current_link.substr(0, current_link.find('#'));
+    std::string value = topic;
+    int top = view.ScrollPosition();
+    Rect page{0, 0, view.LayoutWidth(), INT_MAX};
+    for (const RichValuePos& label : GatherValuePositions(view.GetDocument(), page, 0)) {
+        if (label.page_pos.y > top) break;
+        value = topic + "#" + WideToUtf8(label.data);
+    }
+    if (tree.Find(value) < 0) value = topic;
+    if (tree.Get(tree.GetCursor()) == value) return;
+    syncing_tree = true;
+    tree.FindSetCursor(value);
+    syncing_tree = false;
+}
+
+void HelpWindow::OpenTopicsNode() {
+    std::string value = tree.Get(tree.GetCursor());
+    if (value.empty()) return;
+    if (value != current_link) {
+        OpenLink(value);
+        return;
+    }
+    // Already the topic shown (a click that just opened it, or on its node again): go to the
+    // place without a visit.
+    std::string::size_type hash = value.find('#');
+    if (hash == std::string::npos)
+        view.SetScrollPosition(0);
+    else
+        view.ScrollToLabel(value.substr(hash + 1), true);
 }
 
 void HelpWindow::Layout() {

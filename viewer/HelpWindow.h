@@ -23,7 +23,7 @@
 // text size keys).
 //
 // Side panes: the splitter's left pane shows one side pane at a time (the search pane; the
-// tree, never shown by the browser itself), or none, and then the view fills the window.
+// tree, shown as the topics pane by ShowTopics), or none, and then the view fills the window.
 //
 // The text scale text_size/text_scale (160/1000 at start, 96 pixels per inch) is applied to the
 // document itself; the view's own zoom is 1/1. GUI thread only.
@@ -123,6 +123,16 @@ public:
     void ShowSidePane(Ctrl* pane);
     Ctrl* GetSidePane() const { return side_pane; }
 
+    // --- Topics pane
+    // The tree as a side pane: every topic (GetSearchLinks, read when the pane is first shown)
+    // by title, each with its labelled paragraphs by their text as children (values: the
+    // topic's link, with "#label" for a section). Selecting, clicking or Enter on a node opens
+    // it; the node of the topic shown, or of its section at the top of the view, is selected
+    // as the view scrolls.
+    void ShowTopics(bool show);
+    bool IsTopicsShown() const { return side_pane == &tree; }
+    TreeCtrl& GetTopicsTree() { return tree; }
+
     // Esc closes the window (once after a search result was opened, it closes the find bar
     // that opened with it instead); the text size keys change the text size; every other key
     // goes to the view.
@@ -167,6 +177,12 @@ private:
     void ResizeTextInPlace(int size);
     // Ctrl + wheel: a step per notch (120) turned, accumulated for finer wheels.
     void ZoomWheel(int zdelta);
+    // Fills the topics tree (once).
+    void FillTopics();
+    // Selects the tree node of the topic shown, or of its section at the top of the view.
+    void SyncTopics();
+    // Goes to a tree node's link: the place in the topic shown, or the topic opened.
+    void OpenTopicsNode();
     // Moves to the top entry of `from`, pushing the current place onto `to`.
     void GoHistory(std::vector<HistoryEntry>& from, std::vector<HistoryEntry>& to);
     // Hands a text to WhenStatus, when set.

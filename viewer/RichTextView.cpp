@@ -267,6 +267,7 @@ void RichTextView::Scrolled() {
                0, dy);
     // The pixels are at the new offset now, painted or not.
     scroll_origin.y = sy;
+    if (WhenScroll) WhenScroll();
 }
 
 void RichTextView::Layout() {

@@ -95,6 +95,8 @@ public:
     // When set, a wheel turned with Ctrl held calls this with its delta (120 per notch, positive
     // away from the user) instead of scrolling.
     std::function<void(int zdelta)> WhenZoomWheel;
+    // Called after the view scrolled (by any means).
+    std::function<void()> WhenScroll;
 
     // For the splash window: no scroll bar at all, and no border.
     RichTextView& NoScrollBar(bool no = true);

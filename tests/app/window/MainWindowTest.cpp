@@ -14,6 +14,7 @@
 #include <QPrinter>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -164,6 +165,8 @@ TEST_F(MainWindowTest, ViewMenuHasTheFindingAndTextSizeItems) {
         {"Larger Text", 0x300BB, "Show the text one size larger"},
         {"Smaller Text", 0x300BD, "Show the text one size smaller"},
         {"Normal Text Size", 0x30030, "Show the text at its normal size"},
+        {nullptr, 0, ""},
+        {"Topics", 0x10078, "Show or hide the list of topics and their sections"},
     };
     ASSERT_EQ(bar.GetItems().size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
@@ -182,6 +185,8 @@ TEST_F(MainWindowTest, ViewMenuHasTheFindingAndTextSizeItems) {
     EXPECT_EQ(GetKeyDesc(bar.GetItems()[5].key), "Ctrl+=");
     EXPECT_EQ(GetKeyDesc(bar.GetItems()[6].key), "Ctrl+-");
     EXPECT_EQ(GetKeyDesc(bar.GetItems()[7].key), "Ctrl+0");
+    EXPECT_TRUE(bar.GetItems()[9].checkable);
+    EXPECT_FALSE(bar.GetItems()[9].checked) << "the topics pane starts hidden";
 }
 
 // The text size items run from the menu bar's key scan as from a click, keep the place in the
@@ -224,6 +229,107 @@ TEST_F(MainWindowTest, TextSizeItemsStepTheTextAndKeepThePlace) {
     menu->hide();
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->GetTextSize() == 180; }, 20000));
     EXPECT_EQ(top_part(), part);
+}
+
+// F9 shows the topics pane (hidden and empty at start): the five topics by title, each with its
+// labelled sections; a click or Enter opens a node; the selection follows the view as it
+// scrolls; F9 again hides the pane.
+TEST_F(MainWindowTest, TopicsPaneShowsOpensAndFollowsTheView) {
+    window->OpenLink(vellumora::kMainTopic);
+    window->Open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    TreeCtrl& tree = window->GetTopicsTree();
+    EXPECT_EQ(window->GetSidePane(), nullptr);
+    EXPECT_EQ(tree.GetChildCount(0), 0);
+
+    ASSERT_TRUE(window->GetMenuBar().HotKey(K_F9));
+    EXPECT_TRUE(window->IsTopicsShown());
+    EXPECT_EQ(window->GetSidePane(), &tree);
+    EXPECT_TRUE(tree.IsShown());
+    {
+        Bar bar(Bar::MENU);
+        window->ViewMenu(bar);
+        EXPECT_TRUE(bar.GetItems().back().checked);
+    }
+    QTreeWidget* qtree = tree.GetQTreeWidget();
+    ASSERT_EQ(qtree->topLevelItemCount(), 5);
+    std::vector<std::string> titles;
+    std::vector<TopicListing> listed = ListTopics();
+    for (int i = 0; i < 5; i++) {
+        int id = qtree->topLevelItem(i)->data(0, Qt::UserRole + 1).toInt();
+        TopicPage page = FindTopicPage("topic://" + listed[size_t(i)].package + "/" +
+                                       listed[size_t(i)].group + "/" + listed[size_t(i)].topic);
+        EXPECT_EQ(tree.GetText(id), page.title);
+        EXPECT_EQ(tree.Get(id), page.link);
+    }
+    // The main topic is selected; the help topic has sections, one per label, by their text.
+    int main_node = tree.Find(vellumora::kMainTopic);
+    EXPECT_EQ(tree.GetCursor(), main_node);
+    int help_node = tree.Find(vellumora::kHelpTopic);
+    ASSERT_GT(help_node, 0);
+    const std::string help(vellumora::kHelpTopic);
+    int links = tree.Find(help + "#links");
+    ASSERT_GT(links, 0);
+    EXPECT_GT(tree.GetChildCount(help_node), 1);
+    EXPECT_FALSE(tree.GetText(links).empty());
+    EXPECT_NE(tree.GetText(links), "links") << "a section shows its heading's text";
+
+    // A click on a section opens the topic there.
+    auto click = [&](int id) {
+        QTreeWidgetItem* item = nullptr;
+        for (int i = 0; i < qtree->topLevelItemCount() && !item; i++) {
+            QTreeWidgetItem* top = qtree->topLevelItem(i);
+            if (top->data(0, Qt::UserRole + 1).toInt() == id) item = top;
+            for (int j = 0; j < top->childCount() && !item; j++)
+                if (top->child(j)->data(0, Qt::UserRole + 1).toInt() == id) item = top->child(j);
+        }
+        ASSERT_NE(item, nullptr);
+        qtree->scrollToItem(item);
+        QTest::mouseClick(qtree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          qtree->visualItemRect(item).center());
+    };
+    click(links);
+    EXPECT_EQ(window->GetTitle(), kHelpTitle);
+    EXPECT_EQ(window->GetCurrentLink(), help + "#links");
+    RichTextView& view = window->GetView();
+    const int links_y = view.ScrollPosition();
+    EXPECT_GT(links_y, 0);
+    EXPECT_EQ(tree.GetCursor(), links);
+    EXPECT_EQ(window->GetBackHistory().size(), 1u);
+
+    // Scrolling moves the selection: the topic at the top, a section once it reaches the top.
+    view.SetScrollPosition(0);
+    EXPECT_EQ(tree.GetCursor(), help_node);
+    EXPECT_EQ(window->GetCurrentLink(), help + "#links") << "following the view opens nothing";
+    view.SetScrollPosition(links_y);
+    EXPECT_EQ(tree.GetCursor(), links);
+    view.SetScrollPosition(0);
+
+    // Enter on the selected node opens it; a click on the node of the place already open goes
+    // back there without another visit.
+    qtree->setFocus();
+    QTest::keyClick(qtree, Qt::Key_Return);
+    EXPECT_EQ(window->GetCurrentLink(), help);
+    EXPECT_EQ(view.ScrollPosition(), 0);
+    EXPECT_EQ(window->GetBackHistory().size(), 2u);
+    click(links);
+    EXPECT_EQ(window->GetCurrentLink(), help + "#links");
+    EXPECT_EQ(view.ScrollPosition(), links_y);
+    EXPECT_EQ(window->GetBackHistory().size(), 3u);
+    view.SetScrollPosition(links_y + 1);
+    click(links);
+    EXPECT_EQ(view.ScrollPosition(), links_y);
+    EXPECT_EQ(window->GetBackHistory().size(), 3u);
+
+    // A click on another topic opens it.
+    click(main_node);
+    EXPECT_EQ(window->GetCurrentLink(), vellumora::kMainTopic);
+    EXPECT_EQ(tree.GetCursor(), main_node);
+
+    ASSERT_TRUE(window->GetMenuBar().HotKey(K_F9));
+    EXPECT_FALSE(window->IsTopicsShown());
+    EXPECT_EQ(window->GetSidePane(), nullptr);
+    EXPECT_FALSE(tree.IsShown());
 }
 
 // The keys as a person presses them: Ctrl+F opens the bar, typing counts, F3 and Shift+F3
