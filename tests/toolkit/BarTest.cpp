@@ -91,6 +91,21 @@ TEST_F(Bars, MenuBarListsItsMenusAndItemsInOrder) {
     EXPECT_EQ(f.ran, (std::vector<std::string>{"about"}));
 }
 
+TEST_F(Bars, CheckItemsShowTheirState) {
+    QMenu menu;
+    FillMenu(menu, [](Bar& bar) {
+        bar.Add("Plain", [] {});
+        bar.Add("On", [] {}).Check(true);
+        bar.Add("Off", [] {}).Check(false);
+    });
+    ASSERT_EQ(menu.actions().size(), 3);
+    EXPECT_FALSE(menu.actions().at(0)->isCheckable());
+    EXPECT_TRUE(menu.actions().at(1)->isCheckable());
+    EXPECT_TRUE(menu.actions().at(1)->isChecked());
+    EXPECT_TRUE(menu.actions().at(2)->isCheckable());
+    EXPECT_FALSE(menu.actions().at(2)->isChecked());
+}
+
 TEST_F(Bars, HelpTextsReachTheStatusBarAndEmptyShowsReady) {
     Fixture f;
     f.status.Set("Ready!");

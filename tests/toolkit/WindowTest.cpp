@@ -3,6 +3,7 @@
 #include <QPaintEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <QTreeWidget>
 
 namespace {
 
@@ -367,6 +368,24 @@ TEST_F(Windows, TreeFindsAndSelectsByValue) {
     EXPECT_EQ(tree.GetCursor(), b) << "no node: no change";
     EXPECT_EQ(selections, 1);
     EXPECT_EQ(tree.GetChildCount(0), 1);
+}
+
+// A click or Enter on a node is an action on the selected node, after the selection it made.
+TEST_F(Windows, TreeActionFollowsClickAndEnter) {
+    TreeCtrl tree;
+    int a = tree.Add(0, Image(), "topic://a", "A");
+    int b = tree.Add(a, Image(), "topic://b", "B");
+    std::vector<std::string> events;
+    tree.WhenSel = [&] { events.push_back("sel " + tree.Get(tree.GetCursor())); };
+    tree.WhenAction = [&] { events.push_back("action " + tree.Get(tree.GetCursor())); };
+    QTreeWidget* q = tree.GetQTreeWidget();
+    QTreeWidgetItem* item_b = q->topLevelItem(0)->child(0);
+    q->setCurrentItem(item_b);
+    emit q->itemClicked(item_b, 0);
+    emit q->itemActivated(item_b, 0);
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"sel topic://b", "action topic://b", "action topic://b"}));
+    EXPECT_EQ(tree.GetCursor(), b);
 }
 
 TEST_F(Windows, SplitterPlacesPanesOrZoomsOne) {
