@@ -380,6 +380,11 @@ void RichQtfParser::AppendChar(char16_t c) {
 // bytes hold no character above U+FFFF. False when nothing was read (the end came first).
 bool RichQtfParser::ReadUtf8Char() {
     const uint8_t b = uint8_t(term_[0]);
+    if (b < 128) { // ASCII, the common case, needs no decoding
+        term_++;
+        AppendChar(char16_t(b));
+        return true;
+    }
     size_t length = 1;
     if (b >= 240) {
         Error("Invalid UTF-8 sequence");
