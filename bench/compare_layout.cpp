@@ -148,13 +148,19 @@ const Frame& EngineFrame() {
     return f;
 }
 
-void BM_PaintEngine(benchmark::State& state) {
-    const Corpus& c = GetCorpus();
-    const Frame& frame = EngineFrame();
+// The paint context of one engine frame: the frame's zoom, and a page as tall as the frame.
+RichPaintContext FrameContext() {
     RichPaintContext pc;
     pc.zoom_m = kZoomM;
     pc.zoom_d = kZoomD;
     pc.bottom = {0, kFrameHeight * kZoomD / kZoomM};
+    return pc;
+}
+
+void BM_PaintEngine(benchmark::State& state) {
+    const Corpus& c = GetCorpus();
+    const Frame& frame = EngineFrame();
+    RichPaintContext pc = FrameContext();
     ImageDraw draw(kFrameWidth, kFrameHeight);
     SimplePageDraw pw(draw);
     for (auto _ : state) {
@@ -211,10 +217,7 @@ void BM_FindPaint(benchmark::State& state) {
     const Corpus& c = GetCorpus();
     const Frame& frame = EngineFrame();
     const FrameMatches& found = GetFrameMatches();
-    RichPaintContext pc;
-    pc.zoom_m = kZoomM;
-    pc.zoom_d = kZoomD;
-    pc.bottom = {0, kFrameHeight * kZoomD / kZoomM};
+    RichPaintContext pc = FrameContext();
     pc.matches = found.ranges;
     if (!found.ranges.empty()) pc.current_match = found.ranges[found.ranges.size() / 2];
     ImageDraw draw(kFrameWidth, kFrameHeight);
@@ -234,10 +237,7 @@ FIGURE_BENCHMARK(BM_FindPaint);
 void BM_DarkPaint(benchmark::State& state) {
     const Corpus& c = GetCorpus();
     const Frame& frame = EngineFrame();
-    RichPaintContext pc;
-    pc.zoom_m = kZoomM;
-    pc.zoom_d = kZoomD;
-    pc.bottom = {0, kFrameHeight * kZoomD / kZoomM};
+    RichPaintContext pc = FrameContext();
     pc.dark_paper = kDarkPaper;
     ImageDraw draw(kFrameWidth, kFrameHeight);
     SimplePageDraw pw(draw);
