@@ -160,3 +160,54 @@ int RunsWidth(const std::vector<RichRun>& runs) {
 int SingleLineWidth(const RichParagraph& para) {
     return RunsWidth(para.runs);
 }
+
+namespace {
+
+void GatherLinks(const RichTxt& txt, const RichStyles& styles, int pos,
+                 std::vector<RichLink>& links) {
+    for (int i = 0; i < txt.GetPartCount(); ++i) {
+        if (txt.IsPara(i)) {
+            const RichParagraph para = txt.GetPara(i, styles);
+            int run_pos = pos;
+            bool open = false; // the last link is still growing in this paragraph
+            for (const RichRun& run : para.runs) {
+                const int n = run.Positions();
+                const std::string& target = run.format.link_target;
+                if (target.empty() || n == 0) {
+                    open = open && n == 0;
+                } else if (open && links.back().target == target) {
+                    links.back().range.end = run_pos + n;
+                } else {
+                    links.push_back({{run_pos, run_pos + n}, target, {}});
+                    open = true;
+                }
+                if (open && n > 0) {
+                    if (run.IsText())
+                        links.back().text += run.text;
+                    else
+                        links.back().text += u'\x7f';
+                }
+                run_pos += n;
+            }
+        } else {
+            const RichTable& table = txt.GetTable(i);
+            int cell_pos = pos;
+            for (int r = 0; r < table.GetRowCount(); ++r)
+                for (int c = 0; c < table.GetColumnCount(); ++c) {
+                    if (!table.IsLive(r, c)) continue;
+                    const RichTxt& cell = table.GetCell(r, c).text;
+                    GatherLinks(cell, styles, cell_pos, links);
+                    cell_pos += cell.GetLength() + 1;
+                }
+        }
+        pos += txt.GetPartLength(i) + 1;
+    }
+}
+
+} // namespace
+
+std::vector<RichLink> GatherLinks(const RichText& document) {
+    std::vector<RichLink> links;
+    GatherLinks(document, document.styles, 0, links);
+    return links;
+}

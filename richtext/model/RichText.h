@@ -6,10 +6,12 @@
 // default style, out-of-range positions clamp.
 #pragma once
 
+#include "richtext/model/RichRange.h"
 #include "richtext/model/RichTable.h"
 #include "richtext/model/RichTxt.h"
 
 #include <string>
+#include <vector>
 
 // The width of the paragraph on one line of unlimited width: the sum of the advances of its
 // characters (fonts from the metrics, superscript and subscript at 3/5 of the height, small
@@ -59,3 +61,16 @@ public:
         const RichStyles& styles_;
     };
 };
+
+// One hyperlink of a document: consecutive runs (text or objects) of one paragraph with the
+// same non-empty link target.
+struct RichLink {
+    RichRange range;     // its document positions
+    std::string target;  // the link as written
+    std::u16string text; // its plain text, objects and fields as character 127
+};
+
+// The document's links in reading order (the order of their positions): paragraphs, and the
+// cells of tables row by row, nested tables inside their cell. Runs with the same target that
+// follow each other in a paragraph make one link; a link never spans two paragraphs.
+std::vector<RichLink> GatherLinks(const RichText& document);

@@ -514,3 +514,22 @@ TEST(QtfReader, ParagraphFormatIsTheOneOfTheLastFlushOrBlock) {
 }
 
 } // namespace
+
+TEST(QtfReader, LinksInReadingOrder) {
+    // Two runs of one target make one link; a different target right after starts another; a
+    // table's cells come row by row, and positions count the paragraph ends.
+    RichText text = ReadQtfDocument("ab[^x^ cd][*^x^ ef][^y^ g]&{{1:1 [^t1^ A]|B:: [^t2^ C]|D}}");
+    std::vector<RichLink> links = GatherLinks(text);
+    ASSERT_EQ(links.size(), 4u);
+    EXPECT_EQ(links[0].target, "x");
+    EXPECT_EQ(links[0].range, (RichRange{2, 6}));
+    EXPECT_EQ(links[0].text, u"cdef");
+    EXPECT_EQ(links[1].target, "y");
+    EXPECT_EQ(links[1].range, (RichRange{6, 7}));
+    EXPECT_EQ(links[2].target, "t1");
+    EXPECT_EQ(links[2].range, (RichRange{8, 9}));
+    EXPECT_EQ(links[3].target, "t2");
+    EXPECT_EQ(links[3].range, (RichRange{12, 13}));
+    EXPECT_EQ(links[3].text, u"C");
+    EXPECT_TRUE(GatherLinks(ReadQtfDocument("no links&here")).empty());
+}
