@@ -385,7 +385,8 @@ RichParaLayout PlaceParagraph(const RichParagraph& paragraph, const Rect& page, 
     RichParaLayout layout = FormatLines(paragraph, page.Width());
     RichParaStart start;
     start.space_before = f.space_before;
-    start.height = LayoutHeight(layout);
+    // Summing every line costs as much as the layout's line count: only keeping decides by it.
+    if (f.keep_together || f.keep_with_next) start.height = LayoutHeight(layout);
     start.first_line_height = layout.lines.front().Height();
     start.page_break_before = f.page_break_before;
     start.keep_together = f.keep_together;

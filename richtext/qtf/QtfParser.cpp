@@ -418,6 +418,8 @@ void RichQtfParser::PlainText() {
         StorePendingTableBeforeContent();
         if (!utf8)
             AppendChar(QtfCharsetToUnicode(charset_, uint8_t(*term_++)));
+        else if (uint8_t(*term_) < 128 && access_key_ == 0)
+            pending_text_ += char16_t(uint8_t(*term_++)); // printable here: no check to make
         else if (!ReadUtf8Char())
             return; // a lead byte cut by the end
         if (utf8 && access_key_ == 0) {
