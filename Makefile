@@ -64,7 +64,7 @@ TESTDATA     := tests/data
 FUZZ_SEEDS_png := $(TESTDATA)/pngsuite/png
 FUZZ_SEEDS_bmp := $(addprefix $(TESTDATA)/,bmpsuite/g bmpsuite/q bmpsuite/b pngsuite/bmp)
 fuzz_inputs = $(wildcard fuzz/corpus/$(1) fuzz/regressions/$(1)) $(FUZZ_SEEDS_$(1))
-.PHONY: fuzz fuzz-build fuzz-replay
+.PHONY: fuzz fuzz-build fuzz-replay fuzz-merge
 
 fuzz-build: setup
 	cmake -S . -B $(FUZZ) -DVELLUMORA_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -97,6 +97,11 @@ fuzz-replay-%:
 	@mkdir -p $(FUZZ)/corpus/$*
 	$(FUZZ_ENV) $(FUZZ)/fuzz/fuzz_$* $(FUZZ_LIMITS) -runs=0 $(FUZZ)/corpus/$* \
 	    $(call fuzz_inputs,$*)
+
+# Folds what fuzzing found into the kept corpora, fuzz/corpus/<target> (at most 2 MiB each).
+fuzz-merge: fuzz-build
+	FUZZ_SEEDS_png="$(FUZZ_SEEDS_png)" FUZZ_SEEDS_bmp="$(FUZZ_SEEDS_bmp)" \
+	    scripts/fuzz-merge $(FUZZ) $(FUZZ_TARGETS)
 
 clean:
 	rm -rf $(BUILD) $(ASAN) build-release
