@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QToolBar>
+#include <QWidgetAction>
 
 using namespace toolkit_internal;
 
@@ -289,37 +290,101 @@ void ToolBar::changeEvent(QEvent* e) {
     FrameCtrl::changeEvent(e);
 }
 
+namespace {
+
+// Whether the bar's actions have the shape of `items` (the items a tool bar shows, in order:
+// buttons, gaps of the same width, separators), so that they can be updated in place.
+bool SameShape(QToolBar& bar, const std::deque<Bar::Item>& items) {
+    const QList<QAction*> actions = bar.actions();
+    qsizetype i = 0;
+    for (const Bar::Item& item : items) {
+        if (item.type == Bar::Item::SUBMENU) continue;
+        if (i >= actions.size()) return false;
+        QAction* a = actions[i++];
+        auto* widget_action = qobject_cast<QWidgetAction*>(a);
+        switch (item.type) {
+        case Bar::Item::ACTION:
+            if (a->isSeparator() || widget_action) return false;
+            break;
+        case Bar::Item::GAP: {
+            QWidget* gap = widget_action ? widget_action->defaultWidget() : nullptr;
+            if (!gap || gap->minimumWidth() != item.gap) return false;
+            break;
+        }
+        case Bar::Item::SEPARATOR:
+            if (!a->isSeparator()) return false;
+            break;
+        case Bar::Item::SUBMENU:
+            break;
+        }
+    }
+    return i == actions.size();
+}
+
+} // namespace
+
 void ToolBar::Rebuild() {
     const QColor window = palette().color(QPalette::Active, QPalette::Window);
     const Color face(window.red(), window.green(), window.blue());
     HelpFn help = [this](const std::string& text) {
         if (WhenHelp) WhenHelp(text);
     };
-    for (QAction* a : bar_->actions()) {
-        bar_->removeAction(a);
-        a->deleteLater();
+    // The bar is described again after every change of its owner's state, mostly with the same
+    // buttons: those are updated in place, so that no button is made (and none left hidden
+    // behind for assistive technology to find) for a rebuild that changes only texts, icons
+    // or states.
+    // A bar of another shape goes at once: a deferred deletion posted before the program's
+    // event loop runs (the bar is first described while its window is made) would wait for
+    // a loop that never processes it. Commands run deferred (ConnectAction), so no button is
+    // inside its own signal here, and a palette change keeps the shape.
+    const bool reuse = SameShape(*bar_, items_);
+    if (!reuse) {
+        for (QAction* a : bar_->actions()) {
+            QPointer<QWidget> button = bar_->widgetForAction(a);
+            const bool widget_action = qobject_cast<QWidgetAction*>(a) != nullptr;
+            bar_->removeAction(a);
+            delete a; // a gap's widget goes with its action
+            if (button && !widget_action) delete button.data();
+        }
     }
+    const QList<QAction*> actions = bar_->actions();
+    qsizetype next = 0;
     for (const Bar::Item& item : items_) {
+        if (item.type == Bar::Item::SUBMENU) continue;
+        QAction* existing = reuse ? actions[next++] : nullptr;
         switch (item.type) {
         case Bar::Item::ACTION: {
-            QAction* a =
-                new QAction(ToQIcon(ToolBarIcon(item.image, face)), ToQString(item.text), bar_);
-            std::string tip = item.tip.empty() ? item.text : item.tip;
+            const QIcon icon = ToQIcon(ToolBarIcon(item.image, face));
+            QAction* a = existing;
+            if (a) {
+                QObject::disconnect(a, nullptr, this, nullptr);
+                a->setIcon(icon);
+                a->setText(ToQString(item.text));
+            } else {
+                a = new QAction(icon, ToQString(item.text), bar_);
+            }
+            const std::string name = item.tip.empty() ? item.text : item.tip;
+            std::string tip = name;
             if (item.key) tip += " (" + GetKeyDesc(item.key) + ")";
             a->setToolTip(ToQString(tip));
             ConnectAction(*a, item, this, help);
-            bar_->addAction(a);
-            if (QWidget* button = bar_->widgetForAction(a)) button->setFocusPolicy(Qt::NoFocus);
+            if (!existing) bar_->addAction(a);
+            if (QWidget* button = bar_->widgetForAction(a)) {
+                button->setFocusPolicy(Qt::NoFocus);
+                button->setAccessibleName(ToQString(name));
+                button->setAccessibleDescription(ToQString(item.help.empty() ? tip : item.help));
+            }
             break;
         }
         case Bar::Item::GAP: {
+            if (existing) break;
             QWidget* gap = new QWidget;
             gap->setFixedSize(item.gap, 1);
             bar_->addWidget(gap);
             break;
         }
         case Bar::Item::SEPARATOR:
-            bar_->addSeparator();
+            if (!existing) bar_->addSeparator();
             break;
         case Bar::Item::SUBMENU:
             break;

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 
+#include <QAccessible>
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
@@ -188,9 +189,10 @@ TEST_F(Bars, ToolIconsAreLegibleOnDarkBars) {
     const QPalette saved = QApplication::palette();
     QPalette palette = saved;
     palette.setColor(QPalette::Window, QColor(dark.GetR(), dark.GetG(), dark.GetB()));
-    QAction* before = f.tools.GetQToolBar()->actions().at(0);
+    const qint64 before = f.tools.GetQToolBar()->actions().at(0)->icon().cacheKey();
     QApplication::setPalette(palette);
-    EXPECT_TRUE(ProcessUntil([&] { return f.tools.GetQToolBar()->actions().at(0) != before; }));
+    EXPECT_TRUE(ProcessUntil(
+        [&] { return f.tools.GetQToolBar()->actions().at(0)->icon().cacheKey() != before; }));
     EXPECT_EQ(f.tools.GetQToolBar()->actions().size(), 4);
     QApplication::setPalette(saved);
 }
@@ -233,6 +235,44 @@ TEST_F(Bars, RebuiltBarsHandOutTheSameIconForTheSamePicture) {
     });
     EXPECT_NE(icon(0).cacheKey(), dot) << "other pixels";
     EXPECT_NE(icon(1).cacheKey(), dot) << "the same pixel values in another size";
+}
+
+// What a screen reader finds on the tool bar: every button named by its tool tip (the text when
+// there is none) and described by its help (the tool tip with its key when it has none), and
+// after any number of rebuilds only the buttons of the last one.
+TEST_F(Bars, ToolButtonsAreNamedAndRebuildsLeaveNoneBehind) {
+    Fixture f;
+    f.win.Open();
+    auto buttons = [&] {
+        std::vector<QToolButton*> found;
+        for (QToolButton* b : f.tools.GetQToolBar()->findChildren<QToolButton*>())
+            if (b->objectName() != "qt_toolbar_ext_button") found.push_back(b); // not the bar's own
+        return found;
+    };
+    // The same buttons again (as after every topic change) and another set of them, which the
+    // program first describes while its window is made, before any event loop runs: no
+    // button of an earlier rebuild may wait for one.
+    auto rebuild = [&](bool more) {
+        f.tools.Set([&](Bar& bar) {
+            f.Tools(bar);
+            if (more) bar.Add(Dot(), [] {}).Tip("Leave").Help("Quit running this program");
+        });
+    };
+    for (bool more : {false, false, true, true, false, true}) rebuild(more);
+    std::vector<QToolButton*> shown = buttons();
+    ASSERT_EQ(shown.size(), 3u);
+    struct Case {
+        const char* name;
+        const char* description;
+    } cases[] = {{"Go Back", "Go Back (Alt+Left)"},
+                 {"Print", "Print"},
+                 {"Leave", "Quit running this program"}};
+    for (size_t i = 0; i < shown.size(); i++) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(shown[i]);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->text(QAccessible::Name).toStdString(), cases[i].name) << i;
+        EXPECT_EQ(a->text(QAccessible::Description).toStdString(), cases[i].description) << i;
+    }
 }
 
 TEST_F(Bars, MenuKeysAreFoundInClosedSubMenus) {
