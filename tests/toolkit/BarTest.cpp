@@ -275,6 +275,47 @@ TEST_F(Bars, ToolButtonsAreNamedAndRebuildsLeaveNoneBehind) {
     }
 }
 
+// Menu items as a screen reader reads them: named by their text (the key apart, as their
+// accelerator), described by their help; a sub-menu's item leads to the sub-menu.
+TEST_F(Bars, MenuItemsAreNamedByTextAndDescribedByHelp) {
+    Fixture f;
+    QMenu* help = OpenSubMenu(f.menu.GetQMenuBar(), 1);
+    QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(help);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->childCount(), 2);
+    struct Case {
+        const char* name;
+        const char* key;
+        const char* description;
+    } cases[] = {{"Contents", "F1", "View the help"}, {"About", "", ""}};
+    for (int i = 0; i < 2; i++) {
+        QAccessibleInterface* item = menu->child(i);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->role(), QAccessible::MenuItem);
+        EXPECT_EQ(item->parent(), menu);
+        EXPECT_EQ(item->text(QAccessible::Name).toStdString(), cases[i].name) << i;
+        EXPECT_EQ(item->text(QAccessible::Accelerator).toStdString(), cases[i].key) << i;
+        EXPECT_EQ(item->text(QAccessible::Description).toStdString(), cases[i].description) << i;
+    }
+    // Pressing an item runs its command, as a click does.
+    QAccessibleActionInterface* press = menu->child(1)->actionInterface();
+    ASSERT_NE(press, nullptr);
+    press->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(ProcessUntil([&] { return !f.ran.empty(); }));
+    EXPECT_EQ(f.ran, (std::vector<std::string>{"about"}));
+
+    // A menu's sub-menu: its item has the sub-menu as its child.
+    QMenu top;
+    FillMenu(top, [](Bar& bar) { bar.Sub("More", [](Bar& sub) { sub.Add("Inner", [] {}); }); });
+    QAccessibleInterface* outer = QAccessible::queryAccessibleInterface(&top);
+    ASSERT_EQ(outer->childCount(), 1);
+    QAccessibleInterface* more = outer->child(0);
+    EXPECT_EQ(more->text(QAccessible::Name), "More");
+    EXPECT_TRUE(more->state().hasPopup);
+    ASSERT_EQ(more->childCount(), 1);
+    EXPECT_EQ(more->child(0)->object(), top.actions().at(0)->menu());
+}
+
 TEST_F(Bars, MenuKeysAreFoundInClosedSubMenus) {
     Fixture f;
     EXPECT_TRUE(f.win.DispatchKey(K_F1));
