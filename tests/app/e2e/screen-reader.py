@@ -235,6 +235,32 @@ def run(proc):
           wait_for(lambda: clipboard() == wanted, 5) is not None,
           f"clipboard {clipboard()!r}, selection {wanted!r}")
 
+    # The menus: items named by their text (without the key), described by their help.
+    frame = main_frame(app)
+    file_menu = next((n for n in walk(frame) if n.getRole() == pyatspi.ROLE_MENU_ITEM and
+                      n.name == "File"), None)
+    check("the File menu is on the menu bar", file_menu is not None)
+    if file_menu is None:
+        return
+    action = file_menu.queryAction()
+    actions = [action.getName(i) for i in range(action.nActions)]
+    action.doAction(actions.index("ShowMenu") if "ShowMenu" in actions else 0)
+
+    def items():
+        popup = next((n for n in walk(file_menu) if n.getRole() == pyatspi.ROLE_POPUP_MENU and
+                      n.getState().contains(pyatspi.STATE_SHOWING)), None)
+        found = [n for n in walk(popup) if n.getRole() == pyatspi.ROLE_MENU_ITEM] if popup else []
+        return found if found else None
+    opened = wait_for(items, 5) or []
+    names = [i.name for i in opened]
+    check("the File menu's items are named by their text", "Exit" in names and
+          all(n.strip() and "\t" not in n for n in names),
+          f"{names}; actions {actions}; under File: "
+          f"{[(n.getRoleName(), n.name, n.getState().contains(pyatspi.STATE_SHOWING)) for n in walk(file_menu)]}")
+    check("the File menu's items are described by their help",
+          all(i.description.strip() for i in opened), f"{[i.description for i in opened]}")
+    key("Escape")
+
 
 if __name__ == "__main__":
     sys.exit(main())
