@@ -501,7 +501,14 @@ void InstallRichTextAccessible() {
 }
 
 void NotifyAccessibleDocument(RichTextView& view, int old_length) {
-    auto* iface = dynamic_cast<RichTextAccessible*>(QAccessible::queryAccessibleInterface(&view));
+    QAccessibleInterface* any = QAccessible::queryAccessibleInterface(&view);
+    auto* iface = dynamic_cast<RichTextAccessible*>(any);
+    if (any && !iface) {
+        // Asked for while the view was still being made (as a plain control): that answer
+        // goes, and ours takes its place.
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(any));
+        iface = dynamic_cast<RichTextAccessible*>(QAccessible::queryAccessibleInterface(&view));
+    }
     if (!iface) return;
     QString old = iface->DocumentChanged();
     if (!QAccessible::isActive()) return;

@@ -17,6 +17,7 @@ import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 program, qtf, artefacts = sys.argv[1:4]
 MAIN_TITLE = "Vellumora"
@@ -36,9 +37,19 @@ def check(name, ok, detail=""):
             print("     " + detail)
 
 
+events = []
+
+
+def heard(event):
+    events.append((event.type, event.source))
+
+
 def wait_for(predicate, seconds):
     end = time.time() + seconds
     while time.time() < end:
+        # Events reach the listeners from the main loop.
+        while GLib.MainContext.default().iteration(False):
+            pass
         try:
             value = predicate()
             if value:
@@ -188,7 +199,10 @@ def run(proc):
     else:
         check("a link to the help's browsing section is exposed", False)
 
-    # F1 shows the help topic, and the view reads it.
+    # F1 shows the help topic, and the view reads it; a reader hears that the view's text
+    # changed.
+    pyatspi.Registry.registerEventListener(heard, "object:text-changed:insert")
+    events.clear()
     key("F1")
     check("F1 shows the help topic", wait_for(lambda: frame_name(app) == HELP_TITLE, 10) is not None)
     help_text = words(topic_text(HELP_PAGE))
@@ -196,6 +210,10 @@ def run(proc):
     check("after F1 the view reads the help topic",
           wait_for(lambda: words(view_text(view)) == help_text, 10) is not None,
           f"view: {words(view_text(view))[:200]!r}")
+    check("the reader hears the new topic's text",
+          wait_for(lambda: any(source == view for _, source in events), 5) is not None,
+          f"{events[:5]}")
+    pyatspi.Registry.deregisterEventListener(heard, "object:text-changed:insert")
 
     # Tool buttons: each showing one has a name, none is there twice, and no button of an
     # earlier topic stays behind hidden (the bar's own overflow button, unnamed, aside).
