@@ -6,6 +6,7 @@
 #include "viewer/RichTextView.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
 
@@ -181,7 +182,8 @@ RichTextAccessible::RichTextAccessible(RichTextView* view)
     : QAccessibleWidget(view, QAccessible::EditableText) {}
 
 RichTextAccessible::~RichTextAccessible() {
-    DropChildren();
+    // Past the application's end the framework's cache is going, with the children in it.
+    if (QCoreApplication::instance()) DropChildren();
 }
 
 RichTextView& RichTextAccessible::View() const {

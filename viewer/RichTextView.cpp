@@ -372,7 +372,7 @@ void RichTextView::ScrollIntoView(int pos) {
 }
 
 void RichTextView::SetSelection(int anchor_pos, int cursor_pos) {
-    const int length = document.GetLength();
+    const int length = std::max(document.GetLength(), 0); // a document without parts: -1
     anchor = std::clamp(anchor_pos, 0, length);
     cursor = std::clamp(cursor_pos, 0, length);
     ScrollIntoView(cursor);
@@ -380,7 +380,7 @@ void RichTextView::SetSelection(int anchor_pos, int cursor_pos) {
 }
 
 RichCaret RichTextView::GetPositionCaret(int pos) const {
-    return GetCaret(document, std::clamp(pos, 0, document.GetLength()), LayoutPage());
+    return GetCaret(document, std::clamp(pos, 0, std::max(document.GetLength(), 0)), LayoutPage());
 }
 
 Rect RichTextView::GetPositionRect(int pos) const {

@@ -201,6 +201,32 @@ TEST_F(AccessibleTest, SelectionAndCursorAreTheViews) {
     EXPECT_EQ(view.GetSelectionEnd(), text->characterCount());
 }
 
+// A document without any part (the view before its first document) and one empty paragraph:
+// the empty text, and every question answers without harm.
+TEST_F(AccessibleTest, EmptyDocumentsAreTheEmptyText) {
+    Open(300, 200, "[^topic://a/b/c^ gone]");
+    for (const bool no_parts : {true, false}) {
+        if (no_parts)
+            view.SetDocument(RichText());
+        else
+            view.SetQtf("", 160, 1000);
+        EXPECT_EQ(text->characterCount(), 0) << no_parts;
+        EXPECT_EQ(All(), "");
+        int start = -1, end = -1;
+        EXPECT_EQ(text->textAtOffset(0, QAccessible::LineBoundary, &start, &end), "");
+        EXPECT_EQ(start, 0);
+        EXPECT_EQ(end, 0);
+        EXPECT_EQ(text->textAfterOffset(0, QAccessible::LineBoundary, &start, &end), "");
+        EXPECT_EQ(text->textBeforeOffset(5, QAccessible::LineBoundary, &start, &end), "");
+        text->setSelection(0, 0, 5);
+        EXPECT_EQ(text->selectionCount(), 0);
+        EXPECT_EQ(text->cursorPosition(), 0);
+        EXPECT_GT(text->characterRect(3).height(), -1);
+        for (int i = 0; i < iface->childCount(); i++)
+            EXPECT_NE(iface->child(i)->role(), QAccessible::Link) << "the old document's link";
+    }
+}
+
 TEST(AccessibleHeadings, LevelsFromStyleNamesAndLabels) {
     struct Case {
         const char* style;
