@@ -127,12 +127,19 @@ TEST_F(AccessibleTest, CharacterRectsAndPointsMeetAndLinesFollowTheLayout) {
     std::string qtf = "[:top: Heading]&";
     for (int i = 0; i < 12; i++) qtf += "word" + std::to_string(i) + " ";
     qtf += "&{{1:1 Cell one:: Cell two}}&End @@raw:200&200";
-    Open(160, 400, qtf);
+    Open(160, 120, qtf);
     const QString all = All();
     const int n = text->characterCount();
+    const Rect screen = view.GetScreenView();
+    auto shown = [&](const QRect& r) {
+        return r.top() >= screen.top && r.bottom() < screen.bottom;
+    };
     for (int pos = 0; pos < n; pos++) {
         if (all[pos] == u'\n') continue;
+        // Below the window: the reader asks for it to be scrolled into view.
+        if (!shown(text->characterRect(pos))) text->scrollToSubstring(pos, pos + 1);
         const QRect r = text->characterRect(pos);
+        ASSERT_TRUE(shown(r)) << pos;
         ASSERT_GT(r.height(), 0) << pos;
         EXPECT_EQ(text->offsetAtPoint(QPoint(r.left() + 1, r.center().y())), pos) << pos;
     }
@@ -166,6 +173,16 @@ TEST_F(AccessibleTest, CharacterRectsAndPointsMeetAndLinesFollowTheLayout) {
     }
     EXPECT_EQ(joined, all);
     EXPECT_GT(lines, int(all.count(u'\n')) + 2);
+
+    // Scrolled, the rectangles move with the text: the last character, below the window at
+    // first, comes into it.
+    view.SetScrollPosition(0);
+    ASSERT_GT(text->characterRect(n - 1).top(), screen.bottom) << "the text must be taller";
+    view.ScrollToTop(n - 1);
+    const QRect last = text->characterRect(n - 1);
+    EXPECT_GE(last.top(), screen.top);
+    EXPECT_LE(last.bottom(), screen.bottom);
+    EXPECT_EQ(text->offsetAtPoint(QPoint(last.left() + 1, last.center().y())), n - 1);
 }
 
 TEST_F(AccessibleTest, SelectionAndCursorAreTheViews) {
