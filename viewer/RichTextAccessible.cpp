@@ -135,6 +135,9 @@ public:
         if (role_ == QAccessible::Link) {
             s.focusable = true;
             s.linked = true;
+            auto* owner = static_cast<RichTextAccessible*>(parent());
+            s.focused = owner && !range_.IsEmpty() && owner->GetFocusLink().begin == range_.begin &&
+                        owner->GetFocusLink().end == range_.end;
         }
         if (!view_->isVisible() ||
             !rect().intersects(QRect(view_->mapToGlobal(QPoint(0, 0)), view_->size())))
@@ -200,6 +203,7 @@ const AccessibleText& RichTextAccessible::Text() const {
 
 QString RichTextAccessible::DocumentChanged() {
     QString old = text_made ? ToQ(text_.text) : QString();
+    focus_link = {};
     text_made = false;
     text_ = {};
     DropChildren();
@@ -535,4 +539,19 @@ void NotifyAccessibleSelection(RichTextView& view) {
                                             view.GetSelectionEnd());
     selection.setCursorPosition(view.GetCursor());
     QAccessible::updateAccessibility(&selection);
+}
+
+void NotifyAccessibleLinkFocus(RichTextView& view, RichRange range) {
+    auto* iface = dynamic_cast<RichTextAccessible*>(QAccessible::queryAccessibleInterface(&view));
+    if (!iface) return;
+    iface->SetFocusLink(range);
+    if (!QAccessible::isActive() || range.IsEmpty()) return;
+    for (int i = 0; i < iface->childCount(); i++) {
+        QAccessibleInterface* child = iface->child(i);
+        if (child && child->role() == QAccessible::Link && child->state().focused) {
+            QAccessibleEvent focus(child, QAccessible::Focus);
+            QAccessible::updateAccessibility(&focus);
+            return;
+        }
+    }
 }

@@ -60,6 +60,9 @@ void InstallRichTextAccessible();
 void NotifyAccessibleDocument(RichTextView& view, int old_length);
 // The view's selection or cursor moved; heard only when assistive technology listens.
 void NotifyAccessibleSelection(RichTextView& view);
+// The view's keyboard focus moved to the link over `range` (an empty range: off the links): that
+// link child has the focused state, and assistive technology hears the focus move to it.
+void NotifyAccessibleLinkFocus(RichTextView& view, RichRange range);
 
 class RichTextAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
@@ -103,6 +106,9 @@ public:
     const AccessibleText& Text() const;
     // The screen rectangle over the lines of positions [begin, end) (at least one position).
     QRect RangeRect(int begin, int end) const;
+    // The link with the keyboard focus (NotifyAccessibleLinkFocus); empty for none.
+    RichRange GetFocusLink() const { return focus_link; }
+    void SetFocusLink(RichRange range) { focus_link = range; }
 
 private:
     class Part;
@@ -115,4 +121,5 @@ private:
     mutable AccessibleText text_;
     mutable bool children_made = false;
     mutable std::vector<QAccessible::Id> children;
+    RichRange focus_link;
 };

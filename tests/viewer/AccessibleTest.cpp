@@ -103,6 +103,12 @@ TEST_F(AccessibleTest, LinksHeadingsAndObjectsAreChildren) {
         EXPECT_EQ(iface->childAt(r.left() + 1, r.center().y()), c) << i;
     }
 
+    // The keyboard's link focus shows as the focused state of that link alone.
+    NotifyAccessibleLinkFocus(view, GatherLinks(view.GetDocument()).at(1).range);
+    for (int i = 0; i < 4; i++) EXPECT_EQ(iface->child(i)->state().focused, i == 2) << i;
+    NotifyAccessibleLinkFocus(view, {});
+    for (int i = 0; i < 4; i++) EXPECT_FALSE(iface->child(i)->state().focused) << i;
+
     // "jump" follows the link as a click does, once the request is over.
     std::vector<std::string> followed;
     view.LinkAction = [&](const std::string& link) { followed.push_back(link); };
