@@ -134,12 +134,20 @@ def main():
     proc = subprocess.Popen([program], stdout=log, stderr=subprocess.STDOUT, env=env)
     try:
         run(proc)
-    finally:
-        proc.terminate()
+        # Read to the end, the program still ends cleanly (its accessible parts go with it).
+        key("ctrl+x")
         try:
-            proc.wait(10)
+            code = proc.wait(30)
         except subprocess.TimeoutExpired:
-            proc.kill()
+            code = "hung"
+        check("Ctrl+X ends the program with 0", code == 0, f"exit code {code}")
+    finally:
+        if proc.poll() is None:
+            proc.terminate()
+            try:
+                proc.wait(10)
+            except subprocess.TimeoutExpired:
+                proc.kill()
     print(f"{failed} failed")
     return 1 if failed else 0
 
