@@ -6,8 +6,10 @@
 # Checks: the view's text is the front page's plain text (as `qtf text` writes it, line breaks
 # aside); its links are children with the Link role, named by their text and described by their
 # targets; a link's action follows it (the window title changes); after F1 the view reads the
-# help topic; every tool button that shows has a name and none shows twice; a selection set
-# through the text interface is what Ctrl+C copies.
+# help topic, and a listener hears its text arrive; every tool button that shows has a name and
+# a description, none shows twice and none of an earlier topic stays behind hidden; a selection
+# set through the text interface is what Ctrl+C copies; the File menu's items are named by
+# their text and described by their help; Ctrl+X still ends the program with 0.
 #
 # Usage: screen-reader.py PROGRAM QTF ARTEFACT_FOLDER
 import os
@@ -173,17 +175,17 @@ def run(proc):
         return
 
     expected = words(topic_text(FRONT_PAGE))
-    got = wait_for(lambda: words(view_text(view)) if words(view_text(view)) == expected else None,
-                   5)
-    check("the view's text is the front page's", got is not None,
+    check("the view's text is the front page's",
+          wait_for(lambda: words(view_text(view)) == expected, 5) is not None,
           f"view: {words(view_text(view))[:200]!r}\nqtf:  {expected[:200]!r}")
     check("the view is named by the topic's title", view.name == MAIN_TITLE, f"{view.name!r}")
 
     found = links(view)
     check("the front page's links are children with the Link role", len(found) >= 5,
           f"{len(found)} links")
-    unnamed = [l for l in found if not l.name.strip()]
-    check("every link has a name", not unnamed)
+    names = [l.name for l in found]
+    check("every link is named by its text, as the view reads it",
+          all(n.strip() and words(n) in expected for n in names), f"{names}")
     targets = [l.description for l in found]
     check("the links are described by their targets",
           f"{HELP_PAGE}#browsing" in targets and all(t for t in targets), f"{targets}")
@@ -212,7 +214,8 @@ def run(proc):
     pyatspi.Registry.registerEventListener(heard, "object:text-changed:insert")
     events.clear()
     key("F1")
-    check("F1 shows the help topic", wait_for(lambda: frame_name(app) == HELP_TITLE, 10) is not None)
+    check("F1 shows the help topic",
+          wait_for(lambda: frame_name(app) == HELP_TITLE, 10) is not None)
     help_text = words(topic_text(HELP_PAGE))
     view = wait_for(lambda: the_view(app), 10)
     check("after F1 the view reads the help topic",
@@ -228,11 +231,12 @@ def run(proc):
     frame = main_frame(app)
     bars = [n for n in walk(frame) if n.getRole() == pyatspi.ROLE_TOOL_BAR]
     check("the tool bar is there", len(bars) == 1, f"{len(bars)} tool bars")
-    all_buttons = [n for bar in bars for n in walk(bar) if n.getRole() == pyatspi.ROLE_PUSH_BUTTON]
+    all_buttons = [n for bar in bars for n in walk(bar)
+                   if n.getRole() == pyatspi.ROLE_PUSH_BUTTON]
     buttons = [b for b in all_buttons if b.getState().contains(pyatspi.STATE_SHOWING)]
     names = [b.name for b in buttons]
-    check("every showing tool button has a name", len(buttons) >= 7 and all(n.strip() for n in names),
-          f"{names}")
+    check("every showing tool button has a name",
+          len(buttons) >= 7 and all(n.strip() for n in names), f"{names}")
     check("no tool button is exposed twice", len(set(names)) == len(names), f"{names}")
     stale = [b.name for b in all_buttons if b not in buttons and b.name]
     check("no hidden tool buttons stay behind", not stale, f"{stale}")
@@ -280,9 +284,7 @@ def run(proc):
     opened = wait_for(items, 5) or []
     names = [i.name for i in opened]
     check("the File menu's items are named by their text", "Exit" in names and
-          all(n.strip() and "\t" not in n for n in names),
-          f"{names}; actions {actions}; under File: "
-          f"{[(n.getRoleName(), n.name, n.getState().contains(pyatspi.STATE_SHOWING)) for n in walk(file_menu)]}")
+          all(n.strip() and "\t" not in n for n in names), f"{names}; actions {actions}")
     check("the File menu's items are described by their help",
           all(i.description.strip() for i in opened), f"{[i.description for i in opened]}")
     key("Escape")
