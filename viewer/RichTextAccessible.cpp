@@ -539,6 +539,8 @@ void NotifyAccessibleSelection(RichTextView& view) {
                                             view.GetSelectionEnd());
     selection.setCursorPosition(view.GetCursor());
     QAccessible::updateAccessibility(&selection);
+    QAccessibleTextCursorEvent cursor(&view, view.GetCursor());
+    QAccessible::updateAccessibility(&cursor);
 }
 
 void NotifyAccessibleLinkFocus(RichTextView& view, RichRange range) {

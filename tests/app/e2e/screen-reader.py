@@ -183,7 +183,7 @@ def run(proc):
     found = links(view)
     check("the front page's links are children with the Link role", len(found) >= 5,
           f"{len(found)} links")
-    names = [l.name for l in found]
+    names = front_links = [l.name for l in found]
     check("every link is named by its text, as the view reads it",
           all(n.strip() and words(n) in expected for n in names), f"{names}")
     targets = [l.description for l in found]
@@ -225,6 +225,9 @@ def run(proc):
           wait_for(lambda: any(source == view for _, source in events), 5) is not None,
           f"{events[:5]}")
     pyatspi.Registry.deregisterEventListener(heard, "object:text-changed:insert")
+    help_links = [l.name for l in links(view)]
+    check("the links are the help topic's", help_links != front_links and
+          all(words(n) in help_text for n in help_links), f"{help_links}")
 
     # Tool buttons: each showing one has a name, none is there twice, and no button of an
     # earlier topic stays behind hidden (the bar's own overflow button, unnamed, aside).
@@ -243,7 +246,10 @@ def run(proc):
     described = [b.description for b in buttons]
     check("the tool buttons have descriptions", all(d.strip() for d in described), f"{described}")
 
-    # A selection set through the text interface is what Ctrl+C copies.
+    # A selection set through the text interface is what Ctrl+C copies; a reader hears the
+    # caret move.
+    pyatspi.Registry.registerEventListener(heard, "object:text-caret-moved")
+    events.clear()
     text = view.queryText()
     start = text.characterCount // 3
     _, start, _ = text.getTextAtOffset(start, pyatspi.TEXT_BOUNDARY_LINE_START)
@@ -256,6 +262,10 @@ def run(proc):
     sel = text.getSelection(0)
     check("the selection reads back", (sel[0], sel[1]) == (start, end), f"{sel}")
     check("the caret is at the selection's end", text.caretOffset == end, f"{text.caretOffset}")
+    check("the reader hears the caret move",
+          wait_for(lambda: any(source == view for _, source in events), 5) is not None,
+          f"{events[:5]}")
+    pyatspi.Registry.deregisterEventListener(heard, "object:text-caret-moved")
     key("ctrl+c")
 
     def clipboard():
