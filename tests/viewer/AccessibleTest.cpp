@@ -58,15 +58,22 @@ TEST_F(AccessibleTest, OffsetsAreDocumentPositions) {
     ASSERT_EQ(text->characterCount(), doc.GetLength());
     EXPECT_EQ(All(), QString::fromStdU16String(kText));
     // Every offset holds the character the document has at that position: paragraph ends
-    // (also of table cells) are '\n', objects U+FFFC.
-    const QString all = All();
-    for (int pos = 0; pos < doc.GetLength(); pos++) {
-        const RichPositionInfo info = GetPositionInfo(doc, pos, doc.styles);
-        const char16_t expected = info.character == 10   ? u'\n'
-                                  : info.character == -1 ? u'\uFFFC'
-                                                         : char16_t(info.character);
-        ASSERT_EQ(all[pos].unicode(), expected) << pos;
+    // (also of table cells, nested or not) are '\n', objects U+FFFC.
+    for (const char* qtf : {kDocument, "{{1:1 a{{1:1 b:: c}}&after:: d}}&e",
+                            "&&x&{{1 {{1 deep}}}}&", "\xE2\x82\xAC and \xF0\x9F\x98\x80 wide"}) {
+        view.SetQtf(qtf, 160, 1000);
+        const RichText& d = view.GetDocument();
+        ASSERT_EQ(text->characterCount(), d.GetLength()) << qtf;
+        const QString all = All();
+        for (int pos = 0; pos < d.GetLength(); pos++) {
+            const RichPositionInfo info = GetPositionInfo(d, pos, d.styles);
+            const char16_t expected = info.character == 10   ? u'\n'
+                                      : info.character == -1 ? u'\uFFFC'
+                                                             : char16_t(info.character);
+            ASSERT_EQ(all[pos].unicode(), expected) << qtf << " at " << pos;
+        }
     }
+    view.SetQtf(kDocument, 160, 1000);
     // Pieces, and offsets beyond the text, clamp.
     EXPECT_EQ(text->text(12, 17), "Plain");
     EXPECT_EQ(text->text(-5, 5), "First");
