@@ -122,7 +122,7 @@ public:
     }
     void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
-        auto* owner = static_cast<RichTextAccessible*>(parent());
+        auto* owner = dynamic_cast<RichTextAccessible*>(parent());
         return owner ? owner->RangeRect(range_.begin, range_.end) : QRect();
     }
     QAccessible::Role role() const override { return role_; }
@@ -135,7 +135,7 @@ public:
         if (role_ == QAccessible::Link) {
             s.focusable = true;
             s.linked = true;
-            auto* owner = static_cast<RichTextAccessible*>(parent());
+            auto* owner = dynamic_cast<RichTextAccessible*>(parent());
             s.focused = owner && !range_.IsEmpty() && owner->GetFocusLink().begin == range_.begin &&
                         owner->GetFocusLink().end == range_.end;
         }
