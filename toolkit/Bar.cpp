@@ -4,6 +4,8 @@
 #include "toolkit/QtBridge.h"
 #include "toolkit/Translate.h"
 
+#include <QAccessible>
+#include <QAccessibleObject>
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
@@ -14,6 +16,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QToolBar>
+#include <QWidgetAction>
 
 using namespace toolkit_internal;
 
@@ -78,11 +81,121 @@ QMenu* AddSubMenu(QWidget& parent, const Bar::Item& item, const HelpFn& help, QO
     return sub;
 }
 
+// The property of a menu's action that holds the item's help text.
+constexpr const char* kHelpProperty = "vellumora_help";
+
+// A menu item as assistive technology reads it: named by its text without the key that menus
+// show after a tab (the key is its accelerator), described by its help text. Qt's own item
+// would read the key as part of the name and has no description.
+class MenuItemAccessible : public QAccessibleObject, public QAccessibleActionInterface {
+public:
+    MenuItemAccessible(QMenu* menu, QAction* action)
+        : QAccessibleObject(action), menu_(menu), action_(action) {}
+
+    QAccessibleInterface* parent() const override {
+        return menu_ ? QAccessible::queryAccessibleInterface(menu_.data()) : nullptr;
+    }
+    int childCount() const override { return action_ && action_->menu() ? 1 : 0; }
+    QAccessibleInterface* child(int index) const override {
+        if (index != 0 || !childCount()) return nullptr;
+        return QAccessible::queryAccessibleInterface(action_->menu());
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child && childCount() && child == this->child(0) ? 0 : -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        QAccessibleInterface* c = child(0);
+        return c && c->rect().contains(x, y) ? c : nullptr;
+    }
+    QString text(QAccessible::Text t) const override {
+        if (!action_) return {};
+        const QString text = action_->text();
+        const qsizetype tab = text.indexOf(QLatin1Char('\t'));
+        switch (t) {
+        case QAccessible::Name: {
+            QString name = tab < 0 ? text : text.left(tab);
+            return name.remove(QLatin1Char('&'));
+        }
+        case QAccessible::Accelerator:
+            return tab < 0 ? QString() : text.mid(tab + 1);
+        case QAccessible::Description:
+            return action_->property(kHelpProperty).toString();
+        default:
+            return {};
+        }
+    }
+    QAccessible::Role role() const override {
+        if (action_ && action_->isSeparator()) return QAccessible::Separator;
+        return QAccessible::MenuItem;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        if (!action_ || !menu_) {
+            s.invalid = true;
+            return s;
+        }
+        s.disabled = !action_->isEnabled();
+        s.focusable = !action_->isSeparator();
+        s.focused = s.hotTracked = menu_->activeAction() == action_;
+        s.checkable = action_->isCheckable();
+        s.checked = action_->isChecked();
+        s.hasPopup = action_->menu() != nullptr;
+        s.invisible = !action_->isVisible() || !menu_->isVisible();
+        return s;
+    }
+    QRect rect() const override {
+        if (!action_ || !menu_) return {};
+        const QRect r = menu_->actionGeometry(action_);
+        return QRect(menu_->mapToGlobal(r.topLeft()), r.size());
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                 : nullptr;
+    }
+    QStringList actionNames() const override {
+        if (!action_ || action_->isSeparator() || !action_->isEnabled()) return {};
+        return {action_->menu() ? showMenuAction() : pressAction()};
+    }
+    void doAction(const QString& name) override {
+        if (!actionNames().contains(name)) return;
+        if (action_->menu())
+            menu_->setActiveAction(action_);
+        else
+            action_->trigger();
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QPointer<QMenu> menu_;
+    QPointer<QAction> action_;
+};
+
+QAccessibleInterface* MenuItemFactory(const QString&, QObject* object) {
+    auto* action = qobject_cast<QAction*>(object);
+    if (!action) return nullptr;
+    // A sub-menu's own action belongs to the menu that shows it (the sub-menu's parent); the
+    // menu bar's items are left to Qt.
+    QMenu* menu = action->menu() ? qobject_cast<QMenu*>(action->menu()->parentWidget())
+                                 : qobject_cast<QMenu*>(action->parent());
+    if (!menu) return nullptr;
+    return new MenuItemAccessible(menu, action);
+}
+
+void InstallMenuItemAccessible() {
+    static const bool installed = [] {
+        QAccessible::installFactory(MenuItemFactory);
+        return true;
+    }();
+    (void)installed;
+}
+
 void FillFromBar(QMenu& menu, const Bar& bar, const HelpFn& help, QObject* context) {
+    InstallMenuItemAccessible();
     for (const Bar::Item& item : bar.GetItems()) {
         switch (item.type) {
         case Bar::Item::ACTION: {
             QAction* a = menu.addAction(MenuText(item));
+            a->setProperty(kHelpProperty, ToQString(item.help));
             if (!item.image.IsEmpty()) a->setIcon(ToQIcon(item.image));
             if (item.checkable) {
                 a->setCheckable(true);
@@ -289,37 +402,101 @@ void ToolBar::changeEvent(QEvent* e) {
     FrameCtrl::changeEvent(e);
 }
 
+namespace {
+
+// Whether the bar's actions have the shape of `items` (the items a tool bar shows, in order:
+// buttons, gaps of the same width, separators), so that they can be updated in place.
+bool SameShape(QToolBar& bar, const std::deque<Bar::Item>& items) {
+    const QList<QAction*> actions = bar.actions();
+    qsizetype i = 0;
+    for (const Bar::Item& item : items) {
+        if (item.type == Bar::Item::SUBMENU) continue;
+        if (i >= actions.size()) return false;
+        QAction* a = actions[i++];
+        auto* widget_action = qobject_cast<QWidgetAction*>(a);
+        switch (item.type) {
+        case Bar::Item::ACTION:
+            if (a->isSeparator() || widget_action) return false;
+            break;
+        case Bar::Item::GAP: {
+            QWidget* gap = widget_action ? widget_action->defaultWidget() : nullptr;
+            if (!gap || gap->minimumWidth() != item.gap) return false;
+            break;
+        }
+        case Bar::Item::SEPARATOR:
+            if (!a->isSeparator()) return false;
+            break;
+        case Bar::Item::SUBMENU:
+            break;
+        }
+    }
+    return i == actions.size();
+}
+
+} // namespace
+
 void ToolBar::Rebuild() {
     const QColor window = palette().color(QPalette::Active, QPalette::Window);
     const Color face(window.red(), window.green(), window.blue());
     HelpFn help = [this](const std::string& text) {
         if (WhenHelp) WhenHelp(text);
     };
-    for (QAction* a : bar_->actions()) {
-        bar_->removeAction(a);
-        a->deleteLater();
+    // The bar is described again after every change of its owner's state, mostly with the same
+    // buttons: those are updated in place, so that no button is made (and none left hidden
+    // behind for assistive technology to find) for a rebuild that changes only texts, icons
+    // or states.
+    // A bar of another shape goes at once: a deferred deletion posted before the program's
+    // event loop runs (the bar is first described while its window is made) would wait for
+    // a loop that never processes it. Commands run deferred (ConnectAction), so no button is
+    // inside its own signal here, and a palette change keeps the shape.
+    const bool reuse = SameShape(*bar_, items_);
+    if (!reuse) {
+        for (QAction* a : bar_->actions()) {
+            QPointer<QWidget> button = bar_->widgetForAction(a);
+            const bool widget_action = qobject_cast<QWidgetAction*>(a) != nullptr;
+            bar_->removeAction(a);
+            delete a; // a gap's widget goes with its action
+            if (button && !widget_action) delete button.data();
+        }
     }
+    const QList<QAction*> actions = bar_->actions();
+    qsizetype next = 0;
     for (const Bar::Item& item : items_) {
+        if (item.type == Bar::Item::SUBMENU) continue;
+        QAction* existing = reuse ? actions[next++] : nullptr;
         switch (item.type) {
         case Bar::Item::ACTION: {
-            QAction* a =
-                new QAction(ToQIcon(ToolBarIcon(item.image, face)), ToQString(item.text), bar_);
-            std::string tip = item.tip.empty() ? item.text : item.tip;
+            const QIcon icon = ToQIcon(ToolBarIcon(item.image, face));
+            QAction* a = existing;
+            if (a) {
+                QObject::disconnect(a, nullptr, this, nullptr);
+                a->setIcon(icon);
+                a->setText(ToQString(item.text));
+            } else {
+                a = new QAction(icon, ToQString(item.text), bar_);
+            }
+            const std::string name = item.tip.empty() ? item.text : item.tip;
+            std::string tip = name;
             if (item.key) tip += " (" + GetKeyDesc(item.key) + ")";
             a->setToolTip(ToQString(tip));
             ConnectAction(*a, item, this, help);
-            bar_->addAction(a);
-            if (QWidget* button = bar_->widgetForAction(a)) button->setFocusPolicy(Qt::NoFocus);
+            if (!existing) bar_->addAction(a);
+            if (QWidget* button = bar_->widgetForAction(a)) {
+                button->setFocusPolicy(Qt::NoFocus);
+                button->setAccessibleName(ToQString(name));
+                button->setAccessibleDescription(ToQString(item.help.empty() ? tip : item.help));
+            }
             break;
         }
         case Bar::Item::GAP: {
+            if (existing) break;
             QWidget* gap = new QWidget;
             gap->setFixedSize(item.gap, 1);
             bar_->addWidget(gap);
             break;
         }
         case Bar::Item::SEPARATOR:
-            bar_->addSeparator();
+            if (!existing) bar_->addSeparator();
             break;
         case Bar::Item::SUBMENU:
             break;

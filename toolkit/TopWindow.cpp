@@ -2,6 +2,7 @@
 
 #include "toolkit/QtBridge.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -14,7 +15,24 @@ struct TopWindow::Loop {
     int code = IDCANCEL;
 };
 
+namespace {
+
+// Screen readers find windows by their role: a top window is a frame with its title as name,
+// not an anonymous pane (Qt's answer for a plain widget).
+QAccessibleInterface* TopWindowAccessible(const QString&, QObject* object) {
+    if (auto* window = dynamic_cast<TopWindow*>(object))
+        return new QAccessibleWidget(window, QAccessible::Window);
+    return nullptr;
+}
+
+} // namespace
+
 TopWindow::TopWindow() {
+    static const bool accessible = [] {
+        QAccessible::installFactory(TopWindowAccessible);
+        return true;
+    }();
+    (void)accessible;
     setAttribute(Qt::WA_DeleteOnClose, false);
     WhenClose = [this] { Close(); };
     ApplyFlags();

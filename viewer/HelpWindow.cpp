@@ -103,6 +103,8 @@ bool HelpWindow::ShowTopic(const std::string& link) {
     current_label = page.label;
     current_link = page.link;
     Title(page.title);
+    // Screen readers name the view by the topic's title.
+    view.setAccessibleName(QString::fromStdString(page.title));
     RichText document = ReadQtfDocument(page.text, false, 0);
     PrepareDocument(document);
     view.SetDocument(std::move(document), text_size, text_scale);

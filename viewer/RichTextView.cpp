@@ -7,6 +7,7 @@
 #include "richtext/layout/PageFlow.h"
 #include "richtext/model/Utf8.h"
 #include "richtext/qtf/Qtf.h"
+#include "viewer/RichTextAccessible.h"
 
 #include <QEvent>
 
@@ -80,6 +81,7 @@ RichTextView::RichTextView() : background(SColorPaper()) {
     scroll_bar.SetLine(line_step);
     scroll_bar.WhenScroll = [this] { Scrolled(); };
     WantFocus();
+    InstallRichTextAccessible();
     SetBackground(background);
     system_background = true;
     LinkAction = [](const std::string& link) { LaunchWebBrowser(link); };
@@ -143,6 +145,7 @@ void RichTextView::UpdateScrollBar() {
 
 void RichTextView::SetDocument(RichText text, int m, int d) {
     if (m != d) text.ApplyZoom(m, d);
+    const int old_length = document.GetLength();
     scroll_bar.Set(0);
     selection_shown_start = selection_shown_end = 0;
     cursor = anchor = 0;
@@ -153,6 +156,7 @@ void RichTextView::SetDocument(RichText text, int m, int d) {
     highlight_pos = -1;
     matches.clear();
     current_match = {};
+    NotifyAccessibleDocument(*this, old_length);
 }
 
 void RichTextView::SetQtf(std::string_view qtf, int m, int d) {
@@ -343,6 +347,7 @@ void RichTextView::RefreshSelection() {
     }
     selection_shown_start = start;
     selection_shown_end = end;
+    NotifyAccessibleSelection(*this);
 }
 
 void RichTextView::RefreshBand(int pos1, int pos2) {
@@ -364,6 +369,28 @@ void RichTextView::ScrollIntoView(int pos) {
     if (caret.bottom > y + page) y = caret.bottom - page;
     if (caret.top < y) y = caret.top;
     scroll_bar.Set(y);
+}
+
+void RichTextView::SetSelection(int anchor_pos, int cursor_pos) {
+    const int length = std::max(document.GetLength(), 0); // a document without parts: -1
+    anchor = std::clamp(anchor_pos, 0, length);
+    cursor = std::clamp(cursor_pos, 0, length);
+    ScrollIntoView(cursor);
+    RefreshSelection();
+}
+
+RichCaret RichTextView::GetPositionCaret(int pos) const {
+    return GetCaret(document, std::clamp(pos, 0, std::max(document.GetLength(), 0)), LayoutPage());
+}
+
+Rect RichTextView::GetPositionRect(int pos) const {
+    const RichCaret caret = GetPositionCaret(pos);
+    const int m = EffectiveZoomNumerator(), d = EffectiveZoomDenominator();
+    const int sy = ScrollPixels();
+    return {ZoomLength(caret.left, m, d) + margin_left,
+            ZoomLength(caret.top, m, d) - sy + margin_top,
+            ZoomLength(caret.right, m, d) + margin_left,
+            ZoomLength(caret.bottom, m, d) - sy + margin_top};
 }
 
 // --- Mouse

@@ -19,6 +19,7 @@
 // scrolls nowhere, Copy of an empty document puts an empty text on the clipboard.
 #pragma once
 
+#include "richtext/layout/RichLayout.h"
 #include "richtext/model/RichRange.h"
 #include "richtext/model/RichText.h"
 #include "toolkit/Toolkit.h"
@@ -131,6 +132,16 @@ public:
     std::string GetLinkAt(int pos, Point p) const;
     // The pop-up menu of a right click: "Copy" (Ctrl+C).
     void ContextMenu(Bar& bar);
+
+    // --- Positions for assistive technology (viewer/RichTextAccessible.h)
+    // Selects from `anchor` to `cursor` (clamped to 0 .. the document's length) as a drag would,
+    // scrolls the cursor into view and repaints; equal positions clear the selection and move
+    // the cursor there.
+    void SetSelection(int anchor, int cursor);
+    // The character cell of a position, on its line, in view pixels (scrolled, margins added).
+    Rect GetPositionRect(int pos) const;
+    // The same in document units on the layout page, unscrolled.
+    RichCaret GetPositionCaret(int pos) const;
 
     // Test hook: when set, the document is painted on the surface this answers for the control's
     // own surface (for instance a recording wrapper around it); nullptr paints on the control's

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 
+#include <QAccessible>
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
@@ -188,9 +189,10 @@ TEST_F(Bars, ToolIconsAreLegibleOnDarkBars) {
     const QPalette saved = QApplication::palette();
     QPalette palette = saved;
     palette.setColor(QPalette::Window, QColor(dark.GetR(), dark.GetG(), dark.GetB()));
-    QAction* before = f.tools.GetQToolBar()->actions().at(0);
+    const qint64 before = f.tools.GetQToolBar()->actions().at(0)->icon().cacheKey();
     QApplication::setPalette(palette);
-    EXPECT_TRUE(ProcessUntil([&] { return f.tools.GetQToolBar()->actions().at(0) != before; }));
+    EXPECT_TRUE(ProcessUntil(
+        [&] { return f.tools.GetQToolBar()->actions().at(0)->icon().cacheKey() != before; }));
     EXPECT_EQ(f.tools.GetQToolBar()->actions().size(), 4);
     QApplication::setPalette(saved);
 }
@@ -233,6 +235,85 @@ TEST_F(Bars, RebuiltBarsHandOutTheSameIconForTheSamePicture) {
     });
     EXPECT_NE(icon(0).cacheKey(), dot) << "other pixels";
     EXPECT_NE(icon(1).cacheKey(), dot) << "the same pixel values in another size";
+}
+
+// What a screen reader finds on the tool bar: every button named by its tool tip (the text when
+// there is none) and described by its help (the tool tip with its key when it has none), and
+// after any number of rebuilds only the buttons of the last one.
+TEST_F(Bars, ToolButtonsAreNamedAndRebuildsLeaveNoneBehind) {
+    Fixture f;
+    f.win.Open();
+    auto buttons = [&] {
+        std::vector<QToolButton*> found;
+        for (QToolButton* b : f.tools.GetQToolBar()->findChildren<QToolButton*>())
+            if (b->objectName() != "qt_toolbar_ext_button") found.push_back(b); // not the bar's own
+        return found;
+    };
+    // The same buttons again (as after every topic change) and another set of them, which the
+    // program first describes while its window is made, before any event loop runs: no
+    // button of an earlier rebuild may wait for one.
+    auto rebuild = [&](bool more) {
+        f.tools.Set([&](Bar& bar) {
+            f.Tools(bar);
+            if (more) bar.Add(Dot(), [] {}).Tip("Leave").Help("Quit running this program");
+        });
+    };
+    for (bool more : {false, false, true, true, false, true}) rebuild(more);
+    std::vector<QToolButton*> shown = buttons();
+    ASSERT_EQ(shown.size(), 3u);
+    struct Case {
+        const char* name;
+        const char* description;
+    } cases[] = {{"Go Back", "Go Back (Alt+Left)"},
+                 {"Print", "Print"},
+                 {"Leave", "Quit running this program"}};
+    for (size_t i = 0; i < shown.size(); i++) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(shown[i]);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->text(QAccessible::Name).toStdString(), cases[i].name) << i;
+        EXPECT_EQ(a->text(QAccessible::Description).toStdString(), cases[i].description) << i;
+    }
+}
+
+// Menu items as a screen reader reads them: named by their text (the key apart, as their
+// accelerator), described by their help; a sub-menu's item leads to the sub-menu.
+TEST_F(Bars, MenuItemsAreNamedByTextAndDescribedByHelp) {
+    Fixture f;
+    QMenu* help = OpenSubMenu(f.menu.GetQMenuBar(), 1);
+    QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(help);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->childCount(), 2);
+    struct Case {
+        const char* name;
+        const char* key;
+        const char* description;
+    } cases[] = {{"Contents", "F1", "View the help"}, {"About", "", ""}};
+    for (int i = 0; i < 2; i++) {
+        QAccessibleInterface* item = menu->child(i);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->role(), QAccessible::MenuItem);
+        EXPECT_EQ(item->parent(), menu);
+        EXPECT_EQ(item->text(QAccessible::Name).toStdString(), cases[i].name) << i;
+        EXPECT_EQ(item->text(QAccessible::Accelerator).toStdString(), cases[i].key) << i;
+        EXPECT_EQ(item->text(QAccessible::Description).toStdString(), cases[i].description) << i;
+    }
+    // Pressing an item runs its command, as a click does.
+    QAccessibleActionInterface* press = menu->child(1)->actionInterface();
+    ASSERT_NE(press, nullptr);
+    press->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(ProcessUntil([&] { return !f.ran.empty(); }));
+    EXPECT_EQ(f.ran, (std::vector<std::string>{"about"}));
+
+    // A menu's sub-menu: its item has the sub-menu as its child.
+    QMenu top;
+    FillMenu(top, [](Bar& bar) { bar.Sub("More", [](Bar& sub) { sub.Add("Inner", [] {}); }); });
+    QAccessibleInterface* outer = QAccessible::queryAccessibleInterface(&top);
+    ASSERT_EQ(outer->childCount(), 1);
+    QAccessibleInterface* more = outer->child(0);
+    EXPECT_EQ(more->text(QAccessible::Name), "More");
+    EXPECT_TRUE(more->state().hasPopup);
+    ASSERT_EQ(more->childCount(), 1);
+    EXPECT_EQ(more->child(0)->object(), top.actions().at(0)->menu());
 }
 
 TEST_F(Bars, MenuKeysAreFoundInClosedSubMenus) {
