@@ -309,7 +309,8 @@ void ToolBar::Rebuild() {
             a->setToolTip(ToQString(tip));
             ConnectAction(*a, item, this, help);
             bar_->addAction(a);
-            if (QWidget* button = bar_->widgetForAction(a)) button->setFocusPolicy(Qt::NoFocus);
+            // In the window's Tab order (a click does not take the focus from the view).
+            if (QWidget* button = bar_->widgetForAction(a)) button->setFocusPolicy(Qt::TabFocus);
             break;
         }
         case Bar::Item::GAP: {

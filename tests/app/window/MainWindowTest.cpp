@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -421,6 +422,42 @@ TEST_F(MainWindowTest, StatusBarShowsMenuHelpThenReady) {
     EXPECT_EQ(window->GetStatusBar().GetText(), "View the About information for this program");
     help->hide();
     EXPECT_EQ(window->GetStatusBar().GetText(), "Ready");
+}
+
+// A link under the keyboard's link focus or the mouse names its target in the status bar: a
+// topic by its title, a web link by its address; leaving it shows the text from before, unless
+// a status text came meanwhile.
+TEST_F(MainWindowTest, StatusBarNamesTheTargetOfTheLinkInFocusOrUnderTheMouse) {
+    window->OpenLink(vellumora::kMainTopic);
+    RichTextView& view = window->GetView();
+    EXPECT_TRUE(window->DispatchKey(K_TAB));
+    ASSERT_EQ(view.GetLinkFocus(), 0);
+    EXPECT_EQ(window->GetStatusBar().GetText(), kHelpTitle);
+    EXPECT_TRUE(window->DispatchKey(K_SHIFT | K_TAB)); // before the first link: out of the view
+    EXPECT_EQ(view.GetLinkFocus(), -1);
+    EXPECT_EQ(window->GetStatusBar().GetText(), "Ready!");
+
+    window->OpenLink("topic://vellumora/app/internetsites$en-us");
+    const std::vector<RichLink> links = GatherLinks(view.GetDocument());
+    ASSERT_FALSE(links.empty());
+    ASSERT_EQ(links[0].target.rfind("https://", 0), 0u);
+    // The middle of the link's first character, in the view's coordinates.
+    const Rect page{0, 0, view.LayoutWidth(), INT_MAX};
+    const RichCaret c = GetCaret(view.GetDocument(), links[0].range.begin, page);
+    const int m = view.EffectiveZoomNumerator(), d = view.EffectiveZoomDenominator();
+    const Point on_link{ZoomLength((c.left + c.right) / 2, m, d) + 2,
+                        ZoomLength((c.top + c.bottom) / 2, m, d) + 2 -
+                            ZoomLength(view.ScrollPosition(), m, d)};
+    view.MouseMove(on_link, 0);
+    EXPECT_EQ(window->GetStatusBar().GetText(), links[0].target);
+    view.MouseLeave();
+    EXPECT_EQ(window->GetStatusBar().GetText(), "Ready!");
+
+    view.MouseMove(on_link, 0);
+    window->OpenLink("topic://vellumora/app/missing$en-us");
+    view.MouseLeave();
+    EXPECT_EQ(window->GetStatusBar().GetText(),
+              "Topic not found: topic://vellumora/app/missing$en-us");
 }
 
 // The browser's six items, then the gap, the separator and the three buttons of the main
