@@ -1,6 +1,7 @@
 #include "toolkit/Bar.h"
 
 #include "draw/DarkColors.h"
+#include "toolkit/ImageList.h"
 #include "toolkit/QtBridge.h"
 #include "toolkit/Translate.h"
 
@@ -302,8 +303,11 @@ void ToolBar::Rebuild() {
     for (const Bar::Item& item : items_) {
         switch (item.type) {
         case Bar::Item::ACTION: {
-            QAction* a =
-                new QAction(ToQIcon(ToolBarIcon(item.image, face)), ToQString(item.text), bar_);
+            // The large artwork is made legible on the bar as the icon is.
+            const Image large = GetImage2x(item.image);
+            QAction* a = new QAction(ToQIcon(ToolBarIcon(item.image, face),
+                                             large.IsEmpty() ? large : ToolBarIcon(large, face)),
+                                     ToQString(item.text), bar_);
             std::string tip = item.tip.empty() ? item.text : item.tip;
             if (item.key) tip += " (" + GetKeyDesc(item.key) + ")";
             a->setToolTip(ToQString(tip));

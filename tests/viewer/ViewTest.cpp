@@ -639,6 +639,28 @@ TEST_F(ViewTest, LinkHoverReportsTheTargetAndItsEnd) {
                                                  "topic://a/b/one"}));
 }
 
+// On a surface of device pixel ratio 2 (a desktop at scale 2) the view paints every device
+// pixel: text drawn at 1x and blown up would leave every 2 x 2 block of pixels one colour.
+TEST_F(ViewTest, PaintsAtTheDevicePixelRatio) {
+    Open(300, 120);
+    SetQtf("[+150 Sharp text at scale two]&Smaller text below it");
+    QImage image(view.size() * 2, QImage::Format_ARGB32);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::white);
+    view.render(&image);
+    int mixed = 0, ink = 0;
+    for (int y = 0; y + 1 < image.height(); y += 2)
+        for (int x = 0; x + 1 < image.width(); x += 2) {
+            const QRgb p = image.pixel(x, y);
+            if (qGray(p) < 128) ink++;
+            if (image.pixel(x + 1, y) != p || image.pixel(x, y + 1) != p ||
+                image.pixel(x + 1, y + 1) != p)
+                mixed++;
+        }
+    EXPECT_GT(ink, 50) << "the text is painted";
+    EXPECT_GT(mixed, 200) << "at twice the resolution";
+}
+
 TEST_F(ViewTest, ScrollingPaintsOnlyTheUncoveredStrip) {
     Open(300, 200);
     SetQtf(Lines(500));

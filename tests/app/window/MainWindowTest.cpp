@@ -71,6 +71,13 @@ TEST(AppImagesTest, ListHasTheFiveImagesInOrder) {
         EXPECT_EQ(vellumoraImg::Get(vellumoraImg::Index(i)).GetSize(), sizes[i]) << i;
 }
 
+// The three tool and menu icons have artwork twice their size for screens at scale 2.
+TEST(AppImagesTest, ToolIconsHaveTwiceAsLargeArtwork) {
+    for (const Image& img : {vellumoraImg::Exit(), vellumoraImg::Help(), vellumoraImg::About()})
+        EXPECT_EQ(GetImage2x(img).GetSize(), (Size{32, 32}));
+    EXPECT_TRUE(GetImage2x(vellumoraImg::Big()).IsEmpty());
+}
+
 TEST_F(MainWindowTest, BuiltAfterTheSplashClosed) {
     EXPECT_EQ(OpenSplash(), nullptr);
     EXPECT_FALSE(window->IsOpen());
