@@ -467,6 +467,38 @@ TEST_F(MainWindowTest, StatusBarNamesTheTargetOfTheLinkInFocusOrUnderTheMouse) {
               "Topic not found: topic://vellumora/app/missing$en-us");
 }
 
+// Tab past the front page's last link moves the keyboard to the tool bar's buttons, and Tab
+// from there comes back to the text; Shift+Tab then starts from the last link, and before the
+// first one goes to the tool bar too.
+TEST_F(MainWindowTest, TabLeavesTheViewForTheToolBarAndComesBack) {
+    window->OpenLink(vellumora::kMainTopic);
+    window->Open();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    RichTextView& view = window->GetView();
+    view.SetFocus();
+    const int links = int(GatherLinks(view.GetDocument()).size());
+    ASSERT_GT(links, 1);
+    for (int i = 0; i < links; i++) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(view.GetLinkFocus(), links - 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(view.GetLinkFocus(), -1);
+    QWidget* button = QApplication::focusWidget();
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(window->GetToolBar().GetQToolBar()->isAncestorOf(button));
+    for (int i = 0; i < 20 && !view.HasFocus(); i++)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(view.HasFocus());
+    // Backwards: from the last link to the first, then out.
+    QTest::keyClick(&view, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(view.GetLinkFocus(), links - 1);
+    for (int i = 1; i < links; i++) QTest::keyClick(&view, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(view.GetLinkFocus(), 0);
+    QTest::keyClick(&view, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(view.GetLinkFocus(), -1);
+    EXPECT_TRUE(window->GetToolBar().GetQToolBar()->isAncestorOf(QApplication::focusWidget()));
+}
+
 // The browser's six items, then the gap, the separator and the three buttons of the main
 // window, whatever the browser did last.
 void ExpectToolBar(const vellumora& window, const char* after) {
