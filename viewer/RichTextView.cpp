@@ -49,7 +49,7 @@ constexpr dword kCaretBrowsingKey = K_F1 + 6;
 // character.
 constexpr int kExactBoxLimit = 512;
 // Word moves look at most this many positions far.
-constexpr int kWordScanLimit = 10000;
+constexpr int kWordScanLimit = 2000;
 
 // The part indices leading to the paragraph that holds `pos`: the top-level part, then for a
 // table the row, column and part inside the cell, and so on. Two positions are in the same
@@ -69,6 +69,27 @@ std::vector<int> ParagraphPath(const RichTxt& text, int pos) {
         txt = &table.GetCell(row, column).text;
     }
     return path;
+}
+
+// The plain text of the paragraph holding `pos` (in a table cell too) and the position where it
+// starts; false when no paragraph holds it.
+bool ParagraphText(const RichText& document, int pos, std::u16string& text, int& start) {
+    const RichTxt* txt = &document;
+    int offset = pos;
+    for (;;) {
+        int i = txt->FindPart(offset);
+        if (i >= txt->GetPartCount()) return false;
+        if (txt->IsPara(i)) {
+            text = txt->GetPara(i, document.styles).GetPlainText();
+            start = pos - offset;
+            return true;
+        }
+        if (!txt->IsTable(i)) return false;
+        const RichTable& table = txt->GetTable(i);
+        int column = 0, row = 0;
+        if (!table.FindCellOfPosition(offset, column, row)) return false;
+        txt = &table.GetCell(row, column).text;
+    }
 }
 
 // Whether `pos` lies inside a top-level table; gives its offset there and the table's length.
@@ -791,25 +812,33 @@ int RichTextView::VerticalNeighbour(int pos, bool down) const {
     return pos;
 }
 
-bool RichTextView::IsWordPosition(int pos) const {
-    const int ch = GetPositionInfo(document, pos, document.styles).character;
-    if (ch <= 0 || ch == 10 || ch == 0xA0) return false;
-    if (ch >= 128) return true;
-    return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') ||
-           ch == '_';
-}
-
 int RichTextView::WordEdge(int pos, bool forward) const {
+    // The text of the paragraph last looked at, so that a step inside it costs nothing.
+    std::u16string text;
+    int start = 0;
+    bool in_text = false;
+    auto is_word = [&](int p) {
+        if (!in_text || p < start || p > start + int(text.size())) {
+            in_text = ParagraphText(document, p, text, start);
+            if (!in_text) return false; // no paragraph (past the end): a boundary
+        }
+        if (p == start + int(text.size())) return false; // the paragraph's end
+        const char16_t ch = text[size_t(p - start)];
+        if (ch == 127 || ch == 0xA0) return false;
+        if (ch >= 128) return true;
+        return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') ||
+               ch == '_';
+    };
     const int length = document.GetLength();
     int p = pos, budget = kWordScanLimit;
     if (forward) {
         // The start of the next word.
-        while (p < length && budget-- > 0 && IsWordPosition(p)) p++;
-        while (p < length && budget-- > 0 && !IsWordPosition(p)) p++;
+        while (p < length && budget-- > 0 && is_word(p)) p++;
+        while (p < length && budget-- > 0 && !is_word(p)) p++;
     } else {
         // The start of this word, or of the one before.
-        while (p > 0 && budget-- > 0 && !IsWordPosition(p - 1)) p--;
-        while (p > 0 && budget-- > 0 && IsWordPosition(p - 1)) p--;
+        while (p > 0 && budget-- > 0 && !is_word(p - 1)) p--;
+        while (p > 0 && budget-- > 0 && is_word(p - 1)) p--;
     }
     return p;
 }

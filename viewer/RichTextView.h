@@ -227,7 +227,6 @@ private:
     int LineEdge(int pos, bool end) const;
     int VerticalNeighbour(int pos, bool down) const;
     int WordEdge(int pos, bool forward) const;
-    bool IsWordPosition(int pos) const;
     // The caret and the link focus, over the painted document (offset by the scroll).
     void PaintKeyboardMarks(Draw& w) const;
     // Reports the link under the mouse (or, without one, the focused link) when it changed.

@@ -603,6 +603,31 @@ TEST_F(ViewTest, CaretBrowsingMovesTheCaretAndShiftSelects) {
     EXPECT_TRUE(view.GetCaretRect().IsEmpty());
 }
 
+// Ctrl+Right and Ctrl+Left go from word to word into and out of table cells, and a long stretch
+// without words stops them after a bounded walk instead of a scan of the whole document.
+TEST_F(ViewTest, WordMovesCrossTablesAndStopInLongGaps) {
+    Open(400, 300);
+    SetQtf("one&{{1:1 two:: three}}&four");
+    QTest::keyClick(&view, Qt::Key_F7);
+    const RichText& doc = view.GetDocument();
+    auto char_at_cursor = [&] {
+        return GetPositionInfo(doc, view.GetCursor(), doc.styles).character;
+    };
+    for (char expected : {'t', 't', 'f'}) {
+        QTest::keyClick(&view, Qt::Key_Right, Qt::ControlModifier);
+        EXPECT_EQ(char_at_cursor(), expected) << view.GetCursor();
+    }
+    const int four = view.GetCursor();
+    QTest::keyClick(&view, Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(char_at_cursor(), 't');
+    EXPECT_LT(view.GetCursor(), four);
+
+    SetQtf(std::string(100000, ' ') + "word");
+    QTest::keyClick(&view, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_GT(view.GetCursor(), 0);
+    EXPECT_LT(view.GetCursor(), 100000);
+}
+
 // While the mouse is over a link (or, without one under it, while a link has the keyboard's
 // focus) the view reports its target, and an empty one when that ends.
 TEST_F(ViewTest, LinkHoverReportsTheTargetAndItsEnd) {
