@@ -667,10 +667,12 @@ std::vector<Rect> RichTextView::RangeBoxes(RichRange range) const {
     std::vector<Rect> boxes;
     if (range.IsEmpty()) return boxes;
     const Rect page = LayoutPage();
+    const RichCaret first = GetCaret(document, range.begin, page);
+    const RichCaret last = GetCaret(document, range.end - 1, page);
+    // Most links lie on one line.
+    if (first.top == last.top && first.bottom == last.bottom)
+        return {Rect{first.left, first.top, last.right, last.bottom}};
     if (range.end - range.begin > kExactBoxLimit) {
-        const RichCaret first = GetCaret(document, range.begin, page);
-        const RichCaret last = GetCaret(document, range.end - 1, page);
-        if (first.top == last.top) return {Rect{first.left, first.top, last.right, last.bottom}};
         boxes.push_back(Rect{first.left, first.top, page.right, first.bottom});
         if (last.top > first.bottom) boxes.push_back(Rect{0, first.bottom, page.right, last.top});
         boxes.push_back(Rect{0, last.top, last.right, last.bottom});

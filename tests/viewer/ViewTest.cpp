@@ -531,6 +531,25 @@ TEST_F(ViewTest, LinkFocusScrollsItsLinkIntoView) {
     EXPECT_EQ(view.ScrollPosition(), scrolled) << "the link in view is focused without a scroll";
 }
 
+// A link that wraps is framed line by line: a box per line, one under the other, each inside
+// the view.
+TEST_F(ViewTest, AWrappedLinkIsFramedLineByLine) {
+    Open(200, 300);
+    SetQtf("Start [^topic://a/b/long^ a link long enough to wrap over three or more lines of this "
+           "narrow view] end");
+    QTest::keyClick(&view, Qt::Key_Tab);
+    const std::vector<Rect> boxes = view.GetLinkFocusRects();
+    ASSERT_GE(boxes.size(), 3u);
+    for (size_t i = 0; i < boxes.size(); i++) {
+        EXPECT_FALSE(boxes[i].IsEmpty());
+        EXPECT_GE(boxes[i].left, -1);
+        EXPECT_LE(boxes[i].right, view.GetSize().cx + 1);
+        if (i > 0) {
+            EXPECT_GE(boxes[i].top, boxes[i - 1].bottom - 2) << i;
+        }
+    }
+}
+
 // F7 turns a caret on at the cursor; the caret keys move it and Shift keeps the anchor. The
 // keys keep scrolling when caret browsing is off, and keys the view never used still reach the
 // owner.
