@@ -43,6 +43,8 @@ int MulDiv(int a, int b, int c) {
     return int(std::clamp<int64_t>(v, INT_MIN, INT_MAX));
 }
 
+// The font DPI at which a set zoom shows document units as given (96 pixels per inch).
+constexpr int kBaseDpi = 96;
 // F7 toggles caret browsing, as in web browsers.
 constexpr dword kCaretBrowsingKey = K_F1 + 6;
 // Longer links are framed by whole-width boxes for their middle lines instead of character by
@@ -120,13 +122,24 @@ RichTextView::~RichTextView() = default;
 
 // --- Geometry ---------------------------------------------------------------------------------
 
+int RichTextView::TextDpi() const {
+    const int dpi = text_dpi > 0 ? text_dpi : logicalDpiY();
+    return std::clamp(dpi > 0 ? dpi : kBaseDpi, kBaseDpi / 4, kBaseDpi * 16);
+}
+
 int RichTextView::EffectiveZoomNumerator() const {
-    if (zoom_m || zoom_d) return zoom_m;
+    if (zoom_m || zoom_d) {
+        const int dpi = TextDpi();
+        return dpi == kBaseDpi ? zoom_m : MulDiv(zoom_m, dpi, 1);
+    }
     return GetSize().cx - margin_left - margin_right;
 }
 
 int RichTextView::EffectiveZoomDenominator() const {
-    if (zoom_m || zoom_d) return zoom_d;
+    if (zoom_m || zoom_d) {
+        const int dpi = TextDpi();
+        return dpi == kBaseDpi ? zoom_d : MulDiv(zoom_d, kBaseDpi, 1);
+    }
     return page_width;
 }
 
@@ -134,7 +147,13 @@ int RichTextView::LayoutWidth() const {
     if (!(zoom_m || zoom_d)) return page_width;
     // A control narrower than its margins, or a zero numerator, lays out at width 0.
     int text_width = std::max(GetSize().cx - margin_left - margin_right, 0);
-    return std::max(MulDiv(text_width, zoom_d, zoom_m), 0);
+    return std::max(MulDiv(text_width, EffectiveZoomDenominator(), EffectiveZoomNumerator()), 0);
+}
+
+void RichTextView::SetTextDpi(int dpi) {
+    text_dpi = dpi;
+    UpdateScrollBar();
+    Refresh();
 }
 
 int RichTextView::VisibleHeight() const {

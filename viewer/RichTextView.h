@@ -51,7 +51,14 @@ public:
     const RichText& GetDocument() const { return document; }
 
     // The display zoom from document units to pixels; 0/0 fits `page_width` into the width.
+    // A set zoom is for the usual font DPI of 96: on a desktop whose font DPI differs (Qt's
+    // logical DPI of the control's screen), the effective zoom is scaled by DPI / 96 so that the
+    // text keeps its size next to the desktop's. The device pixel ratio (a desktop at scale 2)
+    // needs nothing here: painting is at the device's resolution.
     void SetZoom(int m, int d);
+    // The font DPI the view follows instead of the desktop's (0: the desktop's again).
+    void SetTextDpi(int dpi);
+    int TextDpi() const;
     // The layout width used while the zoom is 0/0 (document units; 3968 by default).
     void SetPageWidth(int width);
     // The same margin, in pixels, on every side.
@@ -119,7 +126,8 @@ public:
     int GetLineStep() const { return line_step; }
     int GetZoomNumerator() const { return zoom_m; }
     int GetZoomDenominator() const { return zoom_d; }
-    // The zoom in effect: `zoom`, or for 0/0 the text width over `page_width`.
+    // The zoom in effect: `zoom` (times font DPI / 96 when the DPI is not 96), or for 0/0 the
+    // text width over `page_width`.
     int EffectiveZoomNumerator() const;
     int EffectiveZoomDenominator() const;
     // The layout width and the visible height, in document units.
@@ -240,4 +248,6 @@ private:
     bool caret_browsing = false;
     std::string mouse_link;   // the link under the mouse
     std::string hovered_link; // the target last reported to WhenLinkHover
+
+    int text_dpi = 0; // the font DPI followed; 0: the desktop's
 };

@@ -683,6 +683,31 @@ TEST_F(ViewTest, LinkHoverReportsTheTargetAndItsEnd) {
                                                  "topic://a/b/one"}));
 }
 
+// A desktop whose font DPI is not 96 scales a set zoom by DPI / 96: at 192 the text is twice
+// as large (half as many document units fit the width and the height), and points and
+// positions still meet. A fitting zoom ignores it.
+TEST_F(ViewTest, SetZoomFollowsTheFontDpi) {
+    Open(400, 300);
+    SetQtf(Lines(60));
+    EXPECT_EQ(view.TextDpi(), 96) << "the test platform's";
+    const int width = view.LayoutWidth(), height = view.VisibleHeight();
+    const int total = view.ScrollTotal();
+    view.SetTextDpi(192);
+    EXPECT_EQ(view.LayoutWidth(), width / 2);
+    EXPECT_EQ(view.VisibleHeight(), height / 2);
+    EXPECT_EQ(view.ScrollTotal(), total) << "the document is laid out in the same units";
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, PointOf(40));
+    EXPECT_EQ(view.GetCursor(), 40);
+    QTest::keyClick(&view, Qt::Key_Down);
+    EXPECT_EQ(view.ScrollPosition(), 16) << "a line step is still a line";
+
+    view.SetZoom(0, 0);
+    EXPECT_EQ(view.EffectiveZoomNumerator(), view.GetSize().cx);
+    EXPECT_EQ(view.EffectiveZoomDenominator(), 3968);
+    view.SetTextDpi(0);
+    EXPECT_EQ(view.TextDpi(), 96);
+}
+
 // On a surface of device pixel ratio 2 (a desktop at scale 2) the view paints every device
 // pixel: text drawn at 1x and blown up would leave every 2 x 2 block of pixels one colour.
 TEST_F(ViewTest, PaintsAtTheDevicePixelRatio) {
