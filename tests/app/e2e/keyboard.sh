@@ -37,12 +37,19 @@ geometry() { eval "$(xdotool getwindowgeometry --shell "$1")"; } # sets X Y WIDT
 clipboard_is() { [ "$(xclip -o -selection clipboard 2>/dev/null)" = "$1" ]; }
 running() { kill -0 "$pid" 2>/dev/null; }
 # The view's area of the main window (below the menu and tool bars, left of the scroll bar) to
-# a PNG of the scratch folder; `left` crops only its left part (where the topics pane shows).
+# a PNG of the scratch folder, once two shots in a row agree (the window has painted what the
+# last key did); `width` crops only its left part (where the topics pane shows).
 view_shot() { # name [width]
-    sleep 0.5
     geometry "$main"
-    local w=${2:-$((WIDTH - 30))}
-    import -window root -crop "${w}x$((HEIGHT - 120))+$((X + 4))+$((Y + 60))" +repage "$scratch/$1"
+    local w=${2:-$((WIDTH - 30))} i
+    for i in $(seq 20); do
+        sleep 0.3
+        import -window root -crop "${w}x$((HEIGHT - 120))+$((X + 4))+$((Y + 60))" +repage \
+            "$scratch/$1"
+        [ -f "$scratch/last-shot.png" ] && same last-shot.png "$1" && break
+        cp "$scratch/$1" "$scratch/last-shot.png"
+    done
+    rm -f "$scratch/last-shot.png"
 }
 # The number of pixels in which two PNGs of the scratch folder differ.
 differing() { compare -metric AE "$scratch/$1" "$scratch/$2" null: 2>&1 | sed 's/ .*//'; }
