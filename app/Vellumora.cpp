@@ -17,8 +17,9 @@ vellumora::vellumora() {
     menu.Set([this](Bar& bar) { MainMenu(bar); });
     AddFrame(status);
     status.Set(t_("Ready!"));
-    menu.WhenHelp = status.Setter();
-    WhenStatus = status.Setter();
+    menu.WhenHelp = [this](const std::string& text) { SetStatus(text); };
+    WhenStatus = [this](const std::string& text) { SetStatus(text); };
+    WhenLinkStatus = [this](const std::string& text) { ShowLinkStatus(text); };
     // The browser filled its tool bar before this window existed; fill it again so that the
     // three buttons are there before the first topic is shown.
     RefreshToolBar();
@@ -95,6 +96,24 @@ void vellumora::ShowHelpTopic() {
 
 void vellumora::ShowAboutTopic() {
     OpenLink(kAboutTopic);
+}
+
+void vellumora::SetStatus(const std::string& text) {
+    // It replaces a link's target too, and stays when the link is left.
+    link_status_shown = false;
+    status.Set(text);
+}
+
+void vellumora::ShowLinkStatus(const std::string& text) {
+    if (text.empty()) {
+        if (!link_status_shown) return;
+        link_status_shown = false;
+        status.Set(status_under_link);
+        return;
+    }
+    if (!link_status_shown) status_under_link = status.GetText();
+    link_status_shown = true;
+    status.Set(text);
 }
 
 void vellumora::Quit() {

@@ -6,7 +6,9 @@
 // Its constructor first runs the splash window modally, so the window is built only after the
 // splash has closed. The menu's help texts show in the status bar while an item is highlighted
 // ("Ready!" until the menus are first browsed, the status bar's own "Ready" after that), and so
-// do the browser's status texts (a topic not found, a print job that failed). GUI thread only.
+// do the browser's status texts (a topic not found, a print job that failed). While the mouse or
+// the keyboard's link focus is on a link, the status bar names its target instead, and shows
+// the text it had (or was given meanwhile) again when the link is left. GUI thread only.
 #pragma once
 
 #include "viewer/HelpWindow.h"
@@ -46,4 +48,13 @@ public:
 protected:
     StatusBar status;
     MenuBar menu;
+
+private:
+    // A status text; kept for later while a link's target is shown.
+    void SetStatus(const std::string& text);
+    // A link's target in the status bar; empty: the link was left.
+    void ShowLinkStatus(const std::string& text);
+
+    bool link_status_shown = false;
+    std::string status_under_link; // the status text to show again when the link is left
 };

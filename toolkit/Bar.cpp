@@ -1,6 +1,7 @@
 #include "toolkit/Bar.h"
 
 #include "draw/DarkColors.h"
+#include "toolkit/ImageList.h"
 #include "toolkit/QtBridge.h"
 #include "toolkit/Translate.h"
 
@@ -466,7 +467,10 @@ void ToolBar::Rebuild() {
         QAction* existing = reuse ? actions[next++] : nullptr;
         switch (item.type) {
         case Bar::Item::ACTION: {
-            const QIcon icon = ToQIcon(ToolBarIcon(item.image, face));
+            // The large artwork is made legible on the bar as the icon is.
+            const Image large = GetImage2x(item.image);
+            const QIcon icon = ToQIcon(ToolBarIcon(item.image, face),
+                                       large.IsEmpty() ? large : ToolBarIcon(large, face));
             QAction* a = existing;
             if (a) {
                 QObject::disconnect(a, nullptr, this, nullptr);
@@ -482,7 +486,8 @@ void ToolBar::Rebuild() {
             ConnectAction(*a, item, this, help);
             if (!existing) bar_->addAction(a);
             if (QWidget* button = bar_->widgetForAction(a)) {
-                button->setFocusPolicy(Qt::NoFocus);
+                // In the window's Tab order (a click does not take the focus from the view).
+                button->setFocusPolicy(Qt::TabFocus);
                 button->setAccessibleName(ToQString(name));
                 button->setAccessibleDescription(ToQString(item.help.empty() ? tip : item.help));
             }

@@ -5,6 +5,9 @@
 
 namespace {
 
+// The lists of twice-as-large artwork are named like their 1x list with this appended.
+constexpr std::string_view k2xSuffix = "@2x";
+
 struct Entry {
     std::string name;
     const unsigned char* png = nullptr;
@@ -82,8 +85,20 @@ Image GetImage(std::string_view list, int index) {
 
 Image FindImage(std::string_view name) {
     for (List& l : Lists())
+        if (!l.name.ends_with(k2xSuffix))
+            for (Entry& e : l.entries)
+                if (e.name == name) return Resolve(e);
+    return {};
+}
+
+Image GetImage2x(const Image& image) {
+    if (image.IsEmpty()) return {};
+    for (List& l : Lists()) {
+        if (l.name.ends_with(k2xSuffix)) continue;
         for (Entry& e : l.entries)
-            if (e.name == name) return Resolve(e);
+            if (e.decoded && !e.image.IsEmpty() && e.image.GetId() == image.GetId())
+                return GetImage(l.name + std::string(k2xSuffix), e.name);
+    }
     return {};
 }
 

@@ -26,8 +26,13 @@ void RegisterImage(std::string_view list, std::string_view name, const Image& im
 // The image, or an empty image when the list or name is unknown or its data does not decode.
 Image GetImage(std::string_view list, std::string_view name);
 Image GetImage(std::string_view list, int index);
-// The first image called `name` in any list, lists taken in the order they were created.
+// The first image called `name` in any list, lists taken in the order they were created (the
+// "@2x" lists left out).
 Image FindImage(std::string_view name);
+// The twice-as-large artwork of an image got from a list: the image of the same name in the
+// list named like its own with "@2x" appended ("CtrlImg@2x" holds "go_back" at 32 x 32 for
+// "CtrlImg"'s 16 x 16 one). Empty when there is none, or for an image that is no list's.
+Image GetImage2x(const Image& image);
 int GetImageCount(std::string_view list);
 std::vector<std::string> GetImageNames(std::string_view list);
 std::vector<std::string> GetImageListNames();

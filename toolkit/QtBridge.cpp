@@ -20,22 +20,27 @@ namespace {
 // to one set per picture, where a fresh icon would add a set each time.
 class IconCache {
 public:
-    QIcon Get(const Image& image) {
-        const auto* bytes = reinterpret_cast<const char*>(image.Pixels());
-        size_t key = std::hash<std::string_view>{}({bytes, image.GetLength() * sizeof(RGBA)});
+    QIcon Get(const Image& image, const Image& image2x) {
+        size_t key = Hash(image) * 31 + Hash(image2x);
         auto [first, last] = index_.equal_range(key);
         for (auto it = first; it != last; ++it)
-            if (Same(it->second->image, image)) {
+            if (Same(it->second->image, image) && Same(it->second->image2x, image2x)) {
                 lru_.splice(lru_.begin(), lru_, it->second);
                 return it->second->icon;
             }
         if (lru_.empty()) qAddPostRoutine([] { Instance().Clear(); }); // before Qt is gone
-        lru_.push_front({key, image, QIcon(QPixmap::fromImage(toolkit_internal::ToQImage(image)))});
+        QIcon icon(QPixmap::fromImage(toolkit_internal::ToQImage(image)));
+        if (!image2x.IsEmpty()) {
+            QPixmap large = QPixmap::fromImage(toolkit_internal::ToQImage(image2x));
+            large.setDevicePixelRatio(2);
+            icon.addPixmap(large);
+        }
+        lru_.push_front({key, image, image2x, icon});
         index_.emplace(key, lru_.begin());
-        cost_ += Cost(image);
+        cost_ += Cost(image) + Cost(image2x);
         while (cost_ > kMaxCost && lru_.size() > 1) {
             const Entry& old = lru_.back();
-            cost_ -= Cost(old.image);
+            cost_ -= Cost(old.image) + Cost(old.image2x);
             auto [from, to] = index_.equal_range(old.key);
             for (auto it = from; it != to; ++it)
                 if (it->second == std::prev(lru_.end())) {
@@ -60,8 +65,14 @@ private:
     struct Entry {
         size_t key;
         Image image;
+        Image image2x; // empty when there is none
         QIcon icon;
     };
+
+    static size_t Hash(const Image& image) {
+        const auto* bytes = reinterpret_cast<const char*>(image.Pixels());
+        return std::hash<std::string_view>{}({bytes, image.GetLength() * sizeof(RGBA)});
+    }
 
     static int64_t Cost(const Image& image) { return int64_t(image.GetLength()) + kEntryOverhead; }
     static bool Same(const Image& a, const Image& b) {
@@ -103,8 +114,12 @@ Image FromQImage(const QImage& image) {
 }
 
 QIcon ToQIcon(const Image& image) {
+    return ToQIcon(image, GetImage2x(image));
+}
+
+QIcon ToQIcon(const Image& image, const Image& image2x) {
     if (image.IsEmpty()) return {};
-    return IconCache::Instance().Get(image);
+    return IconCache::Instance().Get(image, image2x);
 }
 
 QCursor ToQCursor(const Image& image) {

@@ -55,6 +55,9 @@ HelpWindow::HelpWindow() {
     view.LinkAction = [this](const std::string& link) { OpenLink(link); };
     view.WhenZoomWheel = [this](int zdelta) { ZoomWheel(zdelta); };
     view.WhenScroll = [this] { SyncTopics(); };
+    view.WhenLinkHover = [this](const std::string& target) {
+        if (WhenLinkStatus) WhenLinkStatus(target.empty() ? target : LinkStatusText(target));
+    };
     AddFrame(toolbar);
     view.SetZoom(1, 1);
     text_size = kStartTextSize;
@@ -128,6 +131,14 @@ void HelpWindow::OpenLink(const std::string& link) {
     } else {
         LaunchWebBrowser(link);
     }
+}
+
+std::string HelpWindow::LinkStatusText(const std::string& link) {
+    if (link.starts_with(kTopicScheme)) {
+        TopicPage page = ReadPage(link);
+        if (!page.text.empty() && !page.title.empty()) return page.title;
+    }
+    return link;
 }
 
 void HelpWindow::Status(const std::string& text) {

@@ -142,6 +142,12 @@ public:
 
     // Receives the status line's texts (failures the user should see); none by default.
     std::function<void(const std::string&)> WhenStatus;
+    // Receives what the status line says of the link under the mouse or with the keyboard's
+    // link focus (LinkStatusText), and an empty text when there is no such link any more.
+    std::function<void(const std::string&)> WhenLinkStatus;
+    // A link as the status line names it: a topic link by its topic's title (ReadPage), any
+    // other link (and a topic link that names no topic) as written.
+    std::string LinkStatusText(const std::string& link);
 
     // --- State, read-only
     // --------------------------------------------------------------------------

@@ -44,6 +44,16 @@ int MulDiv(int a, int b, int c) {
     return int(std::clamp<int64_t>(v, INT_MIN, INT_MAX));
 }
 
+// The font DPI at which a set zoom shows document units as given (96 pixels per inch).
+constexpr int kBaseDpi = 96;
+// F7 toggles caret browsing, as in web browsers.
+constexpr dword kCaretBrowsingKey = K_F1 + 6;
+// Longer links are framed by whole-width boxes for their middle lines instead of character by
+// character.
+constexpr int kExactBoxLimit = 512;
+// Word moves look at most this many positions far.
+constexpr int kWordScanLimit = 2000;
+
 // The part indices leading to the paragraph that holds `pos`: the top-level part, then for a
 // table the row, column and part inside the cell, and so on. Two positions are in the same
 // paragraph when their paths are equal.
@@ -64,6 +74,27 @@ std::vector<int> ParagraphPath(const RichTxt& text, int pos) {
     return path;
 }
 
+// The plain text of the paragraph holding `pos` (in a table cell too) and the position where it
+// starts; false when no paragraph holds it.
+bool ParagraphText(const RichText& document, int pos, std::u16string& text, int& start) {
+    const RichTxt* txt = &document;
+    int offset = pos;
+    for (;;) {
+        int i = txt->FindPart(offset);
+        if (i >= txt->GetPartCount()) return false;
+        if (txt->IsPara(i)) {
+            text = txt->GetPara(i, document.styles).GetPlainText();
+            start = pos - offset;
+            return true;
+        }
+        if (!txt->IsTable(i)) return false;
+        const RichTable& table = txt->GetTable(i);
+        int column = 0, row = 0;
+        if (!table.FindCellOfPosition(offset, column, row)) return false;
+        txt = &table.GetCell(row, column).text;
+    }
+}
+
 // Whether `pos` lies inside a top-level table; gives its offset there and the table's length.
 bool InTable(const RichTxt& text, int pos, int& offset, int& length) {
     int i = text.FindPart(pos);
@@ -82,6 +113,8 @@ RichTextView::RichTextView() : background(SColorPaper()) {
     scroll_bar.WhenScroll = [this] { Scrolled(); };
     WantFocus();
     InstallRichTextAccessible();
+    // Also in the window's Tab order: Tab moves through the links from there.
+    setFocusPolicy(Qt::StrongFocus);
     SetBackground(background);
     system_background = true;
     LinkAction = [](const std::string& link) { LaunchWebBrowser(link); };
@@ -91,13 +124,24 @@ RichTextView::~RichTextView() = default;
 
 // --- Geometry ---------------------------------------------------------------------------------
 
+int RichTextView::TextDpi() const {
+    const int dpi = text_dpi > 0 ? text_dpi : logicalDpiY();
+    return std::clamp(dpi > 0 ? dpi : kBaseDpi, kBaseDpi / 4, kBaseDpi * 16);
+}
+
 int RichTextView::EffectiveZoomNumerator() const {
-    if (zoom_m || zoom_d) return zoom_m;
+    if (zoom_m || zoom_d) {
+        const int dpi = TextDpi();
+        return dpi == kBaseDpi ? zoom_m : MulDiv(zoom_m, dpi, 1);
+    }
     return GetSize().cx - margin_left - margin_right;
 }
 
 int RichTextView::EffectiveZoomDenominator() const {
-    if (zoom_m || zoom_d) return zoom_d;
+    if (zoom_m || zoom_d) {
+        const int dpi = TextDpi();
+        return dpi == kBaseDpi ? zoom_d : MulDiv(zoom_d, kBaseDpi, 1);
+    }
     return page_width;
 }
 
@@ -105,7 +149,13 @@ int RichTextView::LayoutWidth() const {
     if (!(zoom_m || zoom_d)) return page_width;
     // A control narrower than its margins, or a zero numerator, lays out at width 0.
     int text_width = std::max(GetSize().cx - margin_left - margin_right, 0);
-    return std::max(MulDiv(text_width, zoom_d, zoom_m), 0);
+    return std::max(MulDiv(text_width, EffectiveZoomDenominator(), EffectiveZoomNumerator()), 0);
+}
+
+void RichTextView::SetTextDpi(int dpi) {
+    text_dpi = dpi;
+    UpdateScrollBar();
+    Refresh();
 }
 
 int RichTextView::VisibleHeight() const {
@@ -150,6 +200,7 @@ void RichTextView::SetDocument(RichText text, int m, int d) {
     selection_shown_start = selection_shown_end = 0;
     cursor = anchor = 0;
     document = std::move(text);
+    ResetKeyboardState();
     line_step = ZoomLength(kBaseLineStep, m, d);
     UpdateScrollBar();
     Refresh();
@@ -251,6 +302,7 @@ void RichTextView::Paint(Draw& w) {
     Draw* target = document_draw_hook ? document_draw_hook(w) : nullptr;
     SimplePageDraw pw(target ? *target : w);
     ::Paint(document, pw, LayoutPage(), pc);
+    PaintKeyboardMarks(w);
     w.End();
     w.End();
 }
@@ -397,6 +449,7 @@ Rect RichTextView::GetPositionRect(int pos) const {
 // --------------------------------------------------------------------------------------------
 
 void RichTextView::LeftDown(Point p, dword keyflags) {
+    SetLinkFocus(-1);
     int pos = GetPointPosition(p);
     if (pos < 0) {
         cursor = anchor = 0;
@@ -416,7 +469,18 @@ void RichTextView::LeftDown(Point p, dword keyflags) {
 }
 
 void RichTextView::MouseMove(Point p, dword) {
-    if (!HasCapture()) return;
+    if (!HasCapture()) {
+        std::string link;
+        if (LinkAction) {
+            int pos = GetPointPosition(p);
+            if (pos >= 0) link = GetLinkAt(pos, p);
+        }
+        if (link != mouse_link) {
+            mouse_link = std::move(link);
+            UpdateLinkHover();
+        }
+        return;
+    }
     int pos = GetPointPosition(p);
     if (pos < 0) return;
     cursor = pos;
@@ -462,6 +526,28 @@ bool RichTextView::Key(dword key, int) {
         Copy();
         return true;
     }
+    switch (key) {
+    case K_TAB:
+        MoveLinkFocus(true);
+        return true;
+    case K_SHIFT | K_TAB:
+        MoveLinkFocus(false);
+        return true;
+    case K_RETURN_KEY:
+        if (link_focus >= 0) {
+            // The action may replace the document (the browser opens the link): call it last.
+            std::string target = Links()[size_t(link_focus)].target;
+            if (auto action = LinkAction) action(target);
+            return true;
+        }
+        break;
+    case kCaretBrowsingKey:
+        SetCaretBrowsing(!caret_browsing);
+        return true;
+    default:
+        break;
+    }
+    if (caret_browsing && CaretKey(key)) return true;
     return scroll_bar.VertKey(key);
 }
 
@@ -541,4 +627,309 @@ void RichTextView::ScrollToLabel(std::string_view label, bool highlight) {
         break;
     }
     Refresh();
+}
+
+// --- Keyboard: link focus, caret browsing, link hover
+// ------------------------------------------------------------
+
+void RichTextView::ResetKeyboardState() {
+    links.clear();
+    links_gathered = false;
+    link_focus = -1;
+    mouse_link.clear();
+    UpdateLinkHover();
+}
+
+const std::vector<RichLink>& RichTextView::Links() {
+    if (!links_gathered) {
+        links = GatherLinks(document);
+        links_gathered = true;
+    }
+    return links;
+}
+
+RichRange RichTextView::GetLinkFocusRange() const {
+    if (link_focus < 0 || size_t(link_focus) >= links.size()) return {};
+    return links[size_t(link_focus)].range;
+}
+
+void RichTextView::MoveLinkFocus(bool forward) {
+    const std::vector<RichLink>& all = Links();
+    const int count = int(all.size());
+    int next = -1;
+    if (link_focus >= 0) {
+        next = link_focus + (forward ? 1 : -1);
+    } else if (forward) {
+        // From the first link that starts in view or below it.
+        int top = scroll_bar.Get() == 0 ? 0 : GetTopPosition();
+        next = 0;
+        while (next < count && all[size_t(next)].range.begin < top) next++;
+    } else {
+        // From the last link that starts above the bottom of the view.
+        Size size = GetSize();
+        int bottom = scroll_bar.Get() + scroll_bar.GetPage() >= scroll_bar.GetTotal()
+                         ? document.GetLength()
+                         : GetPointPosition(Point{size.cx, size.cy - margin_bottom});
+        next = count - 1;
+        while (next >= 0 && all[size_t(next)].range.begin > bottom) next--;
+    }
+    if (next < 0 || next >= count) {
+        // Past the ends: the keyboard goes on to the window's next or previous control.
+        SetLinkFocus(-1);
+        focusNextPrevChild(forward);
+        return;
+    }
+    SetLinkFocus(next);
+}
+
+void RichTextView::SetLinkFocus(int index) {
+    if (index == link_focus) return;
+    std::vector<Rect> old;
+    if (link_focus >= 0) old = RangeBoxes(links[size_t(link_focus)].range);
+    link_focus = index;
+    NotifyAccessibleLinkFocus(*this, index >= 0 ? links[size_t(index)].range : RichRange{});
+    if (index >= 0) {
+        ScrollToRange(links[size_t(index)].range);
+        if (IsWantFocus() && !HasFocus()) SetFocus();
+        RefreshBoxes(RangeBoxes(links[size_t(index)].range));
+    }
+    RefreshBoxes(old);
+    UpdateLinkHover();
+}
+
+std::vector<Rect> RichTextView::GetLinkFocusRects() const {
+    std::vector<Rect> rects;
+    if (link_focus < 0 || size_t(link_focus) >= links.size()) return rects;
+    const int m = EffectiveZoomNumerator(), d = EffectiveZoomDenominator();
+    const int sy = ScrollPixels();
+    for (const Rect& box : RangeBoxes(links[size_t(link_focus)].range))
+        rects.push_back(Rect{ZoomLength(box.left, m, d) + margin_left - 1,
+                             ZoomLength(box.top, m, d) - sy + margin_top - 1,
+                             ZoomLength(box.right, m, d) + margin_left + 1,
+                             ZoomLength(box.bottom, m, d) - sy + margin_top + 1});
+    return rects;
+}
+
+std::vector<Rect> RichTextView::RangeBoxes(RichRange range) const {
+    std::vector<Rect> boxes;
+    if (range.IsEmpty()) return boxes;
+    const Rect page = LayoutPage();
+    const RichCaret first = GetCaret(document, range.begin, page);
+    const RichCaret last = GetCaret(document, range.end - 1, page);
+    // Most links lie on one line.
+    if (first.top == last.top && first.bottom == last.bottom)
+        return {Rect{first.left, first.top, last.right, last.bottom}};
+    if (range.end - range.begin > kExactBoxLimit) {
+        boxes.push_back(Rect{first.left, first.top, page.right, first.bottom});
+        if (last.top > first.bottom) boxes.push_back(Rect{0, first.bottom, page.right, last.top});
+        boxes.push_back(Rect{0, last.top, last.right, last.bottom});
+        return boxes;
+    }
+    for (int pos = range.begin; pos < range.end; pos++) {
+        const RichCaret c = GetCaret(document, pos, page);
+        if (!boxes.empty() && boxes.back().top == c.top && boxes.back().bottom == c.bottom) {
+            boxes.back().left = std::min(boxes.back().left, c.left);
+            boxes.back().right = std::max(boxes.back().right, c.right);
+        } else {
+            boxes.push_back(Rect{c.left, c.top, c.right, c.bottom});
+        }
+    }
+    return boxes;
+}
+
+void RichTextView::RefreshBoxes(const std::vector<Rect>& boxes) {
+    const int m = EffectiveZoomNumerator(), d = EffectiveZoomDenominator();
+    const int sy = ScrollPixels();
+    // The frame and the caret reach a pixel or two beyond the boxes.
+    for (const Rect& box : boxes)
+        Refresh(Rect{ZoomLength(box.left, m, d) + margin_left - 3,
+                     ZoomLength(box.top, m, d) - sy + margin_top - 3,
+                     ZoomLength(box.right, m, d) + margin_left + 3,
+                     ZoomLength(box.bottom, m, d) - sy + margin_top + 3});
+}
+
+void RichTextView::SetCaretBrowsing(bool on) {
+    if (on == caret_browsing) return;
+    caret_browsing = on;
+    if (on) {
+        // A caret out of sight starts at the top of the view instead.
+        const Rect box = CaretBox();
+        const int y = scroll_bar.Get();
+        if (box.bottom <= y || box.top >= y + scroll_bar.GetPage()) {
+            int top = GetTopPosition();
+            if (top >= 0) {
+                cursor = anchor = top;
+                RefreshSelection();
+            }
+        }
+    }
+    RefreshBoxes({CaretBox()});
+}
+
+Rect RichTextView::CaretBox() const {
+    const RichCaret c = GetCaret(document, cursor, LayoutPage());
+    int top = c.top, bottom = c.bottom;
+    if (c.caret_ascent > 0) {
+        const int baseline = c.top + c.line_ascent;
+        top = std::max(top, baseline - c.caret_ascent);
+        bottom = std::min(bottom, baseline + c.caret_descent);
+    }
+    return {c.left, top, c.left, bottom};
+}
+
+Rect RichTextView::GetCaretRect() const {
+    if (!caret_browsing) return {};
+    const int m = EffectiveZoomNumerator(), d = EffectiveZoomDenominator();
+    const int sy = ScrollPixels();
+    const Rect box = CaretBox();
+    const int x = ZoomLength(box.left, m, d) + margin_left;
+    return {x, ZoomLength(box.top, m, d) - sy + margin_top, x + 1,
+            std::max(ZoomLength(box.bottom, m, d) - sy + margin_top,
+                     ZoomLength(box.top, m, d) - sy + margin_top + 1)};
+}
+
+bool RichTextView::CaretKey(dword key) {
+    const bool shift = key & K_SHIFT;
+    const int length = document.GetLength();
+    int pos = cursor;
+    switch (key & ~dword(K_SHIFT)) {
+    case K_LEFT:
+        pos = std::max(cursor - 1, 0);
+        break;
+    case K_RIGHT:
+        pos = std::min(cursor + 1, length);
+        break;
+    case K_UP:
+        pos = VerticalNeighbour(cursor, false);
+        break;
+    case K_DOWN:
+        pos = VerticalNeighbour(cursor, true);
+        break;
+    case K_HOME:
+        pos = LineEdge(cursor, false);
+        break;
+    case K_END:
+        pos = LineEdge(cursor, true);
+        break;
+    case K_CTRL_HOME:
+        pos = 0;
+        break;
+    case K_CTRL_END:
+        pos = length;
+        break;
+    case K_CTRL | K_LEFT:
+        pos = WordEdge(cursor, false);
+        break;
+    case K_CTRL | K_RIGHT:
+        pos = WordEdge(cursor, true);
+        break;
+    default:
+        return false;
+    }
+    const Rect old_caret = CaretBox();
+    cursor = std::clamp(pos, 0, length);
+    if (!shift) anchor = cursor;
+    ScrollIntoView(cursor);
+    RefreshSelection();
+    RefreshBoxes({old_caret, CaretBox()});
+    return true;
+}
+
+int RichTextView::LineEdge(int pos, bool end) const {
+    const Rect page = LayoutPage();
+    const RichCaret c = GetCaret(document, pos, page);
+    const int found = GetPosition(document, end ? page.right : page.left,
+                                  PagePos{0, c.top + (c.bottom - c.top) / 2}, page);
+    return found < 0 ? pos : found;
+}
+
+int RichTextView::VerticalNeighbour(int pos, bool down) const {
+    const Rect page = LayoutPage();
+    const RichCaret c = GetCaret(document, pos, page);
+    const int total = scroll_bar.GetTotal();
+    // Steps of half a line cross the spacing between paragraphs until another line is hit.
+    const int step = std::max((c.bottom - c.top) / 2, 1);
+    for (int i = 1; i <= 40; i++) {
+        const int64_t y = down ? int64_t(c.bottom) + int64_t(step) * (i - 1)
+                               : int64_t(c.top) - int64_t(step) * i + step / 2;
+        if (y < 0) return 0;
+        if (y >= total) return document.GetLength();
+        const int found = GetPosition(document, c.left, PagePos{0, int(y)}, page);
+        if (found < 0) return pos;
+        if (GetCaret(document, found, page).top != c.top) return found;
+    }
+    return pos;
+}
+
+int RichTextView::WordEdge(int pos, bool forward) const {
+    // The text of the paragraph last looked at, so that a step inside it costs nothing.
+    std::u16string text;
+    int start = 0;
+    bool in_text = false;
+    auto is_word = [&](int p) {
+        if (!in_text || p < start || p > start + int(text.size())) {
+            in_text = ParagraphText(document, p, text, start);
+            if (!in_text) return false; // no paragraph (past the end): a boundary
+        }
+        if (p == start + int(text.size())) return false; // the paragraph's end
+        const char16_t ch = text[size_t(p - start)];
+        if (ch == 127 || ch == 0xA0) return false;
+        if (ch >= 128) return true;
+        return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') ||
+               ch == '_';
+    };
+    const int length = document.GetLength();
+    int p = pos, budget = kWordScanLimit;
+    if (forward) {
+        // The start of the next word.
+        while (p < length && budget-- > 0 && is_word(p)) p++;
+        while (p < length && budget-- > 0 && !is_word(p)) p++;
+    } else {
+        // The start of this word, or of the one before.
+        while (p > 0 && budget-- > 0 && !is_word(p - 1)) p--;
+        while (p > 0 && budget-- > 0 && is_word(p - 1)) p--;
+    }
+    return p;
+}
+
+void RichTextView::PaintKeyboardMarks(Draw& w) const {
+    if (link_focus < 0 && !caret_browsing) return;
+    const int m = EffectiveZoomNumerator(), d = EffectiveZoomDenominator();
+    const Color ink = SColorText();
+    if (link_focus >= 0 && size_t(link_focus) < links.size()) {
+        // A dotted frame a pixel outside each line box, the system's focus rectangle look.
+        for (const Rect& box : RangeBoxes(links[size_t(link_focus)].range)) {
+            const int l = ZoomLength(box.left, m, d) - 1, t = ZoomLength(box.top, m, d) - 1;
+            const int r = ZoomLength(box.right, m, d), b = ZoomLength(box.bottom, m, d);
+            for (int x = l; x <= r; x += 2) {
+                w.DrawRect(x, t, 1, 1, ink);
+                w.DrawRect(x, b, 1, 1, ink);
+            }
+            for (int y = t; y <= b; y += 2) {
+                w.DrawRect(l, y, 1, 1, ink);
+                w.DrawRect(r, y, 1, 1, ink);
+            }
+        }
+    }
+    if (caret_browsing) {
+        const Rect box = CaretBox();
+        const int top = ZoomLength(box.top, m, d);
+        w.DrawRect(ZoomLength(box.left, m, d), top, 1,
+                   std::max(ZoomLength(box.bottom, m, d) - top, 1), ink);
+    }
+}
+
+void RichTextView::MouseLeave() {
+    if (mouse_link.empty()) return;
+    mouse_link.clear();
+    UpdateLinkHover();
+}
+
+void RichTextView::UpdateLinkHover() {
+    std::string target = mouse_link;
+    if (target.empty() && link_focus >= 0 && size_t(link_focus) < links.size())
+        target = links[size_t(link_focus)].target;
+    if (target == hovered_link) return;
+    hovered_link = target;
+    if (auto hover = WhenLinkHover) hover(target);
 }

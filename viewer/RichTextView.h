@@ -15,6 +15,14 @@
 // the control is being resized (until 250 ms after the last size change) embedded objects paint
 // as plain boxes.
 //
+// Keyboard: Tab and Shift+Tab move a link focus through the document's links in reading order
+// (scrolled into view, framed with a dotted focus rectangle); Enter follows the focused link as a
+// click does; Tab past the last link (Shift+Tab before the first) clears it and passes the
+// keyboard focus on to the next (previous) control of the window. F7 toggles caret browsing: a
+// caret at the cursor that the arrows, Home/End (the line), Ctrl+Home/End (the document) and
+// Ctrl+Left/Right (words) move, extending the selection with Shift. Without caret browsing the
+// arrows, Page Up/Down and Home/End scroll.
+//
 // GUI thread only. Nothing here fails: a click outside all text is no position, a missing label
 // scrolls nowhere, Copy of an empty document puts an empty text on the clipboard.
 #pragma once
@@ -44,7 +52,14 @@ public:
     const RichText& GetDocument() const { return document; }
 
     // The display zoom from document units to pixels; 0/0 fits `page_width` into the width.
+    // A set zoom is for the usual font DPI of 96: on a desktop whose font DPI differs (Qt's
+    // logical DPI of the control's screen), the effective zoom is scaled by DPI / 96 so that the
+    // text keeps its size next to the desktop's. The device pixel ratio (a desktop at scale 2)
+    // needs nothing here: painting is at the device's resolution.
     void SetZoom(int m, int d);
+    // The font DPI the view follows instead of the desktop's (0: the desktop's again).
+    void SetTextDpi(int dpi);
+    int TextDpi() const;
     // The layout width used while the zoom is 0/0 (document units; 3968 by default).
     void SetPageWidth(int width);
     // The same margin, in pixels, on every side.
@@ -98,6 +113,10 @@ public:
     std::function<void(int zdelta)> WhenZoomWheel;
     // Called after the view scrolled (by any means).
     std::function<void()> WhenScroll;
+    // Called with the target of the link the mouse is over (or, when it is over none, of the
+    // link that has the keyboard's link focus) each time that changes; empty when there is none
+    // any more.
+    std::function<void(const std::string& target)> WhenLinkHover;
 
     // For the splash window: no scroll bar at all, and no border.
     RichTextView& NoScrollBar(bool no = true);
@@ -108,7 +127,8 @@ public:
     int GetLineStep() const { return line_step; }
     int GetZoomNumerator() const { return zoom_m; }
     int GetZoomDenominator() const { return zoom_d; }
-    // The zoom in effect: `zoom`, or for 0/0 the text width over `page_width`.
+    // The zoom in effect: `zoom` (times font DPI / 96 when the DPI is not 96), or for 0/0 the
+    // text width over `page_width`.
     int EffectiveZoomNumerator() const;
     int EffectiveZoomDenominator() const;
     // The layout width and the visible height, in document units.
@@ -124,6 +144,17 @@ public:
     int GetSelectionEnd() const { return selection_shown_end; }
     int GetHighlightPos() const { return highlight_pos; }
     bool IsResizing() const { return resizing; }
+    // The index of the link that has the link focus in GatherLinks' list, or -1.
+    int GetLinkFocus() const { return link_focus; }
+    // The range of the focused link (empty when none).
+    RichRange GetLinkFocusRange() const;
+    // Caret browsing (F7): a caret at the cursor that the arrow keys move.
+    void SetCaretBrowsing(bool on);
+    bool IsCaretBrowsing() const { return caret_browsing; }
+    // The rectangles, in pixels of the view, that frame the focused link (one per line box)
+    // and that the caret covers (empty when not shown).
+    std::vector<Rect> GetLinkFocusRects() const;
+    Rect GetCaretRect() const;
 
     // The text position under a point of the view, or -1 when there is none (empty document).
     int GetPointPosition(Point p) const;
@@ -158,6 +189,7 @@ public:
     void MouseWheel(Point p, int zdelta, dword keyflags) override;
     Image CursorImage(Point p, dword keyflags) override;
     bool Key(dword key, int count) override;
+    void MouseLeave() override;
     void Layout() override;
 
 protected:
@@ -196,4 +228,37 @@ private:
     int cursor = 0, anchor = 0;
     int line_step = 100;
     bool scroll_bar_shown = true;
+
+    // --- Keyboard: link focus, caret browsing, link hover
+    // A new document: no link focus, no hovered link, links gathered again when needed.
+    void ResetKeyboardState();
+    const std::vector<RichLink>& Links();
+    // Tab (forward) or Shift+Tab: the next link, or out of the view past the ends.
+    void MoveLinkFocus(bool forward);
+    void SetLinkFocus(int index);
+    // Rectangles of a range's line boxes, in document units on the layout page.
+    std::vector<Rect> RangeBoxes(RichRange range) const;
+    // The caret's rectangle in document units.
+    Rect CaretBox() const;
+    // A caret browsing key: moves the cursor (and with Shift keeps the anchor); false for keys
+    // that do not move it.
+    bool CaretKey(dword key);
+    int LineEdge(int pos, bool end) const;
+    int VerticalNeighbour(int pos, bool down) const;
+    int WordEdge(int pos, bool forward) const;
+    // The caret and the link focus, over the painted document (offset by the scroll).
+    void PaintKeyboardMarks(Draw& w) const;
+    // Reports the link under the mouse (or, without one, the focused link) when it changed.
+    void UpdateLinkHover();
+    // Repaints the pixels of some document-unit rectangles.
+    void RefreshBoxes(const std::vector<Rect>& boxes);
+
+    std::vector<RichLink> links;
+    bool links_gathered = false;
+    int link_focus = -1;
+    bool caret_browsing = false;
+    std::string mouse_link;   // the link under the mouse
+    std::string hovered_link; // the target last reported to WhenLinkHover
+
+    int text_dpi = 0; // the font DPI followed; 0: the desktop's
 };

@@ -1,6 +1,7 @@
 #include "ToolkitFixture.h"
 
 #include "draw/DarkColors.h"
+#include "toolkit/QtBridge.h"
 
 #include <QApplication>
 
@@ -194,6 +195,53 @@ TEST_F(Bars, ToolIconsAreLegibleOnDarkBars) {
     EXPECT_TRUE(ProcessUntil(
         [&] { return f.tools.GetQToolBar()->actions().at(0)->icon().cacheKey() != before; }));
     EXPECT_EQ(f.tools.GetQToolBar()->actions().size(), 4);
+    QApplication::setPalette(saved);
+}
+
+// Every tool icon has artwork twice its size, which its Qt icon gives a screen at scale 2 in
+// place of the small one blown up, on tool bars light and dark alike; an image with no such
+// artwork keeps its one size.
+TEST_F(Bars, ToolIconsHaveTwiceAsLargeArtworkForScaleTwo) {
+    using toolkit_internal::ToQIcon;
+    // The pixels a pixmap of the image holds (a pixmap premultiplies them).
+    auto pixels = [](const Image& img) {
+        return QPixmap::fromImage(toolkit_internal::ToQImage(img))
+            .toImage()
+            .convertToFormat(QImage::Format_RGBA8888);
+    };
+    for (const char* name : {"help", "copy", "go_back", "go_forward", "font_size", "print"}) {
+        const Image img = GetImage("CtrlImg", name);
+        const Image large = GetImage2x(img);
+        ASSERT_EQ(large.GetSize(), (Size{32, 32})) << name;
+        EXPECT_EQ(large.GetId(), GetImage("CtrlImg@2x", name).GetId()) << name;
+        const QPixmap sharp = ToQIcon(img).pixmap(QSize(16, 16), 2.0);
+        EXPECT_EQ(sharp.devicePixelRatio(), 2.0) << name;
+        EXPECT_EQ(sharp.toImage().convertToFormat(QImage::Format_RGBA8888), pixels(large)) << name;
+        EXPECT_EQ(FindImage(name).GetId(), img.GetId()) << name << ": the 16 x 16 one";
+    }
+    EXPECT_TRUE(GetImage2x(Dot()).IsEmpty());
+    EXPECT_TRUE(GetImage2x(Image()).IsEmpty());
+    EXPECT_TRUE(GetImage2x(GetImage("CtrlImg@2x", "print")).IsEmpty());
+
+    // The tool bar's buttons, on a light and on a dark bar.
+    const QPalette saved = QApplication::palette();
+    for (const Color bar : {Color(240, 240, 240), Color(45, 45, 45)}) {
+        QPalette palette = saved;
+        palette.setColor(QPalette::Window, QColor(bar.GetR(), bar.GetG(), bar.GetB()));
+        QApplication::setPalette(palette);
+        ToolBar tools;
+        tools.Set([](Bar& b) {
+            b.Add(GetImage("CtrlImg", "go_back"), [] {}).Tip("Go Back");
+            b.Add(Dot(), [] {}).Tip("Dot");
+        });
+        const QList<QAction*> actions = tools.GetQToolBar()->actions();
+        ASSERT_EQ(actions.size(), 2);
+        const QPixmap back = actions[0]->icon().pixmap(QSize(16, 16), 2.0);
+        EXPECT_EQ(back.size(), QSize(32, 32));
+        const Image expected = ToolBarIcon(GetImage("CtrlImg@2x", "go_back"), bar);
+        EXPECT_EQ(back.toImage().convertToFormat(QImage::Format_RGBA8888), pixels(expected));
+        EXPECT_EQ(actions[1]->icon().availableSizes().size(), 1);
+    }
     QApplication::setPalette(saved);
 }
 

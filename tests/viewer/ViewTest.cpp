@@ -428,6 +428,308 @@ TEST_F(ViewTest, UnusedKeysGoToTheOwner) {
     EXPECT_EQ(window.keys, (std::vector<dword>{K_F1 + 4, K_CTRL_X}));
 }
 
+// Tab and Shift+Tab walk the links in reading order (the table's cell in between), Enter
+// follows the focused one, and Tab past either end hands the keyboard to the next control.
+TEST_F(ViewTest, TabMovesTheLinkFocusThroughTheLinksAndEnterFollowsIt) {
+    Ctrl next; // the control after the view in the window's tab order
+    next.setFocusPolicy(Qt::TabFocus);
+    window.Add(next.SetRect(0, 0, 10, 10));
+    Open(400, 300);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    SetQtf("Start [^topic://a/b/one^ first link] text&{{1:1 [^topic://a/b/two^ cell link]:: "
+           "plain}}&End [^http://three.example/^ third]");
+    std::vector<std::string> followed, hovered;
+    view.LinkAction = [&](const std::string& link) { followed.push_back(link); };
+    view.WhenLinkHover = [&](const std::string& target) { hovered.push_back(target); };
+    const std::vector<RichLink> links = GatherLinks(view.GetDocument());
+    ASSERT_EQ(links.size(), 3u);
+    view.SetFocus();
+
+    const QImage before = view.grab().toImage();
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int focus;
+    };
+    const Step steps[] = {
+        {Qt::Key_Tab, Qt::NoModifier, 0},        {Qt::Key_Tab, Qt::NoModifier, 1},
+        {Qt::Key_Tab, Qt::NoModifier, 2},        {Qt::Key_Backtab, Qt::ShiftModifier, 1},
+        {Qt::Key_Backtab, Qt::ShiftModifier, 0}, {Qt::Key_Tab, Qt::NoModifier, 1}};
+    for (const Step& step : steps) {
+        QTest::keyClick(&view, step.key, step.modifiers);
+        ASSERT_EQ(view.GetLinkFocus(), step.focus);
+        EXPECT_EQ(view.GetLinkFocusRange(), links[size_t(step.focus)].range);
+        EXPECT_EQ(hovered.back(), links[size_t(step.focus)].target);
+    }
+    // The focused link is framed: the frame's corner was paper and is ink now.
+    const std::vector<Rect> frame = view.GetLinkFocusRects();
+    ASSERT_EQ(frame.size(), 1u);
+    const QImage framed = view.grab().toImage();
+    const QPoint corner(frame[0].left + view.GetView().left, frame[0].top + view.GetView().top);
+    EXPECT_EQ(before.pixel(corner), qRgb(255, 255, 255));
+    EXPECT_EQ(framed.pixel(corner), qRgb(0, 0, 0));
+
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_EQ(followed, std::vector<std::string>{"topic://a/b/two"});
+    EXPECT_EQ(view.GetLinkFocus(), 1) << "a link that did not replace the document keeps focus";
+
+    QTest::keyClick(&view, Qt::Key_Tab);
+    QTest::keyClick(&view, Qt::Key_Tab);
+    EXPECT_EQ(view.GetLinkFocus(), -1);
+    EXPECT_EQ(hovered.back(), "");
+    EXPECT_TRUE(next.hasFocus()) << "Tab past the last link leaves the view";
+    EXPECT_EQ(followed.size(), 1u);
+
+    // Coming back: Shift+Tab starts from the last link; Enter without a focused link does
+    // nothing.
+    view.SetFocus();
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_EQ(followed.size(), 1u);
+    QTest::keyClick(&view, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(view.GetLinkFocus(), 2);
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_EQ(followed.back(), "http://three.example/");
+
+    // A mouse click and a new document both clear the link focus.
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, PointOf(2));
+    EXPECT_EQ(view.GetLinkFocus(), -1);
+    QTest::keyClick(&view, Qt::Key_Tab);
+    EXPECT_EQ(view.GetLinkFocus(), 0);
+    SetQtf("Other [^topic://x^ link]");
+    EXPECT_EQ(view.GetLinkFocus(), -1);
+    EXPECT_EQ(hovered.back(), "");
+    EXPECT_TRUE(view.GetLinkFocusRects().empty());
+
+    // Without links, Tab goes straight on to the next control.
+    SetQtf("No links here");
+    view.SetFocus();
+    QTest::keyClick(&view, Qt::Key_Tab);
+    EXPECT_EQ(view.GetLinkFocus(), -1);
+    EXPECT_TRUE(next.hasFocus());
+}
+
+// The focus goes to links that are out of sight by scrolling them in; Tab starts from what is
+// in view rather than from the top of a scrolled topic.
+TEST_F(ViewTest, LinkFocusScrollsItsLinkIntoView) {
+    Open(300, 200);
+    SetQtf(Lines(50) + "[^topic://a/b/far^ far link]&" + Lines(50) + "[^topic://a/b/end^ end]");
+    QTest::keyClick(&view, Qt::Key_Tab);
+    ASSERT_EQ(view.GetLinkFocus(), 0);
+    EXPECT_GT(view.ScrollPosition(), 0);
+    for (const Rect& r : view.GetLinkFocusRects()) {
+        EXPECT_GE(r.top, -1);
+        EXPECT_LE(r.bottom, view.GetSize().cy + 1);
+    }
+    view.SetScrollPosition(view.ScrollTotal());
+    view.SetQtf(Lines(50) + "[^topic://a/b/far^ far link]&" + Lines(50) + "[^topic://a/b/end^ end]",
+                160, 1000);
+    view.SetScrollPosition(view.ScrollTotal());
+    const int scrolled = view.ScrollPosition();
+    QTest::keyClick(&view, Qt::Key_Tab);
+    EXPECT_EQ(view.GetLinkFocus(), 1);
+    EXPECT_EQ(view.ScrollPosition(), scrolled) << "the link in view is focused without a scroll";
+}
+
+// A link that wraps is framed line by line: a box per line, one under the other, each inside
+// the view.
+TEST_F(ViewTest, AWrappedLinkIsFramedLineByLine) {
+    Open(200, 300);
+    SetQtf("Start [^topic://a/b/long^ a link long enough to wrap over three or more lines of this "
+           "narrow view] end");
+    QTest::keyClick(&view, Qt::Key_Tab);
+    const std::vector<Rect> boxes = view.GetLinkFocusRects();
+    ASSERT_GE(boxes.size(), 3u);
+    for (size_t i = 0; i < boxes.size(); i++) {
+        EXPECT_FALSE(boxes[i].IsEmpty());
+        EXPECT_GE(boxes[i].left, -1);
+        EXPECT_LE(boxes[i].right, view.GetSize().cx + 1);
+        if (i > 0) {
+            EXPECT_GE(boxes[i].top, boxes[i - 1].bottom - 2) << i;
+        }
+    }
+}
+
+// F7 turns a caret on at the cursor; the caret keys move it and Shift keeps the anchor. The
+// keys keep scrolling when caret browsing is off, and keys the view never used still reach the
+// owner.
+TEST_F(ViewTest, CaretBrowsingMovesTheCaretAndShiftSelects) {
+    Open(400, 300);
+    // Positions: "alpha beta gamma" 0..16, the second paragraph from 17.
+    SetQtf("alpha beta gamma&second line here");
+    view.SetFocus();
+    EXPECT_TRUE(view.GetCaretRect().IsEmpty());
+    const QImage before = view.grab().toImage();
+    QTest::keyClick(&view, Qt::Key_F7);
+    ASSERT_TRUE(view.IsCaretBrowsing());
+    const Rect caret = view.GetCaretRect();
+    ASSERT_FALSE(caret.IsEmpty());
+    const QPoint at(caret.left + view.GetView().left,
+                    (caret.top + caret.bottom) / 2 + view.GetView().top);
+    EXPECT_EQ(before.pixel(at), qRgb(255, 255, 255));
+    EXPECT_EQ(view.grab().toImage().pixel(at), qRgb(0, 0, 0)) << "the caret is painted";
+
+    struct Move {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int cursor, anchor;
+    };
+    const Qt::KeyboardModifiers none = Qt::NoModifier, shift = Qt::ShiftModifier,
+                                ctrl = Qt::ControlModifier;
+    const Move moves[] = {
+        {Qt::Key_Right, none, 1, 1},          {Qt::Key_Right, shift, 2, 1},
+        {Qt::Key_Left, shift, 1, 1},          {Qt::Key_Left, none, 0, 0},
+        {Qt::Key_Left, none, 0, 0},           {Qt::Key_Right, ctrl, 6, 6},
+        {Qt::Key_Right, ctrl | shift, 11, 6}, {Qt::Key_Left, ctrl, 6, 6},
+        {Qt::Key_Left, ctrl, 0, 0},           {Qt::Key_End, none, 16, 16},
+        {Qt::Key_Home, shift, 0, 16},         {Qt::Key_End, ctrl, 33, 33},
+        {Qt::Key_Home, ctrl | shift, 0, 33},  {Qt::Key_Right, ctrl, 6, 6},
+    };
+    for (const Move& m : moves) {
+        QTest::keyClick(&view, m.key, m.modifiers);
+        EXPECT_EQ(view.GetCursor(), m.cursor) << QTest::toString(m.key) << " " << m.modifiers;
+        EXPECT_EQ(view.GetAnchor(), m.anchor) << QTest::toString(m.key) << " " << m.modifiers;
+    }
+    // Down lands in the second paragraph, Up comes back to the first line.
+    QTest::keyClick(&view, Qt::Key_Down);
+    EXPECT_GE(view.GetCursor(), 17);
+    EXPECT_LE(view.GetCursor(), 33);
+    QTest::keyClick(&view, Qt::Key_Up);
+    EXPECT_LE(view.GetCursor(), 16);
+
+    // Shift+Right five times selects five characters, which Ctrl+C copies.
+    QTest::keyClick(&view, Qt::Key_Home);
+    for (int i = 0; i < 5; i++) QTest::keyClick(&view, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(view.GetSelectionStart(), 0);
+    EXPECT_EQ(view.GetSelectionEnd(), 5);
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(ReadClipboardUnicodeText(), u"alpha");
+
+    // Keys the browser owns still pass through.
+    QTest::keyClick(&view, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(window.keys, std::vector<dword>{K_ALT_LEFT});
+
+    // Off again: the arrows scroll, the cursor stays.
+    SetQtf(Lines(100));
+    QTest::keyClick(&view, Qt::Key_Down);
+    EXPECT_EQ(view.ScrollPosition(), 0) << "caret browsing survives a new document";
+    QTest::keyClick(&view, Qt::Key_F7);
+    EXPECT_FALSE(view.IsCaretBrowsing());
+    const int cursor = view.GetCursor();
+    QTest::keyClick(&view, Qt::Key_Down);
+    EXPECT_EQ(view.ScrollPosition(), 16);
+    EXPECT_EQ(view.GetCursor(), cursor);
+    EXPECT_TRUE(view.GetCaretRect().IsEmpty());
+}
+
+// Ctrl+Right and Ctrl+Left go from word to word into and out of table cells, and a long stretch
+// without words stops them after a bounded walk instead of a scan of the whole document.
+TEST_F(ViewTest, WordMovesCrossTablesAndStopInLongGaps) {
+    Open(400, 300);
+    SetQtf("one&{{1:1 two:: three}}&four");
+    QTest::keyClick(&view, Qt::Key_F7);
+    const RichText& doc = view.GetDocument();
+    auto char_at_cursor = [&] {
+        return GetPositionInfo(doc, view.GetCursor(), doc.styles).character;
+    };
+    for (char expected : {'t', 't', 'f'}) {
+        QTest::keyClick(&view, Qt::Key_Right, Qt::ControlModifier);
+        EXPECT_EQ(char_at_cursor(), expected) << view.GetCursor();
+    }
+    const int four = view.GetCursor();
+    QTest::keyClick(&view, Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(char_at_cursor(), 't');
+    EXPECT_LT(view.GetCursor(), four);
+
+    SetQtf(std::string(100000, ' ') + "word");
+    QTest::keyClick(&view, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_GT(view.GetCursor(), 0);
+    EXPECT_LT(view.GetCursor(), 100000);
+}
+
+// While the mouse is over a link (or, without one under it, while a link has the keyboard's
+// focus) the view reports its target, and an empty one when that ends.
+TEST_F(ViewTest, LinkHoverReportsTheTargetAndItsEnd) {
+    Open(400, 300);
+    SetQtf("Plain [^topic://a/b/one^ first] and [^http://two.example/^ second] end");
+    std::vector<std::string> hovered;
+    view.WhenLinkHover = [&](const std::string& target) { hovered.push_back(target); };
+    auto move = [&](int pos) {
+        QPoint p = PointOf(pos);
+        QMouseEvent e(QEvent::MouseMove, p, view.mapToGlobal(p), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(&view, &e);
+    };
+    const int one = FindLink("topic://a/b/one"), two = FindLink("http://two.example/");
+    move(1);
+    EXPECT_TRUE(hovered.empty());
+    move(one + 1);
+    move(one + 2); // the same link: nothing new
+    move(two + 1);
+    move(2);
+    EXPECT_EQ(hovered, (std::vector<std::string>{"topic://a/b/one", "http://two.example/", ""}));
+
+    move(one);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&view, &leave);
+    EXPECT_EQ(hovered.back(), "");
+
+    // The mouse's link comes first; off it, the focused link shows again.
+    hovered.clear();
+    QTest::keyClick(&view, Qt::Key_Tab);
+    move(two + 1);
+    move(1);
+    EXPECT_EQ(hovered, (std::vector<std::string>{"topic://a/b/one", "http://two.example/",
+                                                 "topic://a/b/one"}));
+}
+
+// A desktop whose font DPI is not 96 scales a set zoom by DPI / 96: at 192 the text is twice
+// as large (half as many document units fit the width and the height), and points and
+// positions still meet. A fitting zoom ignores it.
+TEST_F(ViewTest, SetZoomFollowsTheFontDpi) {
+    Open(400, 300);
+    SetQtf(Lines(60));
+    EXPECT_EQ(view.TextDpi(), 96) << "the test platform's";
+    const int width = view.LayoutWidth(), height = view.VisibleHeight();
+    const int total = view.ScrollTotal();
+    view.SetTextDpi(192);
+    EXPECT_EQ(view.LayoutWidth(), width / 2);
+    EXPECT_EQ(view.VisibleHeight(), height / 2);
+    EXPECT_EQ(view.ScrollTotal(), total) << "the document is laid out in the same units";
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, PointOf(40));
+    EXPECT_EQ(view.GetCursor(), 40);
+    QTest::keyClick(&view, Qt::Key_Down);
+    EXPECT_EQ(view.ScrollPosition(), 16) << "a line step is still a line";
+
+    view.SetZoom(0, 0);
+    EXPECT_EQ(view.EffectiveZoomNumerator(), view.GetSize().cx);
+    EXPECT_EQ(view.EffectiveZoomDenominator(), 3968);
+    view.SetTextDpi(0);
+    EXPECT_EQ(view.TextDpi(), 96);
+}
+
+// On a surface of device pixel ratio 2 (a desktop at scale 2) the view paints every device
+// pixel: text drawn at 1x and blown up would leave every 2 x 2 block of pixels one colour.
+TEST_F(ViewTest, PaintsAtTheDevicePixelRatio) {
+    Open(300, 120);
+    SetQtf("[+150 Sharp text at scale two]&Smaller text below it");
+    QImage image(view.size() * 2, QImage::Format_ARGB32);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::white);
+    view.render(&image);
+    int mixed = 0, ink = 0;
+    for (int y = 0; y + 1 < image.height(); y += 2)
+        for (int x = 0; x + 1 < image.width(); x += 2) {
+            const QRgb p = image.pixel(x, y);
+            if (qGray(p) < 128) ink++;
+            if (image.pixel(x + 1, y) != p || image.pixel(x, y + 1) != p ||
+                image.pixel(x + 1, y + 1) != p)
+                mixed++;
+        }
+    EXPECT_GT(ink, 50) << "the text is painted";
+    EXPECT_GT(mixed, 200) << "at twice the resolution";
+}
+
 TEST_F(ViewTest, ScrollingPaintsOnlyTheUncoveredStrip) {
     Open(300, 200);
     SetQtf(Lines(500));

@@ -29,8 +29,10 @@ pid=$!
 visible_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null; }
 has_window() { [ -n "$(visible_windows)" ]; }
 main=
+# --all: this process's window of that name (without it xdotool takes any window of the process,
+# such as the closing splash).
 main_shows() {
-    main=$(xdotool search --onlyvisible --pid "$pid" --name '^Vellumora$' 2>/dev/null | head -n1)
+    main=$(xdotool search --all --onlyvisible --pid "$pid" --name '^Vellumora$' 2>/dev/null | head -n1)
     [ -n "$main" ]
 }
 wait_until 30 has_window && xdotool key Return

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,13 @@ TEST(AppImagesTest, ListHasTheFiveImagesInOrder) {
     const Size sizes[] = {{16, 16}, {16, 16}, {16, 16}, {32, 32}, {16, 16}};
     for (int i = 0; i < vellumoraImg::kCount; ++i)
         EXPECT_EQ(vellumoraImg::Get(vellumoraImg::Index(i)).GetSize(), sizes[i]) << i;
+}
+
+// The three tool and menu icons have artwork twice their size for screens at scale 2.
+TEST(AppImagesTest, ToolIconsHaveTwiceAsLargeArtwork) {
+    for (const Image& img : {vellumoraImg::Exit(), vellumoraImg::Help(), vellumoraImg::About()})
+        EXPECT_EQ(GetImage2x(img).GetSize(), (Size{32, 32}));
+    EXPECT_TRUE(GetImage2x(vellumoraImg::Big()).IsEmpty());
 }
 
 TEST_F(MainWindowTest, BuiltAfterTheSplashClosed) {
@@ -421,6 +429,74 @@ TEST_F(MainWindowTest, StatusBarShowsMenuHelpThenReady) {
     EXPECT_EQ(window->GetStatusBar().GetText(), "View the About information for this program");
     help->hide();
     EXPECT_EQ(window->GetStatusBar().GetText(), "Ready");
+}
+
+// A link under the keyboard's link focus or the mouse names its target in the status bar: a
+// topic by its title, a web link by its address; leaving it shows the text from before, unless
+// a status text came meanwhile.
+TEST_F(MainWindowTest, StatusBarNamesTheTargetOfTheLinkInFocusOrUnderTheMouse) {
+    window->OpenLink(vellumora::kMainTopic);
+    RichTextView& view = window->GetView();
+    EXPECT_TRUE(window->DispatchKey(K_TAB));
+    ASSERT_EQ(view.GetLinkFocus(), 0);
+    EXPECT_EQ(window->GetStatusBar().GetText(), kHelpTitle);
+    EXPECT_TRUE(window->DispatchKey(K_SHIFT | K_TAB)); // before the first link: out of the view
+    EXPECT_EQ(view.GetLinkFocus(), -1);
+    EXPECT_EQ(window->GetStatusBar().GetText(), "Ready!");
+
+    window->OpenLink("topic://vellumora/app/internetsites$en-us");
+    const std::vector<RichLink> links = GatherLinks(view.GetDocument());
+    ASSERT_FALSE(links.empty());
+    ASSERT_EQ(links[0].target.rfind("https://", 0), 0u);
+    // The middle of the link's first character, in the view's coordinates.
+    const Rect page{0, 0, view.LayoutWidth(), INT_MAX};
+    const RichCaret c = GetCaret(view.GetDocument(), links[0].range.begin, page);
+    const int m = view.EffectiveZoomNumerator(), d = view.EffectiveZoomDenominator();
+    const Point on_link{ZoomLength((c.left + c.right) / 2, m, d) + 2,
+                        ZoomLength((c.top + c.bottom) / 2, m, d) + 2 -
+                            ZoomLength(view.ScrollPosition(), m, d)};
+    view.MouseMove(on_link, 0);
+    EXPECT_EQ(window->GetStatusBar().GetText(), links[0].target);
+    view.MouseLeave();
+    EXPECT_EQ(window->GetStatusBar().GetText(), "Ready!");
+
+    view.MouseMove(on_link, 0);
+    window->OpenLink("topic://vellumora/app/missing$en-us");
+    view.MouseLeave();
+    EXPECT_EQ(window->GetStatusBar().GetText(),
+              "Topic not found: topic://vellumora/app/missing$en-us");
+}
+
+// Tab past the front page's last link moves the keyboard to the tool bar's buttons, and Tab
+// from there comes back to the text; Shift+Tab then starts from the last link, and before the
+// first one goes to the tool bar too.
+TEST_F(MainWindowTest, TabLeavesTheViewForTheToolBarAndComesBack) {
+    window->OpenLink(vellumora::kMainTopic);
+    window->Open();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    RichTextView& view = window->GetView();
+    view.SetFocus();
+    const int links = int(GatherLinks(view.GetDocument()).size());
+    ASSERT_GT(links, 1);
+    for (int i = 0; i < links; i++) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(view.GetLinkFocus(), links - 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(view.GetLinkFocus(), -1);
+    QWidget* button = QApplication::focusWidget();
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(window->GetToolBar().GetQToolBar()->isAncestorOf(button));
+    for (int i = 0; i < 20 && !view.HasFocus(); i++)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(view.HasFocus());
+    // Backwards: from the last link to the first, then out.
+    QTest::keyClick(&view, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(view.GetLinkFocus(), links - 1);
+    for (int i = 1; i < links; i++) QTest::keyClick(&view, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(view.GetLinkFocus(), 0);
+    QTest::keyClick(&view, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(view.GetLinkFocus(), -1);
+    EXPECT_TRUE(window->GetToolBar().GetQToolBar()->isAncestorOf(QApplication::focusWidget()));
 }
 
 // The browser's six items, then the gap, the separator and the three buttons of the main
