@@ -143,13 +143,15 @@ const RichTableLayoutCache::Entry& RealizeLayout(const RichTable& table,
 RichPageContext CellContext(const RichPageContext& table_ctx, const RichCellLayout& cell,
                             PagePos pos);
 
-// Shrinks the cell context's page by the cell's margins and borders. False, and the context
-// unchanged, when nothing is left: the cell has no content area.
-bool CellContentArea(const RichCell& cell, RichPageContext& ctx);
+// Shrinks the cell context's page by the margins and borders of the cell's format `f`. False,
+// and the context unchanged, when nothing is left: the cell has no content area.
+bool CellContentArea(const RichCellFormat& f, RichPageContext& ctx);
 
 // Where the cell's text starts, given the end of the cell's block: below the top border and
-// margin, moved down for bottom or centre alignment when the block stays on one page.
-PagePos CellTextOrigin(const RichCell& cell, const RichPageContext& cell_ctx, PagePos end);
+// margin, moved down for bottom or centre alignment when the block stays on one page. `f` is the
+// cell's format.
+PagePos CellTextOrigin(const RichCell& cell, const RichCellFormat& f,
+                       const RichPageContext& cell_ctx, PagePos end);
 
 // The end of the block of the live cell (row, column) in the layout: the end of its last row.
 inline PagePos BlockEnd(const RichTableLayout& layout, const RichCell& cell, int row) {

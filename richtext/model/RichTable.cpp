@@ -33,7 +33,8 @@ RichTable::RichTable() = default;
 RichTable::~RichTable() = default;
 
 RichTable::RichTable(const RichTable& other)
-    : format(other.format), rows_(other.rows_), span_info_(other.span_info_) {
+    : format(other.format), rows_(other.rows_), span_info_(other.span_info_),
+      cell_formats_(other.cell_formats_), cell_format_index_(other.cell_format_index_) {
     Canonicalize();
 }
 
@@ -78,7 +79,49 @@ void RichTable::SetCellText(int row, int column, RichTxt&& text) {
 void RichTable::SetCellFormat(int row, int column, const RichCellFormat& f) {
     if (row < 0 || column < 0) return;
     Grow(row, column);
-    GetCell(row, column).format = f;
+    GetCell(row, column).format_index = InternCellFormat(f);
+}
+
+namespace {
+
+size_t HashCellFormat(const RichCellFormat& f) {
+    size_t h = 0;
+    auto mix = [&](int64_t v) { h = (h ^ std::hash<int64_t>{}(v)) * 0x100000001B3ull; };
+    for (const Rect& r : {f.border, f.margin}) {
+        mix(r.left);
+        mix(r.top);
+        mix(r.right);
+        mix(r.bottom);
+    }
+    mix(int(f.valign));
+    mix(f.min_height);
+    mix(f.background.GetRaw());
+    mix(f.border_color.GetRaw());
+    mix(f.keep_together);
+    return h;
+}
+
+const RichCellFormat& DefaultCellFormat() {
+    static const RichCellFormat f;
+    return f;
+}
+
+} // namespace
+
+const RichCellFormat& RichTable::GetCellFormat(const RichCell& cell) const {
+    const size_t i = cell.format_index;
+    return i == 0 || i > cell_formats_.size() ? DefaultCellFormat() : cell_formats_[i - 1];
+}
+
+uint32_t RichTable::InternCellFormat(const RichCellFormat& f) {
+    if (f == DefaultCellFormat()) return 0;
+    const size_t hash = HashCellFormat(f);
+    const int place =
+        cell_format_index_.Find(hash, [&](int i) { return cell_formats_[size_t(i)] == f; });
+    if (place >= 0) return uint32_t(place) + 1;
+    cell_format_index_.Insert(hash, int(cell_formats_.size()));
+    cell_formats_.push_back(f);
+    return uint32_t(cell_formats_.size());
 }
 
 void RichTable::SetCellSpan(int row, int column, int extra_rows, int extra_columns) {
@@ -373,12 +416,21 @@ void RichTable::ZoomTable(int m, int d, const RichStyles& old_styles,
     format.frame_width = z_min1(format.frame_width);
     format.grid_width = z_min1(format.grid_width);
     auto zr = [&](Rect r) { return Rect{z(r.left), z(r.top), z(r.right), z(r.bottom)}; };
+    // Each format of a live cell zoomed once; covered cells keep theirs.
+    std::vector<int64_t> zoomed(cell_formats_.size() + 1, -1);
     for (int i = 0; i < GetRowCount(); ++i)
         for (int j = 0; j < GetColumnCount(); ++j) {
             if (!IsLive(i, j)) continue;
             RichCell& cell = GetCell(i, j);
-            cell.format.border = zr(cell.format.border);
-            cell.format.margin = zr(cell.format.margin);
+            const size_t from = cell.format_index > cell_formats_.size() ? 0 : cell.format_index;
+            int64_t& to = zoomed[from];
+            if (to < 0) {
+                RichCellFormat f = GetCellFormat(cell);
+                f.border = zr(f.border);
+                f.margin = zr(f.margin);
+                to = InternCellFormat(f);
+            }
+            cell.format_index = uint32_t(to);
             cell.text.ZoomParts(m, d, old_styles, new_styles);
         }
 }

@@ -39,8 +39,11 @@ struct RichCellFormat {
     friend bool operator==(const RichCellFormat&, const RichCellFormat&) = default;
 };
 
+// A cell refers to its format by its place among the distinct formats of its table (see
+// RichTable::GetCellFormat), 0 being the default format: a table of a hundred thousand cells
+// usually has a handful of formats.
 struct RichCell {
-    RichCellFormat format;
+    uint32_t format_index = 0;
     int extra_rows = 0;
     int extra_columns = 0;
     RichTxt text; // never empty: at least one paragraph
@@ -93,6 +96,11 @@ public:
         return span_info_[size_t(row)][size_t(column)];
     }
     bool IsLive(int row, int column) const { return GetSpan(row, column).valid; }
+    // The format of a cell of this table.
+    const RichCellFormat& GetCellFormat(const RichCell& cell) const;
+    const RichCellFormat& GetCellFormat(int row, int column) const {
+        return GetCellFormat(GetCell(row, column));
+    }
 
     int GetTableLength() const;
     int GetNestedTableCount() const;
@@ -123,9 +131,15 @@ private:
     void MergeRowsStepwise();
     void MergeColumnsWithoutStarts();
     void Grow(int row, int column);
+    // The place of `f` among the cell formats, added when new.
+    uint32_t InternCellFormat(const RichCellFormat& f);
 
     std::vector<std::vector<RichCell>> rows_;
     std::vector<std::vector<CellSpanInfo>> span_info_;
+    // The distinct cell formats but the default (place 0), from place 1 on, with an index by
+    // their hash.
+    std::vector<RichCellFormat> cell_formats_;
+    PlaceIndex cell_format_index_;
     LayoutSlot layout_;
     mutable int cached_length_ = -1;
     mutable int cached_nested_tables_ = -1;
