@@ -34,7 +34,8 @@ RichTable::~RichTable() = default;
 
 RichTable::RichTable(const RichTable& other)
     : format(other.format), rows_(other.rows_), span_info_(other.span_info_),
-      cell_formats_(other.cell_formats_), cell_format_index_(other.cell_format_index_) {
+      span_columns_(other.span_columns_), cell_formats_(other.cell_formats_),
+      cell_format_index_(other.cell_format_index_) {
     Canonicalize();
 }
 
@@ -144,7 +145,8 @@ bool RichTable::RebuildSpanInfo() {
     const int columns = GetColumnCount(), row_count = GetRowCount();
     for (auto& cells : rows_) cells.resize(size_t(columns));
     InvalidateTableLayout();
-    span_info_.assign(size_t(row_count), std::vector<CellSpanInfo>(size_t(columns)));
+    span_columns_ = columns;
+    span_info_.assign(size_t(row_count) * size_t(columns), CellSpanInfo());
     if (row_count == 0 || columns == 0) return false;
     const int header = std::clamp(format.header_rows, 0, row_count);
 
@@ -177,7 +179,7 @@ bool RichTable::RebuildSpanInfo() {
             for (int l = r; l <= last_row; l++)
                 for (int m = next_free(l, l == r ? c + 1 : c); m <= last_column;
                      m = next_free(l, m + 1)) {
-                    span_info_[size_t(l)][size_t(m)].valid = false;
+                    span_info_[SpanPlace(l, m)].valid = false;
                     settle(l, m);
                 }
         }
@@ -186,14 +188,14 @@ bool RichTable::RebuildSpanInfo() {
     clear();
     for (int r = row_count - 1; r >= 0; r--)
         for (int c = columns - 1; c >= 0; c--) {
-            if (!span_info_[size_t(r)][size_t(c)].valid) continue;
+            if (!span_info_[SpanPlace(r, c)].valid) continue;
             const RichCell& cell = GetCell(r, c);
             const int last_row = r + cell.extra_rows, last_column = c + cell.extra_columns;
             int64_t held = 0;
             for (int l = r; l <= last_row; l++)
                 for (int m = next_free(l, l == r ? c + 1 : c); m <= last_column;
                      m = next_free(l, m + 1)) {
-                    span_info_[size_t(l)][size_t(m)] = {false, c, r};
+                    span_info_[SpanPlace(l, m)] = {false, c, r};
                     RichCell& covered = GetCell(l, m);
                     covered.Reset();
                     covered.extra_columns = last_column - m;
@@ -269,7 +271,8 @@ void RichTable::MergeRowsStepwise() {
             continue;
         }
         std::vector<RichCell> kept = std::move(rows_[size_t(i)]);
-        std::vector<CellSpanInfo> spans = std::move(span_info_[size_t(i)]);
+        const auto row_spans = span_info_.begin() + std::ptrdiff_t(SpanPlace(i, 0));
+        const std::vector<CellSpanInfo> spans(row_spans, row_spans + span_columns_);
         if (i < format.header_rows) format.header_rows--;
         for (int m = 0; m < int(spans.size()); m++) {
             const CellSpanInfo& s = spans[size_t(m)];
@@ -277,7 +280,7 @@ void RichTable::MergeRowsStepwise() {
                 GetCell(s.origin_row, s.origin_column).extra_rows--;
         }
         rows_.erase(rows_.begin() + i);
-        span_info_.erase(span_info_.begin() + i);
+        span_info_.erase(row_spans, row_spans + span_columns_);
         if (i < GetRowCount())
             for (int j = 0; j < int(spans.size()); j++)
                 if (spans[size_t(j)].valid) {

@@ -91,9 +91,9 @@ public:
         return rows_[size_t(row)][size_t(column)];
     }
     const CellSpanInfo& GetSpan(int row, int column) const {
-        assert(InGrid(row, column) && size_t(row) < span_info_.size() &&
-               size_t(column) < span_info_[size_t(row)].size());
-        return span_info_[size_t(row)][size_t(column)];
+        assert(InGrid(row, column) && column < span_columns_ &&
+               size_t(row) * size_t(span_columns_) + size_t(column) < span_info_.size());
+        return span_info_[SpanPlace(row, column)];
     }
     bool IsLive(int row, int column) const { return GetSpan(row, column).valid; }
     // The format of a cell of this table.
@@ -135,7 +135,14 @@ private:
     uint32_t InternCellFormat(const RichCellFormat& f);
 
     std::vector<std::vector<RichCell>> rows_;
-    std::vector<std::vector<CellSpanInfo>> span_info_;
+    size_t SpanPlace(int row, int column) const {
+        return size_t(row) * size_t(span_columns_) + size_t(column);
+    }
+
+    // Row by row, span_columns_ to a row: one array, as a table of many short rows would
+    // otherwise pay an array's overhead per row.
+    std::vector<CellSpanInfo> span_info_;
+    int span_columns_ = 0;
     // The distinct cell formats but the default (place 0), from place 1 on, with an index by
     // their hash.
     std::vector<RichCellFormat> cell_formats_;
