@@ -29,11 +29,72 @@ void RichCell::Reset() {
     *this = RichCell();
 }
 
+// ---------------------------------------------------------------------------------------------
+// RichCellGrid
+
+RichCellGrid::RichCellGrid(size_t rows, size_t columns) {
+    starts_.reserve(rows + 1);
+    starts_.push_back(0);
+    for (size_t r = 0; r < rows; r++) {
+        for (size_t c = 0; c < columns; c++) cells_.EmplaceBack();
+        starts_.push_back(uint32_t(cells_.Size()));
+    }
+}
+
+void RichCellGrid::Grow(size_t row, size_t column) {
+    if (starts_.empty()) starts_.push_back(0);
+    while (RowCount() <= row) starts_.push_back(starts_.back());
+    const size_t have = RowLength(row);
+    if (column < have) return;
+    // Tables are built row after row, so the new cells nearly always go at the end.
+    const size_t add = column + 1 - have, at = starts_[row + 1], old = cells_.Size();
+    for (size_t i = 0; i < add; i++) cells_.EmplaceBack();
+    if (at < old) {
+        for (size_t i = old; i-- > at;) cells_[i + add] = std::move(cells_[i]);
+        for (size_t i = at; i < at + add; i++) cells_[i] = RichCell();
+    }
+    for (size_t r = row + 1; r < starts_.size(); r++) starts_[r] += uint32_t(add);
+}
+
+void RichCellGrid::MakeRectangular(size_t columns) {
+    bool rectangular = true;
+    for (size_t r = 0; r < RowCount() && rectangular; r++) rectangular = RowLength(r) == columns;
+    if (rectangular) return;
+    BlockList<RichCell> cells;
+    for (size_t r = 0; r < RowCount(); r++) {
+        for (size_t c = 0; c < columns; c++) {
+            if (c < RowLength(r))
+                cells.EmplaceBack(std::move(At(r, c)));
+            else
+                cells.EmplaceBack();
+        }
+    }
+    for (size_t r = 0; r < starts_.size(); r++) starts_[r] = uint32_t(r * columns);
+    cells_ = std::move(cells);
+}
+
+std::vector<RichCell> RichCellGrid::TakeRow(size_t row) {
+    std::vector<RichCell> out;
+    out.reserve(RowLength(row));
+    for (size_t c = 0; c < RowLength(row); c++) out.push_back(std::move(At(row, c)));
+    return out;
+}
+
+void RichCellGrid::EraseRow(size_t row) {
+    const size_t from = starts_[row], to = starts_[row + 1];
+    BlockList<RichCell> cells;
+    for (size_t i = 0; i < cells_.Size(); i++)
+        if (i < from || i >= to) cells.EmplaceBack(std::move(cells_[i]));
+    cells_ = std::move(cells);
+    starts_.erase(starts_.begin() + std::ptrdiff_t(row) + 1);
+    for (size_t r = row + 1; r < starts_.size(); r++) starts_[r] -= uint32_t(to - from);
+}
+
 RichTable::RichTable() = default;
 RichTable::~RichTable() = default;
 
 RichTable::RichTable(const RichTable& other)
-    : format(other.format), rows_(other.rows_), span_info_(other.span_info_),
+    : format(other.format), cells_(other.cells_), span_info_(other.span_info_),
       span_columns_(other.span_columns_), cell_formats_(other.cell_formats_),
       cell_format_index_(other.cell_format_index_) {
     Canonicalize();
@@ -59,9 +120,7 @@ void RichTable::AppendColumn(int width) {
 }
 
 void RichTable::Grow(int row, int column) {
-    if (row >= GetRowCount()) rows_.resize(size_t(row) + 1);
-    std::vector<RichCell>& cells = rows_[size_t(row)];
-    if (column >= int(cells.size())) cells.resize(size_t(column) + 1);
+    cells_.Grow(size_t(row), size_t(column));
     InvalidateTableLayout();
 }
 
@@ -143,7 +202,7 @@ void RichTable::SetCellSpan(int row, int column, int extra_rows, int extra_colum
 // Each pass skips the positions already settled in a row with a next-free-column chain.
 bool RichTable::RebuildSpanInfo() {
     const int columns = GetColumnCount(), row_count = GetRowCount();
-    for (auto& cells : rows_) cells.resize(size_t(columns));
+    cells_.MakeRectangular(size_t(columns));
     InvalidateTableLayout();
     span_columns_ = columns;
     span_info_.assign(size_t(row_count) * size_t(columns), CellSpanInfo());
@@ -246,8 +305,7 @@ void RichTable::MergeRowsWithoutEnds(bool overlap) {
         format.header_rows -= std::min(format.header_rows, rows) -
                               kept_before[size_t(std::min(format.header_rows, rows))];
 
-    std::vector<std::vector<RichCell>> result(static_cast<size_t>(kept_before[size_t(rows)]));
-    for (auto& cells : result) cells.resize(size_t(columns));
+    RichCellGrid result{size_t(kept_before[size_t(rows)]), size_t(columns)};
     for (int r = 0; r < rows; r++)
         for (int c = 0; c < columns; c++) {
             if (!IsLive(r, c)) continue;
@@ -255,9 +313,9 @@ void RichTable::MergeRowsWithoutEnds(bool overlap) {
             const int last = r + cell.extra_rows; // a kept row lies in [next_kept[r], last]
             const int top = next_kept[size_t(r)];
             cell.extra_rows = kept_before[size_t(last) + 1] - kept_before[size_t(top)] - 1;
-            result[size_t(kept_before[size_t(top)])][size_t(c)] = std::move(cell);
+            result.At(size_t(kept_before[size_t(top)]), size_t(c)) = std::move(cell);
         }
-    rows_ = std::move(result);
+    cells_ = std::move(result);
     RebuildSpanInfo();
 }
 
@@ -270,7 +328,7 @@ void RichTable::MergeRowsStepwise() {
             i++;
             continue;
         }
-        std::vector<RichCell> kept = std::move(rows_[size_t(i)]);
+        std::vector<RichCell> kept = cells_.TakeRow(size_t(i));
         const auto row_spans = span_info_.begin() + std::ptrdiff_t(SpanPlace(i, 0));
         const std::vector<CellSpanInfo> spans(row_spans, row_spans + span_columns_);
         if (i < format.header_rows) format.header_rows--;
@@ -279,7 +337,7 @@ void RichTable::MergeRowsStepwise() {
             if (!s.valid && s.origin_column == m)
                 GetCell(s.origin_row, s.origin_column).extra_rows--;
         }
-        rows_.erase(rows_.begin() + i);
+        cells_.EraseRow(size_t(i));
         span_info_.erase(row_spans, row_spans + span_columns_);
         if (i < GetRowCount())
             for (int j = 0; j < int(spans.size()); j++)
@@ -321,18 +379,16 @@ void RichTable::MergeColumnsWithoutStarts() {
         format.column_widths[c] = int(std::clamp<int64_t>(widths[c], INT_MIN, INT_MAX));
 
     for (int r = 0; r < rows; r++) {
-        std::vector<RichCell>& cells = rows_[size_t(r)];
         for (int c = 0; c < columns; c++) {
             if (!live[size_t(c)]) continue;
-            RichCell& cell = cells[size_t(c)];
+            RichCell& cell = GetCell(r, c);
             if (IsLive(r, c))
                 cell.extra_columns =
                     live_before[size_t(c + cell.extra_columns) + 1] - live_before[size_t(c)] - 1;
-            if (live_before[size_t(c)] != c)
-                cells[size_t(live_before[size_t(c)])] = std::move(cell);
+            if (live_before[size_t(c)] != c) GetCell(r, live_before[size_t(c)]) = std::move(cell);
         }
-        cells.resize(widths.size());
     }
+    cells_.MakeRectangular(widths.size());
     RebuildSpanInfo();
 }
 

@@ -52,6 +52,31 @@ struct RichCell {
     void Reset();
 };
 
+// The cells of a table, row after row in one list: a row costs four bytes beside its cells, where
+// an array per row would cost a heap block. Rows may differ in length while a table is built.
+class RichCellGrid {
+public:
+    RichCellGrid() = default;
+    RichCellGrid(size_t rows, size_t columns); // default cells
+
+    size_t RowCount() const { return starts_.empty() ? 0 : starts_.size() - 1; }
+    size_t RowLength(size_t row) const { return starts_[row + 1] - starts_[row]; }
+    const RichCell& At(size_t row, size_t column) const { return cells_[starts_[row] + column]; }
+    RichCell& At(size_t row, size_t column) { return cells_[starts_[row] + column]; }
+
+    // Rows up to `row`, and that row at least column + 1 cells long, new cells default.
+    void Grow(size_t row, size_t column);
+    // Every row `columns` long: cut, or filled with default cells.
+    void MakeRectangular(size_t columns);
+    // The cells of a row moved out (the row stays, its cells emptied), and a row taken away.
+    std::vector<RichCell> TakeRow(size_t row);
+    void EraseRow(size_t row);
+
+private:
+    BlockList<RichCell> cells_;
+    std::vector<uint32_t> starts_; // row r holds cells starts_[r] up to starts_[r + 1]
+};
+
 struct CellSpanInfo {
     bool valid = true;
     int origin_column = 0;
@@ -79,16 +104,16 @@ public:
     void SetCellSpan(int row, int column, int extra_rows, int extra_columns);
     void Canonicalize();
 
-    int GetRowCount() const { return int(rows_.size()); }
+    int GetRowCount() const { return int(cells_.RowCount()); }
     int GetColumnCount() const { return int(format.column_widths.size()); }
     // Cell accessors: (row, column) must lie in the grid; debug builds assert it.
     const RichCell& GetCell(int row, int column) const {
         assert(InGrid(row, column));
-        return rows_[size_t(row)][size_t(column)];
+        return cells_.At(size_t(row), size_t(column));
     }
     RichCell& GetCell(int row, int column) {
         assert(InGrid(row, column));
-        return rows_[size_t(row)][size_t(column)];
+        return cells_.At(size_t(row), size_t(column));
     }
     const CellSpanInfo& GetSpan(int row, int column) const {
         assert(InGrid(row, column) && column < span_columns_ &&
@@ -123,8 +148,8 @@ private:
     static constexpr int64_t kMaxStepwiseMergeWork = int64_t(1) << 18;
 
     bool InGrid(int row, int column) const {
-        return row >= 0 && size_t(row) < rows_.size() && column >= 0 &&
-               size_t(column) < rows_[size_t(row)].size();
+        return row >= 0 && size_t(row) < cells_.RowCount() && column >= 0 &&
+               size_t(column) < cells_.RowLength(size_t(row));
     }
     bool RebuildSpanInfo(); // true when a block covers positions an earlier block covers
     void MergeRowsWithoutEnds(bool overlap);
@@ -134,7 +159,7 @@ private:
     // The place of `f` among the cell formats, added when new.
     uint32_t InternCellFormat(const RichCellFormat& f);
 
-    std::vector<std::vector<RichCell>> rows_;
+    RichCellGrid cells_;
     size_t SpanPlace(int row, int column) const {
         return size_t(row) * size_t(span_columns_) + size_t(column);
     }

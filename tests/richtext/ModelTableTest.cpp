@@ -75,6 +75,14 @@ TEST(RichTable, CanonicalForm) {
         int header_after;
     } cases[] = {
         {"widths 1 2 1", {1, 2, 1}, 0, {{0, 2}}, "_ _ c", {2500, 5000, 2500}, 0},
+        // Rows grown out of order: cells go in among those already there.
+        {"cells set in any order",
+         {1, 1, 1},
+         0,
+         {{2, 0}, {0, 1}, {1, 2}, {0, 0}, {0, 2}},
+         "a b c | _ _ k | q _ _",
+         {3333, 3333, 3334},
+         0},
         {"widths 1 1 1", {1, 1, 1}, 0, {{0, 2}}, "_ _ c", {3333, 3333, 3334}, 0},
         {"widths 0 0 0", {0, 0, 0}, 0, {{0, 2}}, "_ _ c", {3333, 3333, 3334}, 0},
         {"negative widths", {-5, 2, 1}, 0, {{0, 2}}, "_ _ c", {3333, 3333, 3334}, 0},
