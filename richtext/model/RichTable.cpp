@@ -95,8 +95,7 @@ RichTable::~RichTable() = default;
 
 RichTable::RichTable(const RichTable& other)
     : format(other.format), cells_(other.cells_), span_info_(other.span_info_),
-      span_columns_(other.span_columns_), cell_formats_(other.cell_formats_),
-      cell_format_index_(other.cell_format_index_) {
+      span_columns_(other.span_columns_), cell_formats_(other.cell_formats_) {
     Canonicalize();
 }
 
@@ -170,18 +169,20 @@ const RichCellFormat& DefaultCellFormat() {
 
 const RichCellFormat& RichTable::GetCellFormat(const RichCell& cell) const {
     const size_t i = cell.format_index;
-    return i == 0 || i > cell_formats_.size() ? DefaultCellFormat() : cell_formats_[i - 1];
+    if (i == 0 || !cell_formats_ || i > cell_formats_->list.size()) return DefaultCellFormat();
+    return cell_formats_->list[i - 1];
 }
 
 uint32_t RichTable::InternCellFormat(const RichCellFormat& f) {
     if (f == DefaultCellFormat()) return 0;
     const size_t hash = HashCellFormat(f);
-    const int place =
-        cell_format_index_.Find(hash, [&](int i) { return cell_formats_[size_t(i)] == f; });
+    if (!cell_formats_) cell_formats_ = CellFormats();
+    std::vector<RichCellFormat>& list = cell_formats_->list;
+    const int place = cell_formats_->index.Find(hash, [&](int i) { return list[size_t(i)] == f; });
     if (place >= 0) return uint32_t(place) + 1;
-    cell_format_index_.Insert(hash, int(cell_formats_.size()));
-    cell_formats_.push_back(f);
-    return uint32_t(cell_formats_.size());
+    cell_formats_->index.Insert(hash, int(list.size()));
+    list.push_back(f);
+    return uint32_t(list.size());
 }
 
 void RichTable::SetCellSpan(int row, int column, int extra_rows, int extra_columns) {
@@ -263,6 +264,10 @@ bool RichTable::RebuildSpanInfo() {
                 }
             overlap |= held + 1 < int64_t(cell.extra_rows + 1) * (cell.extra_columns + 1);
         }
+    // Without covered positions no marks are kept: every cell is live, as GetSpan answers.
+    if (std::all_of(span_info_.begin(), span_info_.end(),
+                    [](const CellSpanInfo& s) { return s.valid; }))
+        span_info_ = {};
     return overlap;
 }
 
@@ -329,16 +334,15 @@ void RichTable::MergeRowsStepwise() {
             continue;
         }
         std::vector<RichCell> kept = cells_.TakeRow(size_t(i));
-        const auto row_spans = span_info_.begin() + std::ptrdiff_t(SpanPlace(i, 0));
-        const std::vector<CellSpanInfo> spans(row_spans, row_spans + span_columns_);
+        std::vector<CellSpanInfo> spans;
+        for (int m = 0; m < GetColumnCount(); m++) spans.push_back(GetSpan(i, m));
         if (i < format.header_rows) format.header_rows--;
         for (int m = 0; m < int(spans.size()); m++) {
             const CellSpanInfo& s = spans[size_t(m)];
             if (!s.valid && s.origin_column == m)
                 GetCell(s.origin_row, s.origin_column).extra_rows--;
         }
-        cells_.EraseRow(size_t(i));
-        span_info_.erase(row_spans, row_spans + span_columns_);
+        cells_.EraseRow(size_t(i)); // the span marks are made anew below
         if (i < GetRowCount())
             for (int j = 0; j < int(spans.size()); j++)
                 if (spans[size_t(j)].valid) {
@@ -476,12 +480,13 @@ void RichTable::ZoomTable(int m, int d, const RichStyles& old_styles,
     format.grid_width = z_min1(format.grid_width);
     auto zr = [&](Rect r) { return Rect{z(r.left), z(r.top), z(r.right), z(r.bottom)}; };
     // Each format of a live cell zoomed once; covered cells keep theirs.
-    std::vector<int64_t> zoomed(cell_formats_.size() + 1, -1);
+    const size_t formats = cell_formats_ ? cell_formats_->list.size() : 0;
+    std::vector<int64_t> zoomed(formats + 1, -1);
     for (int i = 0; i < GetRowCount(); ++i)
         for (int j = 0; j < GetColumnCount(); ++j) {
             if (!IsLive(i, j)) continue;
             RichCell& cell = GetCell(i, j);
-            const size_t from = cell.format_index > cell_formats_.size() ? 0 : cell.format_index;
+            const size_t from = cell.format_index > formats ? 0 : cell.format_index;
             int64_t& to = zoomed[from];
             if (to < 0) {
                 RichCellFormat f = GetCellFormat(cell);

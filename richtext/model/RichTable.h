@@ -116,8 +116,9 @@ public:
         return cells_.At(size_t(row), size_t(column));
     }
     const CellSpanInfo& GetSpan(int row, int column) const {
-        assert(InGrid(row, column) && column < span_columns_ &&
-               size_t(row) * size_t(span_columns_) + size_t(column) < span_info_.size());
+        assert(InGrid(row, column));
+        if (span_info_.empty()) return kLiveSpan;
+        assert(column < span_columns_ && SpanPlace(row, column) < span_info_.size());
         return span_info_[SpanPlace(row, column)];
     }
     bool IsLive(int row, int column) const { return GetSpan(row, column).valid; }
@@ -164,14 +165,18 @@ private:
         return size_t(row) * size_t(span_columns_) + size_t(column);
     }
 
+    static constexpr CellSpanInfo kLiveSpan{};
     // Row by row, span_columns_ to a row: one array, as a table of many short rows would
-    // otherwise pay an array's overhead per row.
+    // otherwise pay an array's overhead per row. Empty when no position is covered.
     std::vector<CellSpanInfo> span_info_;
     int span_columns_ = 0;
     // The distinct cell formats but the default (place 0), from place 1 on, with an index by
     // their hash.
-    std::vector<RichCellFormat> cell_formats_;
-    PlaceIndex cell_format_index_;
+    struct CellFormats {
+        std::vector<RichCellFormat> list;
+        PlaceIndex index;
+    };
+    Boxed<CellFormats> cell_formats_; // absent while every cell has the default format
     LayoutSlot layout_;
     mutable int cached_length_ = -1;
     mutable int cached_nested_tables_ = -1;

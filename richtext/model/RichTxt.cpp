@@ -66,21 +66,24 @@ void RichTxt::ParaCache::LineHeights::resize(size_t n) {
 
 RichTxt::Para::Extras::Extras(const Extras& other)
     : objects(other.objects),
-      numbering(other.numbering ? std::make_unique<RichNumbering>(*other.numbering) : nullptr),
-      table(other.table ? std::make_unique<RichTable>(*other.table) : nullptr) {}
+      numbering(other.numbering ? std::make_unique<RichNumbering>(*other.numbering) : nullptr) {}
 
 RichTxt::Para::Extras::~Extras() = default;
 
 RichTxt::Para::Para(const Para& other)
     : style_id(other.style_id), length(other.length), numbering_level(other.numbering_level),
       has_label_or_index(other.has_label_or_index), extras_(other.extras_), cache_(other.cache_) {
-    SetContent(other.content());
+    if (const RichTable* table = other.Table())
+        SetTable(std::make_unique<RichTable>(*table));
+    else
+        SetContent(other.content());
 }
 
 RichTxt::Para::Para(Para&& other) noexcept
     : style_id(other.style_id), length(other.length), numbering_level(other.numbering_level),
       has_label_or_index(other.has_label_or_index), extras_(std::move(other.extras_)),
       cache_(std::move(other.cache_)) {
+    is_table_ = std::exchange(other.is_table_, false);
     std::memcpy(content_, other.content_, sizeof content_);
     std::memset(other.content_, 0, sizeof other.content_);
 }
@@ -99,6 +102,7 @@ RichTxt::Para& RichTxt::Para::operator=(Para&& other) noexcept {
     has_label_or_index = other.has_label_or_index;
     extras_ = std::move(other.extras_);
     cache_ = std::move(other.cache_);
+    is_table_ = std::exchange(other.is_table_, false);
     std::memcpy(content_, other.content_, sizeof content_);
     std::memset(other.content_, 0, sizeof other.content_);
     return *this;
@@ -109,6 +113,7 @@ RichTxt::Para::~Para() {
 }
 
 std::string_view RichTxt::Para::content() const {
+    if (is_table_) return {};
     if (content_[0] & 1)
         return {reinterpret_cast<const char*>(content_ + 1), size_t(content_[0] >> 1)};
     const char* heap;
@@ -120,7 +125,10 @@ std::string_view RichTxt::Para::content() const {
 }
 
 void RichTxt::Para::SetContent(std::string_view bytes) {
-    if (!(content_[0] & 1)) {
+    if (is_table_) {
+        delete Table();
+        is_table_ = false;
+    } else if (!(content_[0] & 1)) {
         char* heap;
         std::memcpy(&heap, content_, sizeof heap);
         delete[] heap;
@@ -137,6 +145,20 @@ void RichTxt::Para::SetContent(std::string_view bytes) {
     std::memcpy(heap, &n, sizeof n);
     std::memcpy(heap + sizeof n, bytes.data(), n);
     std::memcpy(content_, &heap, sizeof heap);
+}
+
+RichTable* RichTxt::Para::Table() const {
+    if (!is_table_) return nullptr;
+    RichTable* table;
+    std::memcpy(&table, content_, sizeof table);
+    return table;
+}
+
+void RichTxt::Para::SetTable(std::unique_ptr<RichTable> table) {
+    SetContent({});
+    RichTable* held = table.release();
+    std::memcpy(content_, &held, sizeof held);
+    is_table_ = true;
 }
 
 const std::vector<RichObject>& RichTxt::Para::objects() const {
@@ -253,7 +275,7 @@ void RichTxt::SetTable(int i, RichTable&& table) {
     Grow(i);
     Part& part = parts_[size_t(i)];
     part = Para();
-    part.MakeExtras().table = std::make_unique<RichTable>(std::move(table));
+    part.SetTable(std::make_unique<RichTable>(std::move(table)));
     Invalidate();
 }
 
@@ -303,7 +325,7 @@ bool RichTxt::ForEachPara(ParaOp& op) {
             changed |= op(part);
             continue;
         }
-        RichTable& table = *part.extras_->table;
+        RichTable& table = *part.Table();
         for (int r = 0; r < table.GetRowCount(); r++)
             for (int c = 0; c < table.GetColumnCount(); c++)
                 if (table.IsLive(r, c) && table.GetCell(r, c).text.ForEachPara(op)) {

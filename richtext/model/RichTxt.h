@@ -176,17 +176,20 @@ public:
         struct Extras {
             std::vector<RichObject> objects;
             std::unique_ptr<RichNumbering> numbering;
-            std::unique_ptr<RichTable> table; // the table of a table part
             Extras() = default;
             Extras(const Extras& other);
             ~Extras();
         };
-        void SetContent(std::string_view bytes);
+        void SetContent(std::string_view bytes); // drops a table too
         Extras& MakeExtras();
+        // The table of a table part, held where a paragraph holds its content.
+        RichTable* Table() const;
+        void SetTable(std::unique_ptr<RichTable> table);
 
+        bool is_table_ = false;
         // Up to 7 bytes in place, the first byte holding their count times two plus one; a
         // longer content on the heap behind its 32-bit length, the pointer in place (its low bit
-        // clear). All zero: no content.
+        // clear). All zero: no content. A table part holds its table's pointer here.
         alignas(8) unsigned char content_[8] = {};
         Boxed<Extras> extras_;
         mutable Boxed<ParaCache> cache_;
@@ -217,7 +220,7 @@ public:
     }
     RichTable& GetTable(int i) {
         assert(IsTable(i));
-        return *parts_[size_t(i)].extras_->table;
+        return *parts_[size_t(i)].Table();
     }
     // The stored form of paragraph part i.
     const Para& GetStoredPara(int i) const {
@@ -249,16 +252,14 @@ public:
     void ZoomParts(int m, int d, const RichStyles& old_styles, const RichStyles& new_styles);
 
 protected:
-    // A part is a paragraph record; a table part holds its table in the record's extras.
+    // A part is a paragraph record; a table part holds its table in place of the content.
     using Part = Para;
     void Grow(int i);
     const Part& PartAt(int i) const {
         assert(i >= 0 && i < GetPartCount());
         return parts_[size_t(i)];
     }
-    static const RichTable* TableOf(const Part& part) {
-        return part.extras_ ? part.extras_->table.get() : nullptr;
-    }
+    static const RichTable* TableOf(const Part& part) { return part.Table(); }
 
     BlockList<Part> parts_;
     mutable int cached_length = 0;
