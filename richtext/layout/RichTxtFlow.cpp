@@ -47,10 +47,11 @@ const RichTxt::ParaCache& EnsureLayout(const RichTxt& txt, int i, const RichPage
     p.cached_before = f.space_before;
     p.cached_after = f.space_after;
     p.line_heights.resize(layout.lines.size());
+    int* heights = p.line_heights.data();
     int64_t height = 0;
     for (size_t k = 0; k < layout.lines.size(); ++k) {
-        p.line_heights[k] = layout.lines[k].Height();
-        height += p.line_heights[k];
+        heights[k] = layout.lines[k].Height();
+        height += heights[k];
     }
     p.cached_height = int(std::min<int64_t>(height, INT_MAX));
     p.cached_page_break = f.page_break_before;

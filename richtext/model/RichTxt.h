@@ -100,6 +100,8 @@ public:
             int operator[](size_t k) const { return Data()[k]; }
             int& operator[](size_t k) { return Data()[k]; }
             int front() const { return Data()[0]; }
+            int* data() { return Data(); }
+            const int* data() const { return Data(); }
             // Sets the count; the values are the caller's to fill.
             void resize(size_t n);
             friend bool operator==(const LineHeights& a, const std::vector<int>& b) {
