@@ -23,6 +23,9 @@ const RichTxt& NewCellText() {
 
 } // namespace
 
+// What a cell costs in its table beside its paragraphs.
+static_assert(sizeof(RichCell) <= 48);
+
 RichCell::RichCell() : text(NewCellText()) {}
 
 void RichCell::Reset() {
