@@ -120,7 +120,7 @@ void AddStorage(const RichTxt& txt, const RichStyles& styles, Storage& s) {
                     if (t.IsLive(r, c)) AddStorage(t.GetCell(r, c).text, styles, s);
             continue;
         }
-        s.packed += txt.GetStoredPara(i).content.size();
+        s.packed += txt.GetStoredPara(i).content().size();
         const RichParagraph para = txt.GetPara(i, styles);
         const std::string* link = nullptr;
         for (const RichRun& run : para.runs) {

@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
         // Packed paragraphs of the text, each after its style's own packed form.
         RichText doc = ReadQtfDocument(text);
         for (int i = 0; i < doc.GetPartCount() && packed < 40; ++i) {
-            if (!doc.IsPara(i) || doc.GetStoredPara(i).content.size() < 3) continue;
+            if (!doc.IsPara(i) || doc.GetStoredPara(i).content().size() < 3) continue;
             const RichTxt::Para& para = doc.GetStoredPara(i);
             RichParagraph style;
             style.format = doc.GetStyle(para.style_id).format;
@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
             std::string style_bytes = style.Pack(RichParaFormat(), objects);
             if (style_bytes.size() > 255) continue;
             Write("unpack", "para" + std::to_string(packed++),
-                  char(style_bytes.size()) + style_bytes + para.content);
+                  char(style_bytes.size()) + style_bytes + std::string(para.content()));
         }
     }
 

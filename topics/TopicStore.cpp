@@ -120,6 +120,11 @@ std::string InflateTopicBlock(const unsigned char* data, int length) {
         z.avail_out = unsigned(room);
         int r = inflate(&z, Z_NO_FLUSH);
         out.resize(have + (room - z.avail_out));
+        // The text ends at its first zero byte: what follows is never read, so not kept.
+        if (const size_t zero = out.find('\0', have); zero != std::string::npos) {
+            out.resize(zero);
+            break;
+        }
         if (r == Z_STREAM_END || r != Z_OK || out.size() >= most) break;
         if (z.avail_in == 0 && z.avail_out != 0) break; // input exhausted: truncated stream
     }

@@ -40,7 +40,8 @@ TopicAddress ParseTopicAddress(const std::string& link);
 std::string TopicAddressText(const TopicAddress& address);
 TopicPage FindTopicPage(const std::string& link);
 
-// Inflates a zlib stream; on a broken or truncated stream, the text inflated before the fault.
+// Inflates a zlib stream of text up to its first zero byte, where the text ends; on a broken or
+// truncated stream, the text inflated before the fault.
 std::string InflateTopicBlock(const unsigned char* data, int length);
 
 // Read access to the registry, in registration order (for listings).

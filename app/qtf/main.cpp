@@ -28,7 +28,6 @@
 #include <functional>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -153,18 +152,16 @@ std::optional<int> ParseInt(const std::string& s, int low, int high) {
 
 // The bytes of FILE, or "-" for standard input; an error message when it cannot be read.
 std::optional<std::string> ReadInput(const std::string& name, std::string& data) {
+    // Read straight into `data`: the reader's own copy is the only other one.
     if (name == "-") {
-        std::ostringstream s;
+        data.clear();
         char buffer[65536];
         size_t n;
-        std::uintmax_t total = 0;
         while ((n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) {
-            total += n;
-            if (total > kMaxInputBytes) return "standard input is larger than 64 MiB";
-            s.write(buffer, std::streamsize(n));
+            if (data.size() + n > kMaxInputBytes) return "standard input is larger than 64 MiB";
+            data.append(buffer, n);
         }
         if (std::ferror(stdin)) return "cannot read standard input";
-        data = s.str();
         return std::nullopt;
     }
     namespace fs = std::filesystem;
@@ -179,10 +176,10 @@ std::optional<std::string> ReadInput(const std::string& name, std::string& data)
     if (size > kMaxInputBytes) return "cannot read " + name + ": larger than 64 MiB";
     std::ifstream in(name, std::ios::binary);
     if (!in) return "cannot read " + name + ": " + std::strerror(errno);
-    std::ostringstream s;
-    s << in.rdbuf();
+    data.resize(size_t(size));
+    in.read(data.data(), std::streamsize(size));
     if (in.bad()) return "cannot read " + name;
-    data = s.str();
+    data.resize(size_t(in.gcount())); // the file may have shrunk since it was measured
     return std::nullopt;
 }
 

@@ -6,12 +6,12 @@
 // together and declares the walks over part lists, tables and whole documents. The model knows
 // nothing of any of this.
 //
-// Caches. A stored paragraph caches its line heights for one width (RichTxt::Para, the fields
-// the model keeps for its layout); a table keeps its row layouts for the page rectangles and
-// start positions it was last asked about (RichTableLayoutCache) in its layout slot. Both are
-// filled by queries that are logically read-only (heights, painting, carets), so a document
-// must be used by one thread at a time. No walk fails: an empty part list ends where it starts
-// and answers position queries with -1.
+// Caches. A stored paragraph caches its line heights for one width (RichTxt::ParaCache, which
+// the model keeps for its layout and makes only when the paragraph is laid out); a table keeps its
+// row layouts for the page rectangles and start positions it was last asked about
+// (RichTableLayoutCache) in its layout slot. Both are filled by queries that are logically
+// read-only (heights, painting, carets), so a document must be used by one thread at a time. No
+// walk fails: an empty part list ends where it starts and answers position queries with -1.
 #pragma once
 
 #include "richtext/layout/PageTypes.h"
@@ -25,8 +25,8 @@
 // ---------------------------------------------------------------------------------------------
 // Part lists. i is a part index; ctx.pos is where part 0 (or part i) starts.
 
-// Makes the layout cache of paragraph part i valid for the width of ctx.page.
-void EnsureLayout(const RichTxt& txt, int i, const RichPageContext& ctx);
+// Makes the layout cache of paragraph part i valid for the width of ctx.page, and answers it.
+const RichTxt::ParaCache& EnsureLayout(const RichTxt& txt, int i, const RichPageContext& ctx);
 // Where the part after part i starts, part i starting at ctx.pos.
 PagePos GetNextPagePos(const RichTxt& txt, int i, const RichPageContext& ctx);
 // After the last part (ctx.pos for an empty list).
@@ -143,13 +143,15 @@ const RichTableLayoutCache::Entry& RealizeLayout(const RichTable& table,
 RichPageContext CellContext(const RichPageContext& table_ctx, const RichCellLayout& cell,
                             PagePos pos);
 
-// Shrinks the cell context's page by the cell's margins and borders. False, and the context
-// unchanged, when nothing is left: the cell has no content area.
-bool CellContentArea(const RichCell& cell, RichPageContext& ctx);
+// Shrinks the cell context's page by the margins and borders of the cell's format `f`. False,
+// and the context unchanged, when nothing is left: the cell has no content area.
+bool CellContentArea(const RichCellFormat& f, RichPageContext& ctx);
 
 // Where the cell's text starts, given the end of the cell's block: below the top border and
-// margin, moved down for bottom or centre alignment when the block stays on one page.
-PagePos CellTextOrigin(const RichCell& cell, const RichPageContext& cell_ctx, PagePos end);
+// margin, moved down for bottom or centre alignment when the block stays on one page. `f` is the
+// cell's format.
+PagePos CellTextOrigin(const RichCell& cell, const RichCellFormat& f,
+                       const RichPageContext& cell_ctx, PagePos end);
 
 // The end of the block of the live cell (row, column) in the layout: the end of its last row.
 inline PagePos BlockEnd(const RichTableLayout& layout, const RichCell& cell, int row) {

@@ -29,31 +29,32 @@ int64_t VerticalChrome(const RichCellFormat& f) {
 }
 
 // The top of the cell's text when laid out from the context's position.
-PagePos CellTop(const RichCell& cell, const RichPageContext& ctx) {
+PagePos CellTop(const RichTable& table, const RichCell& cell, const RichPageContext& ctx) {
+    const RichCellFormat& f = table.GetCellFormat(cell);
     RichPageContext content = ctx;
-    if (!CellContentArea(cell, content)) return ctx.pos;
-    content.pos.y = Clamp(int64_t(ctx.pos.y) + cell.format.border.top + cell.format.margin.top);
+    if (!CellContentArea(f, content)) return ctx.pos;
+    content.pos.y = Clamp(int64_t(ctx.pos.y) + f.border.top + f.margin.top);
     return GetTopPos(cell.text, content);
 }
 
 // Where the text laid out in the content area from below the top border and margin ends.
-PagePos TextEnd(const RichCell& cell, RichPageContext content, PagePos pos) {
-    content.pos = {pos.page,
-                   Clamp(int64_t(pos.y) + cell.format.border.top + cell.format.margin.top)};
+PagePos TextEnd(const RichCell& cell, const RichCellFormat& f, RichPageContext content,
+                PagePos pos) {
+    content.pos = {pos.page, Clamp(int64_t(pos.y) + f.border.top + f.margin.top)};
     return GetEndPos(cell.text, content);
 }
 
 // Where the cell's block ends when its row places its cells at the context's position.
-PagePos CellEnd(const RichCell& cell, const RichPageContext& ctx) {
-    const RichCellFormat& f = cell.format;
+PagePos CellEnd(const RichTable& table, const RichCell& cell, const RichPageContext& ctx) {
+    const RichCellFormat& f = table.GetCellFormat(cell);
     const PagePos pos = ctx.pos;
     RichPageContext content = ctx;
-    if (!CellContentArea(cell, content)) {
+    if (!CellContentArea(f, content)) {
         const int64_t y = pos.y + VerticalChrome(f) + kUnusableCellHeight;
         if (y >= ctx.page.bottom) return {pos.page + 1, Clamp(int64_t(ctx.page.top) + 80)};
         return {pos.page, Clamp(y)};
     }
-    PagePos text_end = TextEnd(cell, content, pos);
+    PagePos text_end = TextEnd(cell, f, content, pos);
     text_end.y = Clamp(int64_t(text_end.y) + f.border.bottom + f.margin.bottom);
     const int64_t min_y = pos.y + int64_t(f.min_height) + VerticalChrome(f);
     if (min_y > content.page.bottom) return text_end;
@@ -110,7 +111,7 @@ RichTableLayout LayoutRows(const RichTable& table, const RichPageContext& ctx, i
             layout.rows[size_t(last_row)].cells[size_t(j)].is_last_row = true;
             if (j > 0) cl.rect.left += gl;
             if (last_column != nc - 1) cl.rect.right -= gr;
-            keep = keep || cell.format.keep_together;
+            keep = keep || table.GetCellFormat(cell).keep_together;
         }
 
         if (!under_span) {
@@ -118,8 +119,8 @@ RichTableLayout LayoutRows(const RichTable& table, const RichPageContext& ctx, i
                 if (!table.IsLive(v, j)) continue;
                 const RichCell& cell = table.GetCell(v, j);
                 const RichPageContext cell_ctx = CellContext(ctx, row.cells[size_t(j)], pos);
-                const PagePos top = CellTop(cell, cell_ctx);
-                const PagePos end = keep ? CellEnd(cell, cell_ctx) : pos;
+                const PagePos top = CellTop(table, cell, cell_ctx);
+                const PagePos end = keep ? CellEnd(table, cell, cell_ctx) : pos;
                 if (top.page != pos.page || end.page != pos.page) {
                     pos = {pos.page + 1, continuation_top};
                     row.start = pos;
@@ -135,7 +136,7 @@ RichTableLayout LayoutRows(const RichTable& table, const RichPageContext& ctx, i
             const RichCell& cell = table.GetCell(v, j);
             const int last_row = int(std::min<int64_t>(n - 1, int64_t(v) + cell.extra_rows));
             layout.rows[size_t(last_row)].cells[size_t(j)].end =
-                CellEnd(cell, CellContext(ctx, row.cells[size_t(j)], pos));
+                CellEnd(table, cell, CellContext(ctx, row.cells[size_t(j)], pos));
         }
         row.end = pos;
         for (int j = 0; j < nc; j += table.GetCell(v, j).extra_columns + 1)
@@ -224,8 +225,7 @@ RichPageContext CellContext(const RichPageContext& table_ctx, const RichCellLayo
     return {table_ctx.styles, cell.rect, pos};
 }
 
-bool CellContentArea(const RichCell& cell, RichPageContext& ctx) {
-    const RichCellFormat& f = cell.format;
+bool CellContentArea(const RichCellFormat& f, RichPageContext& ctx) {
     const Rect& r = ctx.page;
     const int64_t left = r.left + int64_t(f.margin.left) + f.border.left;
     const int64_t right = r.right - int64_t(f.margin.right) - f.border.right;
@@ -236,15 +236,15 @@ bool CellContentArea(const RichCell& cell, RichPageContext& ctx) {
     return true;
 }
 
-PagePos CellTextOrigin(const RichCell& cell, const RichPageContext& cell_ctx, PagePos end) {
-    const RichCellFormat& f = cell.format;
+PagePos CellTextOrigin(const RichCell& cell, const RichCellFormat& f,
+                       const RichPageContext& cell_ctx, PagePos end) {
     const PagePos pos = cell_ctx.pos;
     PagePos origin{pos.page, Clamp(int64_t(pos.y) + f.border.top + f.margin.top)};
     if (pos.page != end.page || (f.valign != RichVAlign::Bottom && f.valign != RichVAlign::Center))
         return origin;
     RichPageContext content = cell_ctx;
-    if (!CellContentArea(cell, content)) return origin;
-    const PagePos text_end = TextEnd(cell, content, pos);
+    if (!CellContentArea(f, content)) return origin;
+    const PagePos text_end = TextEnd(cell, f, content, pos);
     if (text_end.page != pos.page) return origin;
     const int64_t free = int64_t(end.y) - f.margin.bottom - f.border.bottom - text_end.y;
     origin.y = Clamp(origin.y + (f.valign == RichVAlign::Center ? free / 2 : free));
@@ -292,8 +292,9 @@ bool CellTextContext(const RichTable& table, const RichTableLayoutCache::Entry& 
     const RichRowLayout& row = main.rows[size_t(i)];
     const RichPageContext cell_ctx = CellContext(ctx, row.cells[size_t(j)], row.cells_start);
     out = cell_ctx;
-    if (!CellContentArea(cell, out)) return false;
-    out.pos = CellTextOrigin(cell, cell_ctx, BlockEnd(main, cell, i));
+    const RichCellFormat& f = table.GetCellFormat(cell);
+    if (!CellContentArea(f, out)) return false;
+    out.pos = CellTextOrigin(cell, f, cell_ctx, BlockEnd(main, cell, i));
     return true;
 }
 

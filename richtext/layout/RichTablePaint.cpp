@@ -173,8 +173,8 @@ private:
     void PaintCell(const RichCell& cell, const RichPageContext& cell_ctx, PagePos e, int x0, int x1,
                    int y0, int y1, const Rect& r, const RichPaintContext& pc, bool selected) {
         RichPageContext content = cell_ctx;
-        if (!CellContentArea(cell, content)) return;
-        const RichCellFormat& f = cell.format;
+        const RichCellFormat& f = t_.GetCellFormat(cell);
+        if (!CellContentArea(f, content)) return;
         const int bl = ZoomMin1(f.border.left, pc), bt = ZoomMin1(f.border.top, pc);
         const int br = ZoomMin1(f.border.right, pc), bb = ZoomMin1(f.border.bottom, pc);
         const PagePos first = cell_ctx.pos;
@@ -191,7 +191,7 @@ private:
             Fill(w, x0 + bl, top + bt, x1 - br - bl - x0, bottom - bb - bt - top,
                  pc.Fill(f.background));
         }
-        content.pos = CellTextOrigin(cell, cell_ctx, e);
+        content.pos = CellTextOrigin(cell, f, cell_ctx, e);
         ::Paint(cell.text, pw_, content, pc);
         if (!selected) return;
         for (int p = first.page; p <= e.page; ++p) {

@@ -35,10 +35,11 @@ int Add(int a, int b) {
 // ---------------------------------------------------------------------------------------------
 // Placement
 
-void EnsureLayout(const RichTxt& txt, int i, const RichPageContext& ctx) {
+const RichTxt::ParaCache& EnsureLayout(const RichTxt& txt, int i, const RichPageContext& ctx) {
     const int width = ctx.Width();
-    const RichTxt::Para& p = txt.GetStoredPara(i);
-    if (p.cached_width == width) return;
+    const RichTxt::Para& stored = txt.GetStoredPara(i);
+    RichTxt::ParaCache& p = stored.MakeCache();
+    if (p.cached_width == width) return p;
     const RichParagraph para = txt.GetPara(i, StylesOf(ctx));
     const RichParaLayout layout = FormatLines(para, width);
     const RichParaFormat& f = para.format;
@@ -46,16 +47,18 @@ void EnsureLayout(const RichTxt& txt, int i, const RichPageContext& ctx) {
     p.cached_before = f.space_before;
     p.cached_after = f.space_after;
     p.line_heights.resize(layout.lines.size());
+    int* heights = p.line_heights.data();
     int64_t height = 0;
     for (size_t k = 0; k < layout.lines.size(); ++k) {
-        p.line_heights[k] = layout.lines[k].Height();
-        height += p.line_heights[k];
+        heights[k] = layout.lines[k].Height();
+        height += heights[k];
     }
     p.cached_height = int(std::min<int64_t>(height, INT_MAX));
     p.cached_page_break = f.page_break_before;
     p.cached_keep = f.keep_together;
     p.cached_keep_next = f.keep_with_next;
     p.cached_allow_orphans = f.allow_orphans;
+    return p;
 }
 
 namespace {
@@ -68,7 +71,7 @@ struct NextValues {
 };
 
 // The paragraph's own line rule on its cached line heights.
-bool BreaksLine(const RichTxt::Para& p, int k, int64_t y, const Rect& page) {
+bool BreaksLine(const RichTxt::ParaCache& p, int k, int64_t y, const Rect& page) {
     const int n = int(p.line_heights.size());
     const int h_next = k + 1 < n ? p.line_heights[size_t(k) + 1] : 0;
     return BreaksLineAt(y, k, n, p.line_heights[size_t(k)], h_next, p.cached_allow_orphans, page);
@@ -77,17 +80,15 @@ bool BreaksLine(const RichTxt::Para& p, int k, int64_t y, const Rect& page) {
 } // namespace
 
 static NextValues GetNextValues(const RichTxt& txt, int i, const RichPageContext& ctx) {
-    const RichTxt::Para& p = txt.GetStoredPara(i);
-    if (!p.cached_keep_next || i + 1 >= txt.GetPartCount() || !txt.IsPara(i + 1)) return {};
-    EnsureLayout(txt, i + 1, ctx);
-    const RichTxt::Para& next = txt.GetStoredPara(i + 1);
+    const RichTxt::ParaCache* p = txt.GetStoredPara(i).GetCache();
+    if (!p || !p->cached_keep_next || i + 1 >= txt.GetPartCount() || !txt.IsPara(i + 1)) return {};
+    const RichTxt::ParaCache& next = EnsureLayout(txt, i + 1, ctx);
     return {next.cached_before, next.line_heights.empty() ? 0 : next.line_heights.front()};
 }
 
 PagePos GetNextPagePos(const RichTxt& txt, int i, const RichPageContext& ctx) {
     if (txt.IsTable(i)) return GetTableEnd(txt.GetTable(i), ctx);
-    EnsureLayout(txt, i, ctx);
-    const RichTxt::Para& p = txt.GetStoredPara(i);
+    const RichTxt::ParaCache& p = EnsureLayout(txt, i, ctx);
     const Rect& page = ctx.page;
     int page_no = ctx.pos.page;
     int64_t y = ctx.pos.y;
@@ -138,8 +139,7 @@ PagePos GetEndPos(const RichTxt& txt, const RichPageContext& ctx) {
 PagePos GetTopPos(const RichTxt& txt, const RichPageContext& ctx) {
     if (txt.GetPartCount() == 0) return ctx.pos;
     if (txt.IsTable(0)) return GetTableTop(txt.GetTable(0), ctx);
-    EnsureLayout(txt, 0, ctx);
-    const RichTxt::Para& p = txt.GetStoredPara(0);
+    const RichTxt::ParaCache& p = EnsureLayout(txt, 0, ctx);
     PagePos pos{ctx.pos.page, Add(ctx.pos.y, p.cached_before)};
     if (!ctx.IsUnbounded() && BreaksLine(p, 0, pos.y, ctx.page)) {
         ++pos.page;
@@ -176,7 +176,7 @@ bool IsVisible(PageDraw& pw, const Rect& page, PagePos from, PagePos to,
                                               const RichNumberCounters& counters) {
     const NextValues nv = GetNextValues(txt, i, ctx);
     const RichParagraph para = txt.GetPara(i, StylesOf(ctx));
-    const RichTxt::Para& stored = txt.GetStoredPara(i);
+    RichTxt::ParaCache& stored = txt.GetStoredPara(i).MakeCache();
     if (pc.mark_function) {
         if (!stored.marks_valid) {
             stored.error_marks = pc.mark_function(para);
@@ -209,9 +209,9 @@ void Paint(const RichTxt& txt, PageDraw& pw, const RichPageContext& ctx,
             pi.table_selection = ShiftDown(pi.table_selection, table.GetNestedTableCount());
         } else {
             const RichTxt::Para& p = txt.GetStoredPara(i);
-            if (p.numbering) {
-                counters.ApplyRestart(*p.numbering);
-                counters.Advance(*p.numbering);
+            if (const RichNumbering* numbering = p.numbering()) {
+                counters.ApplyRestart(*numbering);
+                counters.Advance(*numbering);
             }
             const PagePos next = GetNextPagePos(txt, i, c);
             if (!(next < pi.top)) PaintStoredPara(txt, i, pw, c, next, pi, counters);

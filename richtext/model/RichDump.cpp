@@ -279,7 +279,7 @@ void WriteTable(JsonWriter& w, const RichTable& t, const RichStyles& styles) {
             w.Raw(",\"extra_columns\":");
             w.Int(cell.extra_columns);
             w.Raw(",\"format\":");
-            WriteCellFormat(w, cell.format);
+            WriteCellFormat(w, t.GetCellFormat(cell));
             w.Raw(",\"text\":{\"parts\":");
             WriteParts(w, cell.text, styles);
             w.Raw("}}");

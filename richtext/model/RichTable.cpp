@@ -23,17 +23,82 @@ const RichTxt& NewCellText() {
 
 } // namespace
 
+// What a cell costs in its table beside its paragraphs.
+static_assert(sizeof(RichCell) <= 48);
+
 RichCell::RichCell() : text(NewCellText()) {}
 
 void RichCell::Reset() {
     *this = RichCell();
 }
 
+// ---------------------------------------------------------------------------------------------
+// RichCellGrid
+
+RichCellGrid::RichCellGrid(size_t rows, size_t columns) {
+    starts_.reserve(rows + 1);
+    starts_.push_back(0);
+    for (size_t r = 0; r < rows; r++) {
+        for (size_t c = 0; c < columns; c++) cells_.EmplaceBack();
+        starts_.push_back(uint32_t(cells_.Size()));
+    }
+}
+
+void RichCellGrid::Grow(size_t row, size_t column) {
+    if (starts_.empty()) starts_.push_back(0);
+    while (RowCount() <= row) starts_.push_back(starts_.back());
+    const size_t have = RowLength(row);
+    if (column < have) return;
+    // Tables are built row after row, so the new cells nearly always go at the end.
+    const size_t add = column + 1 - have, at = starts_[row + 1], old = cells_.Size();
+    for (size_t i = 0; i < add; i++) cells_.EmplaceBack();
+    if (at < old) {
+        for (size_t i = old; i-- > at;) cells_[i + add] = std::move(cells_[i]);
+        for (size_t i = at; i < at + add; i++) cells_[i] = RichCell();
+    }
+    for (size_t r = row + 1; r < starts_.size(); r++) starts_[r] += uint32_t(add);
+}
+
+void RichCellGrid::MakeRectangular(size_t columns) {
+    bool rectangular = true;
+    for (size_t r = 0; r < RowCount() && rectangular; r++) rectangular = RowLength(r) == columns;
+    if (rectangular) return;
+    BlockList<RichCell> cells;
+    for (size_t r = 0; r < RowCount(); r++) {
+        for (size_t c = 0; c < columns; c++) {
+            if (c < RowLength(r))
+                cells.EmplaceBack(std::move(At(r, c)));
+            else
+                cells.EmplaceBack();
+        }
+    }
+    for (size_t r = 0; r < starts_.size(); r++) starts_[r] = uint32_t(r * columns);
+    cells_ = std::move(cells);
+}
+
+std::vector<RichCell> RichCellGrid::TakeRow(size_t row) {
+    std::vector<RichCell> out;
+    out.reserve(RowLength(row));
+    for (size_t c = 0; c < RowLength(row); c++) out.push_back(std::move(At(row, c)));
+    return out;
+}
+
+void RichCellGrid::EraseRow(size_t row) {
+    const size_t from = starts_[row], to = starts_[row + 1];
+    BlockList<RichCell> cells;
+    for (size_t i = 0; i < cells_.Size(); i++)
+        if (i < from || i >= to) cells.EmplaceBack(std::move(cells_[i]));
+    cells_ = std::move(cells);
+    starts_.erase(starts_.begin() + std::ptrdiff_t(row) + 1);
+    for (size_t r = row + 1; r < starts_.size(); r++) starts_[r] -= uint32_t(to - from);
+}
+
 RichTable::RichTable() = default;
 RichTable::~RichTable() = default;
 
 RichTable::RichTable(const RichTable& other)
-    : format(other.format), rows_(other.rows_), span_info_(other.span_info_) {
+    : format(other.format), cells_(other.cells_), span_info_(other.span_info_),
+      span_columns_(other.span_columns_), cell_formats_(other.cell_formats_) {
     Canonicalize();
 }
 
@@ -57,9 +122,7 @@ void RichTable::AppendColumn(int width) {
 }
 
 void RichTable::Grow(int row, int column) {
-    if (row >= GetRowCount()) rows_.resize(size_t(row) + 1);
-    std::vector<RichCell>& cells = rows_[size_t(row)];
-    if (column >= int(cells.size())) cells.resize(size_t(column) + 1);
+    cells_.Grow(size_t(row), size_t(column));
     InvalidateTableLayout();
 }
 
@@ -78,7 +141,51 @@ void RichTable::SetCellText(int row, int column, RichTxt&& text) {
 void RichTable::SetCellFormat(int row, int column, const RichCellFormat& f) {
     if (row < 0 || column < 0) return;
     Grow(row, column);
-    GetCell(row, column).format = f;
+    GetCell(row, column).format_index = InternCellFormat(f);
+}
+
+namespace {
+
+size_t HashCellFormat(const RichCellFormat& f) {
+    size_t h = 0;
+    auto mix = [&](int64_t v) { h = (h ^ std::hash<int64_t>{}(v)) * 0x100000001B3ull; };
+    for (const Rect& r : {f.border, f.margin}) {
+        mix(r.left);
+        mix(r.top);
+        mix(r.right);
+        mix(r.bottom);
+    }
+    mix(int(f.valign));
+    mix(f.min_height);
+    mix(f.background.GetRaw());
+    mix(f.border_color.GetRaw());
+    mix(f.keep_together);
+    return h;
+}
+
+const RichCellFormat& DefaultCellFormat() {
+    static const RichCellFormat f;
+    return f;
+}
+
+} // namespace
+
+const RichCellFormat& RichTable::GetCellFormat(const RichCell& cell) const {
+    const size_t i = cell.format_index;
+    if (i == 0 || !cell_formats_ || i > cell_formats_->list.size()) return DefaultCellFormat();
+    return cell_formats_->list[i - 1];
+}
+
+uint32_t RichTable::InternCellFormat(const RichCellFormat& f) {
+    if (f == DefaultCellFormat()) return 0;
+    const size_t hash = HashCellFormat(f);
+    if (!cell_formats_) cell_formats_ = CellFormats();
+    std::vector<RichCellFormat>& list = cell_formats_->list;
+    const int place = cell_formats_->index.Find(hash, [&](int i) { return list[size_t(i)] == f; });
+    if (place >= 0) return uint32_t(place) + 1;
+    cell_formats_->index.Insert(hash, int(list.size()));
+    list.push_back(f);
+    return uint32_t(list.size());
 }
 
 void RichTable::SetCellSpan(int row, int column, int extra_rows, int extra_columns) {
@@ -99,9 +206,10 @@ void RichTable::SetCellSpan(int row, int column, int extra_rows, int extra_colum
 // Each pass skips the positions already settled in a row with a next-free-column chain.
 bool RichTable::RebuildSpanInfo() {
     const int columns = GetColumnCount(), row_count = GetRowCount();
-    for (auto& cells : rows_) cells.resize(size_t(columns));
+    cells_.MakeRectangular(size_t(columns));
     InvalidateTableLayout();
-    span_info_.assign(size_t(row_count), std::vector<CellSpanInfo>(size_t(columns)));
+    span_columns_ = columns;
+    span_info_.assign(size_t(row_count) * size_t(columns), CellSpanInfo());
     if (row_count == 0 || columns == 0) return false;
     const int header = std::clamp(format.header_rows, 0, row_count);
 
@@ -134,7 +242,7 @@ bool RichTable::RebuildSpanInfo() {
             for (int l = r; l <= last_row; l++)
                 for (int m = next_free(l, l == r ? c + 1 : c); m <= last_column;
                      m = next_free(l, m + 1)) {
-                    span_info_[size_t(l)][size_t(m)].valid = false;
+                    span_info_[SpanPlace(l, m)].valid = false;
                     settle(l, m);
                 }
         }
@@ -143,14 +251,14 @@ bool RichTable::RebuildSpanInfo() {
     clear();
     for (int r = row_count - 1; r >= 0; r--)
         for (int c = columns - 1; c >= 0; c--) {
-            if (!span_info_[size_t(r)][size_t(c)].valid) continue;
+            if (!span_info_[SpanPlace(r, c)].valid) continue;
             const RichCell& cell = GetCell(r, c);
             const int last_row = r + cell.extra_rows, last_column = c + cell.extra_columns;
             int64_t held = 0;
             for (int l = r; l <= last_row; l++)
                 for (int m = next_free(l, l == r ? c + 1 : c); m <= last_column;
                      m = next_free(l, m + 1)) {
-                    span_info_[size_t(l)][size_t(m)] = {false, c, r};
+                    span_info_[SpanPlace(l, m)] = {false, c, r};
                     RichCell& covered = GetCell(l, m);
                     covered.Reset();
                     covered.extra_columns = last_column - m;
@@ -159,6 +267,10 @@ bool RichTable::RebuildSpanInfo() {
                 }
             overlap |= held + 1 < int64_t(cell.extra_rows + 1) * (cell.extra_columns + 1);
         }
+    // Without covered positions no marks are kept: every cell is live, as GetSpan answers.
+    if (std::all_of(span_info_.begin(), span_info_.end(),
+                    [](const CellSpanInfo& s) { return s.valid; }))
+        span_info_ = {};
     return overlap;
 }
 
@@ -201,8 +313,7 @@ void RichTable::MergeRowsWithoutEnds(bool overlap) {
         format.header_rows -= std::min(format.header_rows, rows) -
                               kept_before[size_t(std::min(format.header_rows, rows))];
 
-    std::vector<std::vector<RichCell>> result(static_cast<size_t>(kept_before[size_t(rows)]));
-    for (auto& cells : result) cells.resize(size_t(columns));
+    RichCellGrid result{size_t(kept_before[size_t(rows)]), size_t(columns)};
     for (int r = 0; r < rows; r++)
         for (int c = 0; c < columns; c++) {
             if (!IsLive(r, c)) continue;
@@ -210,9 +321,9 @@ void RichTable::MergeRowsWithoutEnds(bool overlap) {
             const int last = r + cell.extra_rows; // a kept row lies in [next_kept[r], last]
             const int top = next_kept[size_t(r)];
             cell.extra_rows = kept_before[size_t(last) + 1] - kept_before[size_t(top)] - 1;
-            result[size_t(kept_before[size_t(top)])][size_t(c)] = std::move(cell);
+            result.At(size_t(kept_before[size_t(top)]), size_t(c)) = std::move(cell);
         }
-    rows_ = std::move(result);
+    cells_ = std::move(result);
     RebuildSpanInfo();
 }
 
@@ -225,16 +336,16 @@ void RichTable::MergeRowsStepwise() {
             i++;
             continue;
         }
-        std::vector<RichCell> kept = std::move(rows_[size_t(i)]);
-        std::vector<CellSpanInfo> spans = std::move(span_info_[size_t(i)]);
+        std::vector<RichCell> kept = cells_.TakeRow(size_t(i));
+        std::vector<CellSpanInfo> spans;
+        for (int m = 0; m < GetColumnCount(); m++) spans.push_back(GetSpan(i, m));
         if (i < format.header_rows) format.header_rows--;
         for (int m = 0; m < int(spans.size()); m++) {
             const CellSpanInfo& s = spans[size_t(m)];
             if (!s.valid && s.origin_column == m)
                 GetCell(s.origin_row, s.origin_column).extra_rows--;
         }
-        rows_.erase(rows_.begin() + i);
-        span_info_.erase(span_info_.begin() + i);
+        cells_.EraseRow(size_t(i)); // the span marks are made anew below
         if (i < GetRowCount())
             for (int j = 0; j < int(spans.size()); j++)
                 if (spans[size_t(j)].valid) {
@@ -275,18 +386,16 @@ void RichTable::MergeColumnsWithoutStarts() {
         format.column_widths[c] = int(std::clamp<int64_t>(widths[c], INT_MIN, INT_MAX));
 
     for (int r = 0; r < rows; r++) {
-        std::vector<RichCell>& cells = rows_[size_t(r)];
         for (int c = 0; c < columns; c++) {
             if (!live[size_t(c)]) continue;
-            RichCell& cell = cells[size_t(c)];
+            RichCell& cell = GetCell(r, c);
             if (IsLive(r, c))
                 cell.extra_columns =
                     live_before[size_t(c + cell.extra_columns) + 1] - live_before[size_t(c)] - 1;
-            if (live_before[size_t(c)] != c)
-                cells[size_t(live_before[size_t(c)])] = std::move(cell);
+            if (live_before[size_t(c)] != c) GetCell(r, live_before[size_t(c)]) = std::move(cell);
         }
-        cells.resize(widths.size());
     }
+    cells_.MakeRectangular(widths.size());
     RebuildSpanInfo();
 }
 
@@ -373,12 +482,22 @@ void RichTable::ZoomTable(int m, int d, const RichStyles& old_styles,
     format.frame_width = z_min1(format.frame_width);
     format.grid_width = z_min1(format.grid_width);
     auto zr = [&](Rect r) { return Rect{z(r.left), z(r.top), z(r.right), z(r.bottom)}; };
+    // Each format of a live cell zoomed once; covered cells keep theirs.
+    const size_t formats = cell_formats_ ? cell_formats_->list.size() : 0;
+    std::vector<int64_t> zoomed(formats + 1, -1);
     for (int i = 0; i < GetRowCount(); ++i)
         for (int j = 0; j < GetColumnCount(); ++j) {
             if (!IsLive(i, j)) continue;
             RichCell& cell = GetCell(i, j);
-            cell.format.border = zr(cell.format.border);
-            cell.format.margin = zr(cell.format.margin);
+            const size_t from = cell.format_index > formats ? 0 : cell.format_index;
+            int64_t& to = zoomed[from];
+            if (to < 0) {
+                RichCellFormat f = GetCellFormat(cell);
+                f.border = zr(f.border);
+                f.margin = zr(f.margin);
+                to = InternCellFormat(f);
+            }
+            cell.format_index = uint32_t(to);
             cell.text.ZoomParts(m, d, old_styles, new_styles);
         }
 }

@@ -14,12 +14,12 @@ RichText::RichText() {
 bool RichText::StyleChangeOp::operator()(Para& para) {
     if (!(para.style_id == old_)) return false;
     para.style_id = new_;
-    para.cached_width = -1;
+    para.ClearCache();
     return true;
 }
 
 bool RichText::SetStylesOp::operator()(Para& para) {
-    para.cached_width = -1;
+    para.ClearCache();
     if (!styles_.Contains(para.style_id)) para.style_id = StyleId();
     return true;
 }

@@ -2,6 +2,9 @@
 #include "richtext/model/RichTxt.h"
 #include "richtext/model/RichTable.h"
 
+#include <algorithm>
+#include <cstring>
+
 // ---------------------------------------------------------------------------------------------
 // RichStyles
 
@@ -41,6 +44,139 @@ const RichStyle& RichStyles::DefaultStyle() {
 }
 
 // ---------------------------------------------------------------------------------------------
+// RichTxt::ParaCache and RichTxt::Para
+
+// What an empty paragraph costs, the part list's slot included.
+static_assert(sizeof(RichTxt::Para) <= 48);
+
+RichTxt::ParaCache::LineHeights&
+RichTxt::ParaCache::LineHeights::operator=(const LineHeights& other) {
+    if (this == &other) return *this;
+    resize(other.count_);
+    std::copy(other.Data(), other.Data() + count_, Data());
+    return *this;
+}
+
+void RichTxt::ParaCache::LineHeights::resize(size_t n) {
+    if (n == count_) return;
+    Free();
+    if (n > kInPlace) heap_ = new int[n];
+    count_ = uint32_t(n);
+}
+
+RichTxt::Para::Extras::Extras(const Extras& other)
+    : objects(other.objects),
+      numbering(other.numbering ? std::make_unique<RichNumbering>(*other.numbering) : nullptr) {}
+
+RichTxt::Para::Extras::~Extras() = default;
+
+RichTxt::Para::Para(const Para& other)
+    : style_id(other.style_id), length(other.length), numbering_level(other.numbering_level),
+      has_label_or_index(other.has_label_or_index), extras_(other.extras_), cache_(other.cache_) {
+    if (const RichTable* table = other.Table())
+        SetTable(std::make_unique<RichTable>(*table));
+    else
+        SetContent(other.content());
+}
+
+RichTxt::Para::Para(Para&& other) noexcept
+    : style_id(other.style_id), length(other.length), numbering_level(other.numbering_level),
+      has_label_or_index(other.has_label_or_index), extras_(std::move(other.extras_)),
+      cache_(std::move(other.cache_)) {
+    is_table_ = std::exchange(other.is_table_, false);
+    std::memcpy(content_, other.content_, sizeof content_);
+    std::memset(other.content_, 0, sizeof other.content_);
+}
+
+RichTxt::Para& RichTxt::Para::operator=(const Para& other) {
+    if (this != &other) *this = Para(other);
+    return *this;
+}
+
+RichTxt::Para& RichTxt::Para::operator=(Para&& other) noexcept {
+    if (this == &other) return *this;
+    SetContent({});
+    style_id = other.style_id;
+    length = other.length;
+    numbering_level = other.numbering_level;
+    has_label_or_index = other.has_label_or_index;
+    extras_ = std::move(other.extras_);
+    cache_ = std::move(other.cache_);
+    is_table_ = std::exchange(other.is_table_, false);
+    std::memcpy(content_, other.content_, sizeof content_);
+    std::memset(other.content_, 0, sizeof other.content_);
+    return *this;
+}
+
+RichTxt::Para::~Para() {
+    SetContent({});
+}
+
+std::string_view RichTxt::Para::content() const {
+    if (is_table_) return {};
+    if (content_[0] & 1)
+        return {reinterpret_cast<const char*>(content_ + 1), size_t(content_[0] >> 1)};
+    const char* heap;
+    std::memcpy(&heap, content_, sizeof heap);
+    if (!heap) return {};
+    uint32_t n;
+    std::memcpy(&n, heap, sizeof n);
+    return {heap + sizeof n, n};
+}
+
+void RichTxt::Para::SetContent(std::string_view bytes) {
+    if (is_table_) {
+        delete Table();
+        is_table_ = false;
+    } else if (!(content_[0] & 1)) {
+        char* heap;
+        std::memcpy(&heap, content_, sizeof heap);
+        delete[] heap;
+    }
+    std::memset(content_, 0, sizeof content_);
+    if (bytes.empty()) return;
+    if (bytes.size() < sizeof content_) {
+        content_[0] = static_cast<unsigned char>(bytes.size() << 1 | 1);
+        std::memcpy(content_ + 1, bytes.data(), bytes.size());
+        return;
+    }
+    const uint32_t n = uint32_t(bytes.size());
+    char* heap = new char[sizeof n + n];
+    std::memcpy(heap, &n, sizeof n);
+    std::memcpy(heap + sizeof n, bytes.data(), n);
+    std::memcpy(content_, &heap, sizeof heap);
+}
+
+RichTable* RichTxt::Para::Table() const {
+    if (!is_table_) return nullptr;
+    RichTable* table;
+    std::memcpy(&table, content_, sizeof table);
+    return table;
+}
+
+void RichTxt::Para::SetTable(std::unique_ptr<RichTable> table) {
+    SetContent({});
+    RichTable* held = table.release();
+    std::memcpy(content_, &held, sizeof held);
+    is_table_ = true;
+}
+
+const std::vector<RichObject>& RichTxt::Para::objects() const {
+    static const std::vector<RichObject> none;
+    return extras_ ? extras_->objects : none;
+}
+
+RichTxt::Para::Extras& RichTxt::Para::MakeExtras() {
+    if (!extras_) extras_ = Extras();
+    return *extras_;
+}
+
+RichTxt::ParaCache& RichTxt::Para::MakeCache() const {
+    if (!cache_) cache_ = ParaCache();
+    return *cache_;
+}
+
+// ---------------------------------------------------------------------------------------------
 // RichTxt
 
 RichTxt::ParaOp::~ParaOp() = default;
@@ -50,20 +186,13 @@ RichTxt::~RichTxt() = default;
 
 RichTxt::RichTxt(const RichTxt& other)
     : cached_length(other.cached_length), cached_table_count(other.cached_table_count) {
-    parts_.reserve(other.parts_.size());
-    for (const Part& part : other.parts_) {
-        Part& copy = parts_.emplace_back();
-        if (part.table)
-            copy.table = std::make_unique<RichTable>(*part.table);
-        else
-            copy.para = part.para;
-    }
+    parts_.Reserve(other.parts_.Size());
+    for (size_t i = 0; i < other.parts_.Size(); i++) parts_.EmplaceBack(other.parts_[i]);
 }
 
 RichTxt::RichTxt(RichTxt&& other) noexcept
     : parts_(std::move(other.parts_)), cached_length(other.cached_length),
       cached_table_count(other.cached_table_count) {
-    other.parts_.clear();
     other.cached_length = 0;
     other.cached_table_count = 0;
 }
@@ -78,7 +207,6 @@ RichTxt& RichTxt::operator=(RichTxt&& other) noexcept {
     parts_ = std::move(other.parts_);
     cached_length = other.cached_length;
     cached_table_count = other.cached_table_count;
-    other.parts_.clear();
     other.cached_length = 0;
     other.cached_table_count = 0;
     return *this;
@@ -86,7 +214,8 @@ RichTxt& RichTxt::operator=(RichTxt&& other) noexcept {
 
 int RichTxt::GetPartLength(int i) const {
     const Part& part = parts_[size_t(i)];
-    return part.table ? part.table->GetTableLength() : part.para.length;
+    const RichTable* table = TableOf(part);
+    return table ? table->GetTableLength() : part.length;
 }
 
 int RichTxt::GetLength() const {
@@ -101,8 +230,8 @@ int RichTxt::GetLength() const {
 int RichTxt::GetTableCount() const {
     if (cached_table_count < 0) {
         int n = 0;
-        for (const Part& part : parts_)
-            if (part.table) n += 1 + part.table->GetNestedTableCount();
+        for (size_t i = 0; i < parts_.Size(); i++)
+            if (const RichTable* table = TableOf(parts_[i])) n += 1 + table->GetNestedTableCount();
         cached_table_count = n;
     }
     return cached_table_count;
@@ -119,26 +248,24 @@ int RichTxt::FindPart(int& pos) const {
 }
 
 void RichTxt::Grow(int i) {
-    if (i >= GetPartCount()) parts_.resize(size_t(i) + 1);
+    parts_.GrowTo(size_t(i) + 1);
 }
 
 void RichTxt::SetPara(int i, const RichParagraph& para, const RichStyles& styles) {
     if (i < 0) return;
     Grow(i);
-    Part& part = parts_[size_t(i)];
-    part.table.reset();
-    Para& p = part.para;
-    p.numbering.reset();
-    p.content = para.Pack(styles.Get(para.format.style_id).format, p.objects);
-    p.cached_width = -1;
-    p.marks_valid = false;
-    p.error_marks.reset();
+    Para& p = parts_[size_t(i)];
+    p.extras_.reset();
+    p.cache_.reset();
+    std::vector<RichObject> objects;
+    p.SetContent(para.Pack(styles.Get(para.format.style_id).format, objects));
+    if (!objects.empty()) p.MakeExtras().objects = std::move(objects);
     p.style_id = para.format.style_id;
     p.length = para.Length();
-    p.numbering_level = NumberingLevel(para.format);
+    p.numbering_level = int8_t(NumberingLevel(para.format));
     p.has_label_or_index = para.HasLabelOrIndex();
     if (p.numbering_level != -1 || para.format.numbering.number_restart)
-        p.numbering = para.format.numbering;
+        p.MakeExtras().numbering = std::make_unique<RichNumbering>(para.format.numbering);
     Invalidate();
 }
 
@@ -147,15 +274,15 @@ void RichTxt::SetTable(int i, RichTable&& table) {
     table.Canonicalize();
     Grow(i);
     Part& part = parts_[size_t(i)];
-    part.para = Para();
-    part.table = std::make_unique<RichTable>(std::move(table));
+    part = Para();
+    part.SetTable(std::make_unique<RichTable>(std::move(table)));
     Invalidate();
 }
 
 RichParagraph RichTxt::GetPara(int i, const RichStyles& styles) const {
     RichParagraph para;
-    const Para& p = parts_[size_t(i)].para;
-    para.Unpack(p.content, p.objects, styles.Get(p.style_id).format);
+    const Para& p = parts_[size_t(i)];
+    para.Unpack(p.content(), p.objects(), styles.Get(p.style_id).format);
     para.format.style_id = p.style_id;
     ClampParaFormatExtents(para.format);
     return para;
@@ -171,14 +298,14 @@ void RichTxt::WritePlainText(const std::function<void(std::u16string_view)>& sin
     for (int i = 0; i < GetPartCount(); i++) {
         if (i) sink(u"\r\n");
         const Part& part = parts_[size_t(i)];
-        if (!part.table) {
+        if (!TableOf(part)) {
             RichParagraph para;
             // The styles matter only to formats; the text comes out the same against any.
-            para.Unpack(part.para.content, part.para.objects, RichStyles::DefaultStyle().format);
+            para.Unpack(part.content(), part.objects(), RichStyles::DefaultStyle().format);
             sink(para.GetPlainText());
             continue;
         }
-        const RichTable& table = *part.table;
+        const RichTable& table = *TableOf(part);
         bool first = true;
         for (int r = 0; r < table.GetRowCount(); r++)
             for (int c = 0; c < table.GetColumnCount(); c++) {
@@ -192,12 +319,13 @@ void RichTxt::WritePlainText(const std::function<void(std::u16string_view)>& sin
 
 bool RichTxt::ForEachPara(ParaOp& op) {
     bool changed = false;
-    for (Part& part : parts_) {
-        if (!part.table) {
-            changed |= op(part.para);
+    for (size_t i = 0; i < parts_.Size(); i++) {
+        Part& part = parts_[i];
+        if (!TableOf(part)) {
+            changed |= op(part);
             continue;
         }
-        RichTable& table = *part.table;
+        RichTable& table = *part.Table();
         for (int r = 0; r < table.GetRowCount(); r++)
             for (int c = 0; c < table.GetColumnCount(); c++)
                 if (table.IsLive(r, c) && table.GetCell(r, c).text.ForEachPara(op)) {

@@ -1,6 +1,7 @@
 // Styles and the part list: stored (packed) paragraphs and tables in document order.
 #pragma once
 
+#include "richtext/model/BlockList.h"
 #include "richtext/model/PlaceIndex.h"
 #include "richtext/model/RichParagraph.h"
 
@@ -16,9 +17,8 @@ class RichTable;
 // An optional value held on the heap: a pointer's size when absent, copied whole with its
 // owner. For members that are usually absent from records kept by the hundred thousand.
 //
-// Why not std::optional: it holds the value inline. A stored paragraph's numbering and error
-// marks in std::optional made every stored paragraph 272 bytes; boxed, 144 (the pathological
-// inputs' memory ceiling counts this); std::unique_ptr would not copy with its owner.
+// Why not std::optional: it holds the value inline, and a stored paragraph must stay small (the
+// pathological inputs' memory ceiling counts it); std::unique_ptr would not copy with its owner.
 template <class T> class Boxed {
 public:
     Boxed() = default;
@@ -44,6 +44,7 @@ public:
     const T& operator*() const { return *value_; }
     T& operator*() { return *value_; }
     const T* operator->() const { return value_.get(); }
+    const T* get() const { return value_.get(); }
     T* operator->() { return value_.get(); }
     void reset() { value_.reset(); }
 
@@ -83,33 +84,117 @@ private:
 // The part list of a document or of a table cell.
 class RichTxt {
 public:
-    // One stored paragraph: packed content against its style, with layout caches of its own.
-    // Documents hold hundreds of thousands of these, so the members are ordered to pack and
-    // the parts most paragraphs lack (a numbering, error marks) are held only when present.
-    //
-    // The layout cache and the error marks are filled by the page flow during queries that are
-    // logically read-only (heights, painting), hence mutable; storing the paragraph again
-    // (SetPara) or changing its style drops them.
-    struct Para {
+    // What the page flow computed for a stored paragraph at one width (cached_width), and the
+    // marks of the paint context's mark function (error_marks, current when marks_valid).
+    struct ParaCache {
+        // Line heights, the first two held in place: most paragraphs have one or two lines.
+        class LineHeights {
+        public:
+            LineHeights() = default;
+            LineHeights(const LineHeights& other) { *this = other; }
+            LineHeights& operator=(const LineHeights& other);
+            ~LineHeights() { Free(); }
+
+            size_t size() const { return count_; }
+            bool empty() const { return count_ == 0; }
+            int operator[](size_t k) const { return Data()[k]; }
+            int& operator[](size_t k) { return Data()[k]; }
+            int front() const { return Data()[0]; }
+            int* data() { return Data(); }
+            const int* data() const { return Data(); }
+            // Sets the count; the values are the caller's to fill.
+            void resize(size_t n);
+            friend bool operator==(const LineHeights& a, const std::vector<int>& b) {
+                if (a.size() != b.size()) return false;
+                for (size_t k = 0; k < b.size(); k++)
+                    if (a[k] != b[k]) return false;
+                return true;
+            }
+
+        private:
+            static constexpr size_t kInPlace = 2;
+            int* Data() { return count_ > kInPlace ? heap_ : in_place_; }
+            const int* Data() const { return count_ > kInPlace ? heap_ : in_place_; }
+            void Free() {
+                if (count_ > kInPlace) delete[] heap_;
+                count_ = 0;
+            }
+            uint32_t count_ = 0;
+            union {
+                int in_place_[kInPlace] = {};
+                int* heap_;
+            };
+        };
+
+        int cached_width = -1;
+        int cached_height = 0;
+        int cached_before = 0;
+        int cached_after = 0;
+        LineHeights line_heights;
+        bool cached_page_break = false;
+        bool cached_keep = false;
+        bool cached_keep_next = false;
+        bool cached_allow_orphans = false;
+        bool marks_valid = false;
+        Boxed<std::vector<bool>> error_marks;
+    };
+
+    // One stored paragraph: packed content against its style. Documents hold hundreds of
+    // thousands of these, so a paragraph keeps in place only what every paragraph has (style,
+    // length, a short packed content) and holds the rest in boxes that stay empty when unused:
+    // its objects and numbering, and the page flow's cache, made when the paragraph is first
+    // laid out or painted (logically read-only queries, hence mutable). Storing the paragraph
+    // again (SetPara) or changing its style drops the cache.
+    class Para {
+    public:
         StyleId style_id;
         int length = 0;
-        // Layout cache (cached_width -1: nothing cached).
-        mutable int cached_width = -1;
-        mutable int cached_height = 0;
-        mutable int cached_before = 0;
-        mutable int cached_after = 0;
-        int numbering_level = -1;
-        mutable bool cached_page_break = false;
-        mutable bool cached_keep = false;
-        mutable bool cached_keep_next = false;
-        mutable bool cached_allow_orphans = false;
-        mutable bool marks_valid = false;
+        int8_t numbering_level = -1;
         bool has_label_or_index = false;
-        std::string content;
-        std::vector<RichObject> objects;
-        mutable std::vector<int> line_heights;
-        mutable Boxed<std::vector<bool>> error_marks;
-        Boxed<RichNumbering> numbering;
+
+        Para() = default;
+        Para(const Para& other);
+        Para(Para&& other) noexcept;
+        Para& operator=(const Para& other);
+        Para& operator=(Para&& other) noexcept;
+        ~Para();
+
+        std::string_view content() const;
+        const std::vector<RichObject>& objects() const;
+        // The paragraph's numbering, when numbering_level is not -1 or it restarts numbers.
+        const RichNumbering* numbering() const {
+            return extras_ ? extras_->numbering.get() : nullptr;
+        }
+
+        // The page flow's cache: null before the first layout; MakeCache makes an empty one.
+        const ParaCache* GetCache() const { return cache_.operator->(); }
+        ParaCache& MakeCache() const;
+        // The width the cache holds lines for; -1 when none.
+        int CachedWidth() const { return cache_ ? cache_->cached_width : -1; }
+        void ClearCache() { cache_.reset(); }
+
+    private:
+        friend class RichTxt;
+        struct Extras {
+            std::vector<RichObject> objects;
+            std::unique_ptr<RichNumbering> numbering;
+            Extras() = default;
+            Extras(const Extras& other);
+            ~Extras();
+        };
+        void SetContent(std::string_view bytes); // drops a table too
+        Extras& MakeExtras();
+        // The table of a table part, held where a paragraph holds its content.
+        RichTable* Table() const;
+        void SetTable(std::unique_ptr<RichTable> table);
+
+        bool is_table_ = false;
+        // Up to 7 bytes in place, the first byte holding their count times two plus one; a
+        // longer content on the heap behind its 32-bit length, the pointer in place (its low bit
+        // clear). All zero: no content. A table part holds its table's pointer here.
+        alignas(8) unsigned char content_[8] = {};
+        Boxed<Extras> extras_;
+        mutable Boxed<ParaCache> cache_;
     };
 
     // A visitor over stored paragraphs; answers whether it changed the paragraph.
@@ -128,25 +213,25 @@ public:
 
     // Part accessors: i must name a part (0 <= i < GetPartCount()), and GetTable and
     // GetStoredPara a part of that kind; debug builds assert it.
-    int GetPartCount() const { return int(parts_.size()); }
-    bool IsTable(int i) const { return PartAt(i).table != nullptr; }
-    bool IsPara(int i) const { return PartAt(i).table == nullptr; }
+    int GetPartCount() const { return int(parts_.Size()); }
+    bool IsTable(int i) const { return TableOf(PartAt(i)) != nullptr; }
+    bool IsPara(int i) const { return TableOf(PartAt(i)) == nullptr; }
     const RichTable& GetTable(int i) const {
         assert(IsTable(i));
-        return *PartAt(i).table;
+        return *TableOf(PartAt(i));
     }
     RichTable& GetTable(int i) {
         assert(IsTable(i));
-        return *parts_[size_t(i)].table;
+        return *parts_[size_t(i)].Table();
     }
     // The stored form of paragraph part i.
     const Para& GetStoredPara(int i) const {
         assert(IsPara(i));
-        return PartAt(i).para;
+        return PartAt(i);
     }
     Para& GetStoredPara(int i) {
         assert(IsPara(i));
-        return parts_[size_t(i)].para;
+        return parts_[size_t(i)];
     }
 
     int GetPartLength(int i) const;
@@ -169,17 +254,16 @@ public:
     void ZoomParts(int m, int d, const RichStyles& old_styles, const RichStyles& new_styles);
 
 protected:
-    struct Part {
-        Para para;                        // when table is null
-        std::unique_ptr<RichTable> table; // a table part
-    };
+    // A part is a paragraph record; a table part holds its table in place of the content.
+    using Part = Para;
     void Grow(int i);
     const Part& PartAt(int i) const {
         assert(i >= 0 && i < GetPartCount());
         return parts_[size_t(i)];
     }
+    static const RichTable* TableOf(const Part& part) { return part.Table(); }
 
-    std::vector<Part> parts_;
+    BlockList<Part> parts_;
     mutable int cached_length = 0;
     mutable int cached_table_count = 0;
 };

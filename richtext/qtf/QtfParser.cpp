@@ -151,7 +151,9 @@ int LanguageLetter(char c) {
 
 RichText ReadQtfDocument(std::string_view text, std::optional<QtfError>& error,
                          bool use_system_colors, uint8_t access_key) {
-    std::string buffer(text); // the reader relies on the terminating zero
+    // The reader relies on the terminating zero; the text ends at its first zero byte, so
+    // whatever follows one (a block of zeros, say) is not copied.
+    std::string buffer(text.substr(0, text.find('\0')));
     RichQtfParser parser(use_system_colors, access_key);
     parser.Parse(buffer.c_str());
     error = std::move(parser.error);

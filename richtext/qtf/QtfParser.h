@@ -21,6 +21,7 @@
 // The table being built for one open "{{" or "++" (see QtfTables.cpp).
 struct QtfTableBuilder {
     RichCell cell;              // template of the next cell; its text collects the cell being read
+    RichCellFormat cell_format; // the format of the next cell
     RichTable table;            // the table being filled
     int cell_count = 0;         // cells stored so far (grid form)
     std::vector<int> row_cells; // cells stored in each row (old form)

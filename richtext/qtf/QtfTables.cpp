@@ -86,20 +86,20 @@ void RichQtfParser::NextCell() {
     }
     b.table.SetCellText(row, column, std::move(b.cell.text));
     b.cell.text = RichTxt();
-    b.table.SetCellFormat(row, column, b.cell.format);
+    b.table.SetCellFormat(row, column, b.cell_format);
     if (old_table_mode_) // widths and covered rows, turned into spans when the table closes
         b.table.SetCellSpan(row, column, b.cell.extra_rows, b.cell.extra_columns);
     else
         b.table.SetCellSpan(row, column, ClampSpan(b.cell.extra_rows),
                             ClampSpan(b.cell.extra_columns));
     if (old_table_mode_ && b.row_cells.size() > 1 && column + 1 < b.row_cells[0]) {
-        b.cell.format = b.table.GetCell(0, column + 1).format; // later rows follow the first
+        b.cell_format = b.table.GetCellFormat(0, column + 1); // later rows follow the first
     } else {
         b.cell_count++;
         b.cell.extra_rows = 0;
         b.cell.extra_columns = old_table_mode_ ? 1 : 0;
     }
-    b.cell.format.keep_together = false;
+    b.cell_format.keep_together = false;
 }
 
 void RichQtfParser::CellWithFormat() {
@@ -118,7 +118,7 @@ void RichQtfParser::NewRow() {
 
 void RichQtfParser::ReadTableFormatCodes(bool old_form) {
     QtfTableBuilder& b = open_tables_.back();
-    RichCellFormat& cell = b.cell.format;
+    RichCellFormat& cell = b.cell_format;
     RichTableFormat& table = b.table.format;
     // A sides argument: [n][/m], the border width and the margin; missing or negative values
     // change nothing.
@@ -288,7 +288,7 @@ void RichQtfParser::FinishOldTable() {
                 int(std::lower_bound(bounds.begin(), bounds.end(), bound) - bounds.begin());
             RichCell& cell = old.GetCell(r, c);
             grid.SetCellText(r, e, std::move(cell.text));
-            grid.SetCellFormat(r, e, cell.format);
+            grid.SetCellFormat(r, e, old.GetCellFormat(cell));
             grid.SetCellSpan(r, e, ClampSpan(cell.extra_rows - 1), h - e - 1);
             e = h;
         }

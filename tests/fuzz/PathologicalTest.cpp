@@ -3,9 +3,9 @@
 //
 // The ceiling counts what the program holds through operator new (AllocationCounter.cpp is
 // linked into this test program only): the most held at once while an input is read and shown
-// may not pass a fixed allowance plus a few hundred bytes per byte of input. An allocation sized
-// from a header's claim (a picture of four billion pixels) or a cost per unit that grows with
-// the number of units breaks it at once.
+// may not pass 32 MiB plus 64 bytes per byte of input. An allocation sized from a header's claim
+// (a picture of four billion pixels) or a cost per unit that grows with the number of units
+// breaks it at once.
 
 #include "fuzz/Pathological.h"
 #include "fuzz/AllocationCounter.h"
@@ -29,10 +29,10 @@
 namespace {
 
 // What rendering needs whatever the input (fonts, a picture to paint into, caches).
-constexpr int64_t kFixedAllowance = int64_t(64) << 20;
-// Bytes held per byte of input at most: a paragraph, a cell or an object costs a few hundred
-// bytes, and each takes at least one byte of input.
-constexpr int64_t kBytesPerInputByte = 384;
+constexpr int64_t kFixedAllowance = int64_t(32) << 20;
+// Bytes held per byte of input at most: a paragraph or a cell costs a few dozen bytes stored and
+// as much again once laid out, and each takes at least one byte of input.
+constexpr int64_t kBytesPerInputByte = 64;
 
 const PathologicalInput& Input(std::string_view name) {
     for (const PathologicalInput& input : GetPathologicalInputs())

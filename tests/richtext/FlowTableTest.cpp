@@ -339,8 +339,8 @@ TEST_F(FlowTableTest, ZoomScalesLinesAndCells) {
     EXPECT_EQ(t.format.frame_width, 2);
     EXPECT_EQ(t.format.grid_width, 1);
     EXPECT_EQ(t.format.space_before, 40);
-    EXPECT_EQ(t.GetCell(0, 0).format.border, (Rect{2, 2, 2, 2}));
-    EXPECT_EQ(t.GetCell(0, 0).format.margin, (Rect{6, 3, 6, 3}));
+    EXPECT_EQ(t.GetCellFormat(0, 0).border, (Rect{2, 2, 2, 2}));
+    EXPECT_EQ(t.GetCellFormat(0, 0).margin, (Rect{6, 3, 6, 3}));
     EXPECT_EQ(t.GetCell(0, 0).text.GetPara(0, doc.styles).format.run_format.font.height, 25);
 }
 

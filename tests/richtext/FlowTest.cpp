@@ -351,12 +351,12 @@ TEST_F(FlowTest, DocumentFormsZoomAndOffset) {
 TEST_F(FlowTest, LayoutCacheFollowsTheWidth) {
     RichText doc = MakeDoc({LinesPara(3)});
     EXPECT_EQ(GetHeight(doc, kEndless).y, 300);
-    EXPECT_EQ(doc.GetStoredPara(0).cached_width, 1000);
-    EXPECT_EQ(doc.GetStoredPara(0).line_heights, (std::vector<int>{100, 100, 100}));
+    EXPECT_EQ(doc.GetStoredPara(0).CachedWidth(), 1000);
+    EXPECT_EQ(doc.GetStoredPara(0).GetCache()->line_heights, (std::vector<int>{100, 100, 100}));
     EXPECT_EQ(GetHeight(doc, Rect{0, 0, 2000, 30000}).y, 100); // all three words on one line
-    EXPECT_EQ(doc.GetStoredPara(0).cached_width, 2000);
+    EXPECT_EQ(doc.GetStoredPara(0).CachedWidth(), 2000);
     doc.SetPara(0, LinesPara(1));
-    EXPECT_EQ(doc.GetStoredPara(0).cached_width, -1);
+    EXPECT_EQ(doc.GetStoredPara(0).CachedWidth(), -1);
 }
 
 } // namespace

@@ -75,6 +75,14 @@ TEST(RichTable, CanonicalForm) {
         int header_after;
     } cases[] = {
         {"widths 1 2 1", {1, 2, 1}, 0, {{0, 2}}, "_ _ c", {2500, 5000, 2500}, 0},
+        // Rows grown out of order: cells go in among those already there.
+        {"cells set in any order",
+         {1, 1, 1},
+         0,
+         {{2, 0}, {0, 1}, {1, 2}, {0, 0}, {0, 2}},
+         "a b c | _ _ k | q _ _",
+         {3333, 3333, 3334},
+         0},
         {"widths 1 1 1", {1, 1, 1}, 0, {{0, 2}}, "_ _ c", {3333, 3333, 3334}, 0},
         {"widths 0 0 0", {0, 0, 0}, 0, {{0, 2}}, "_ _ c", {3333, 3333, 3334}, 0},
         {"negative widths", {-5, 2, 1}, 0, {{0, 2}}, "_ _ c", {3333, 3333, 3334}, 0},
@@ -414,7 +422,52 @@ TEST(RichTable, DefaultCell) {
     RichCell cell;
     EXPECT_EQ(cell.text.GetPartCount(), 1);
     EXPECT_EQ(cell.text.GetLength(), 0);
-    EXPECT_EQ(cell.format.valign, RichVAlign::Center);
-    EXPECT_EQ(cell.format.margin, (Rect{25, 15, 25, 15}));
-    EXPECT_EQ(cell.format.background, Color(255, 255, 255));
+    const RichTable table;
+    const RichCellFormat& f = table.GetCellFormat(cell);
+    EXPECT_EQ(f.valign, RichVAlign::Center);
+    EXPECT_EQ(f.margin, (Rect{25, 15, 25, 15}));
+    EXPECT_EQ(f.background, Color(255, 255, 255));
+}
+
+// Cells share the table's distinct formats: equal formats are one entry, and every cell still
+// answers its own format through setting, covering, copying and zooming.
+TEST(RichTable, CellFormatsAreSharedPerTable) {
+    RichCellFormat red, blue;
+    red.background = Color(255, 0, 0);
+    blue.background = Color(0, 0, 255);
+    blue.margin = {40, 40, 40, 40};
+    RichTable t = Build({1, 1, 1}, 0, {{0, 0}, {0, 1}, {0, 2}, {1, 0, 0, 1}, {1, 2}});
+    for (int c = 0; c < 3; c++) t.SetCellFormat(0, c, c == 1 ? blue : red);
+    t.SetCellFormat(1, 0, blue);
+    t.SetCellFormat(1, 1, red); // covered by (1, 0)
+    t.SetCellFormat(1, 2, RichCellFormat());
+    EXPECT_EQ(t.GetCell(0, 0).format_index, t.GetCell(0, 2).format_index);
+    EXPECT_EQ(t.GetCell(0, 1).format_index, t.GetCell(1, 0).format_index);
+    EXPECT_NE(t.GetCell(0, 0).format_index, t.GetCell(0, 1).format_index);
+    EXPECT_EQ(t.GetCell(1, 2).format_index, 0u);
+
+    const RichTable copy = t;
+    for (const RichTable* table : {static_cast<const RichTable*>(&t), &copy}) {
+        EXPECT_EQ(table->GetCellFormat(0, 0), red);
+        EXPECT_EQ(table->GetCellFormat(0, 1), blue);
+        EXPECT_EQ(table->GetCellFormat(0, 2), red);
+        EXPECT_EQ(table->GetCellFormat(1, 0), blue);
+        EXPECT_EQ(table->GetCellFormat(1, 2), RichCellFormat());
+    }
+
+    // Zoom scales the formats of live cells, the default one too, and leaves covered ones.
+    t.Canonicalize();
+    ASSERT_FALSE(t.IsLive(1, 1));
+    const RichCellFormat covered = t.GetCellFormat(1, 1);
+    t.ZoomTable(1, 2, RichStyles(), RichStyles());
+    RichCellFormat half_red = red, half_blue = blue, half_default;
+    half_red.margin = half_default.margin = {12, 7, 12, 7};
+    half_blue.margin = {20, 20, 20, 20};
+    EXPECT_EQ(t.GetCellFormat(0, 0), half_red);
+    EXPECT_EQ(t.GetCellFormat(0, 1), half_blue);
+    EXPECT_EQ(t.GetCellFormat(0, 2), half_red);
+    EXPECT_EQ(t.GetCellFormat(1, 0), half_blue);
+    EXPECT_EQ(t.GetCellFormat(1, 2), half_default);
+    EXPECT_EQ(t.GetCellFormat(1, 1), covered);
+    EXPECT_EQ(copy.GetCellFormat(0, 0), red); // the copy keeps its own
 }

@@ -110,25 +110,25 @@ TEST(RichText, StoredParagraphRecord) {
     const RichTxt::Para& stored = doc.GetStoredPara(0);
     EXPECT_EQ(stored.length, 4);
     EXPECT_EQ(stored.numbering_level, 2);
-    ASSERT_TRUE(stored.numbering.has_value());
+    ASSERT_NE(stored.numbering(), nullptr);
     EXPECT_TRUE(stored.has_label_or_index);
-    EXPECT_EQ(stored.cached_width, -1);
+    EXPECT_EQ(stored.CachedWidth(), -1);
 
     RichParagraph restart = Para(u"");
     restart.format.numbering.number_restart = true;
     doc.SetPara(1, restart);
     EXPECT_EQ(doc.GetStoredPara(1).numbering_level, -1);
-    EXPECT_TRUE(doc.GetStoredPara(1).numbering.has_value());
+    EXPECT_NE(doc.GetStoredPara(1).numbering(), nullptr);
     doc.SetPara(1, Para(u""));
-    EXPECT_FALSE(doc.GetStoredPara(1).numbering.has_value());
+    EXPECT_EQ(doc.GetStoredPara(1).numbering(), nullptr);
     EXPECT_FALSE(doc.GetStoredPara(1).has_label_or_index);
 
     // A copied document owns its own numbering: changing the original leaves the copy as it was.
     const RichText copy = doc;
     doc.SetPara(0, Para(u"text"));
-    ASSERT_TRUE(copy.GetStoredPara(0).numbering.has_value());
-    EXPECT_EQ(copy.GetStoredPara(0).numbering->number_levels[1], 1);
-    EXPECT_FALSE(doc.GetStoredPara(0).numbering.has_value());
+    ASSERT_NE(copy.GetStoredPara(0).numbering(), nullptr);
+    EXPECT_EQ(copy.GetStoredPara(0).numbering()->number_levels[1], 1);
+    EXPECT_EQ(doc.GetStoredPara(0).numbering(), nullptr);
 }
 
 TEST(RichText, ParagraphsUnpackAgainstTheirStyle) {
@@ -143,7 +143,7 @@ TEST(RichText, ParagraphsUnpackAgainstTheirStyle) {
     p.format = doc.GetStyle(heading).format;
     p.AppendText(u"Title", p.format.run_format);
     doc.SetPara(0, p);
-    EXPECT_EQ(doc.GetStoredPara(0).content.size(), 2u + 5u); // only the text differs
+    EXPECT_EQ(doc.GetStoredPara(0).content().size(), 2u + 5u); // only the text differs
     RichParagraph back = doc.GetPara(0);
     EXPECT_EQ(back.format.style_id, heading);
     EXPECT_EQ(back.format.space_after, 50);
@@ -166,9 +166,9 @@ TEST(RichText, SetStyle) {
     doc.SetPara(1, in_a);
     doc.SetPara(2, Para(u"y", b));
     auto& cell_para = doc.GetTable(0).GetCell(0, 0).text.GetStoredPara(0);
-    cell_para.cached_width = 100;
-    doc.GetStoredPara(1).cached_width = 100;
-    doc.GetStoredPara(2).cached_width = 100;
+    cell_para.MakeCache().cached_width = 100;
+    doc.GetStoredPara(1).MakeCache().cached_width = 100;
+    doc.GetStoredPara(2).MakeCache().cached_width = 100;
 
     style.name = "A again";
     style.format.run_format.language = 0x409;
@@ -181,9 +181,9 @@ TEST(RichText, SetStyle) {
     EXPECT_EQ(doc.styles[1].format.run_format.language, 0u);
     EXPECT_FALSE(doc.styles[1].format.page_break_before);
     EXPECT_EQ(doc.styles[1].format.style_id, a);
-    EXPECT_EQ(doc.GetTable(0).GetCell(0, 0).text.GetStoredPara(0).cached_width, -1);
-    EXPECT_EQ(doc.GetStoredPara(1).cached_width, -1);
-    EXPECT_EQ(doc.GetStoredPara(2).cached_width, 100); // another style's paragraph keeps it
+    EXPECT_EQ(doc.GetTable(0).GetCell(0, 0).text.GetStoredPara(0).CachedWidth(), -1);
+    EXPECT_EQ(doc.GetStoredPara(1).CachedWidth(), -1);
+    EXPECT_EQ(doc.GetStoredPara(2).CachedWidth(), 100); // another style's paragraph keeps it
 }
 
 TEST(RichText, SetStylesFallsBackToTheNullStyle) {
@@ -196,7 +196,7 @@ TEST(RichText, SetStylesFallsBackToTheNullStyle) {
     RichTxt cell;
     cell.SetPara(0, Para(u"z", b), doc.styles);
     doc.SetTable(2, Table(std::move(cell)));
-    doc.GetStoredPara(0).cached_width = 100;
+    doc.GetStoredPara(0).MakeCache().cached_width = 100;
 
     RichStyles kept;
     kept.GetAdd(StyleId()).name = "Default";
@@ -204,7 +204,7 @@ TEST(RichText, SetStylesFallsBackToTheNullStyle) {
     doc.SetStyles(kept);
     EXPECT_EQ(doc.styles.GetCount(), 2);
     EXPECT_EQ(doc.GetStoredPara(0).style_id, a);
-    EXPECT_EQ(doc.GetStoredPara(0).cached_width, -1);
+    EXPECT_EQ(doc.GetStoredPara(0).CachedWidth(), -1);
     EXPECT_TRUE(doc.GetStoredPara(1).style_id.IsNull());
     EXPECT_TRUE(doc.GetTable(2).GetCell(0, 0).text.GetStoredPara(0).style_id.IsNull());
     EXPECT_EQ(doc.GetPara(1).GetPlainText(), u"y");
@@ -312,6 +312,60 @@ TEST(RichText, CopyingIsDeepAndMovingEmpties) {
     EXPECT_EQ(assigned.GetPartCount(), 3);
 }
 
+// Packed contents on either side of what a stored paragraph holds in place (an empty paragraph
+// packs to 3 bytes, each character of "x" adds one), in a list long enough to move from one
+// array to blocks: every part reads back after appending, copying, moving and storing anew.
+TEST(RichText, LongPartListsAndContentsOfEverySize) {
+    const size_t block = BlockList<int>::kBlock;
+    auto text = [](int i) {
+        return std::u16string(size_t(i % 12), u'x') + u"." +
+               std::u16string(1, char16_t(u'a' + i % 26));
+    };
+    RichTxt txt;
+    const int count = int(2 * block + 3);
+    for (int i = 0; i < count; i++) {
+        if (i == int(block) + 1) {
+            // A table among the paragraphs, where the single array has just become blocks.
+            txt.SetTable(i, Table(Paras({u"cell"})));
+            continue;
+        }
+        txt.SetPara(i, Para(text(i)), RichStyles());
+    }
+    auto check = [&](const RichTxt& t, const char* what) {
+        ASSERT_EQ(t.GetPartCount(), count) << what;
+        for (int i = 0; i < count; i++) {
+            if (i == int(block) + 1) {
+                EXPECT_TRUE(t.IsTable(i)) << what;
+                continue;
+            }
+            ASSERT_TRUE(t.IsPara(i)) << what << " " << i;
+            EXPECT_EQ(t.GetPara(i, RichStyles()).GetPlainText(), text(i)) << what << " " << i;
+            EXPECT_EQ(t.GetStoredPara(i).length, int(text(i).size())) << what << " " << i;
+        }
+    };
+    check(txt, "appended");
+    RichTxt copy = txt;
+    check(copy, "copied");
+    RichTxt moved = std::move(copy);
+    check(moved, "moved");
+    EXPECT_EQ(copy.GetPartCount(), 0);
+    // Storing anew over a long content, a short one and the table.
+    moved.SetPara(11, Para(u"a"), RichStyles());
+    moved.SetPara(0, Para(u"0123456789"), RichStyles());
+    moved.SetPara(int(block) + 1, Para(u"no table"), RichStyles());
+    EXPECT_EQ(moved.GetPara(11, RichStyles()).GetPlainText(), u"a");
+    EXPECT_EQ(moved.GetPara(0, RichStyles()).GetPlainText(), u"0123456789");
+    EXPECT_TRUE(moved.IsPara(int(block) + 1));
+    EXPECT_EQ(moved.GetTableCount(), 0);
+    check(txt, "the original after changes to its copy");
+    // A part far past the end grows the list with empty paragraphs.
+    RichTxt grown;
+    grown.SetPara(int(3 * block), Para(u"last"), RichStyles());
+    ASSERT_EQ(grown.GetPartCount(), int(3 * block) + 1);
+    EXPECT_EQ(grown.GetLength(), int(3 * block) + 4);
+    EXPECT_EQ(grown.GetPlainText().substr(size_t(6 * block)), u"last");
+}
+
 TEST(RichText, Width) {
     ScopedTestFace face(
         {.advance = [](Font f, char16_t ch) { return ch == u'W' ? f.height : 10; }});
@@ -352,7 +406,7 @@ TEST(RichText, ApplyZoom) {
     RichTxt cell;
     cell.SetPara(0, p, doc.styles);
     doc.SetTable(1, Table(std::move(cell)));
-    doc.GetStoredPara(0).cached_width = 100;
+    doc.GetStoredPara(0).MakeCache().cached_width = 100;
 
     doc.ApplyZoom(2, 3);
     EXPECT_EQ(doc.GetStyle(s).format.left_margin, 200);
@@ -364,5 +418,5 @@ TEST(RichText, ApplyZoom) {
         EXPECT_EQ(q.runs.at(0).format.font.height, 100);
         EXPECT_EQ(q.runs.at(1).object.size, (Size{400, 200}));
     }
-    EXPECT_EQ(doc.GetStoredPara(0).cached_width, -1);
+    EXPECT_EQ(doc.GetStoredPara(0).CachedWidth(), -1);
 }

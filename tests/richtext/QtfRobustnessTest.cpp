@@ -60,8 +60,8 @@ size_t StoredSize(const RichTxt& txt) {
             continue;
         }
         const RichTxt::Para& p = txt.GetStoredPara(i);
-        n += p.content.size();
-        for (const RichObject& o : p.objects) n += o.GetPayload().size();
+        n += p.content().size();
+        for (const RichObject& o : p.objects()) n += o.GetPayload().size();
     }
     return n;
 }

@@ -95,7 +95,7 @@ TEST(QtfTable, FormatCodes) {
     EXPECT_EQ(f.grid_width, 0);
     EXPECT_EQ(f.column_widths, (std::vector<int>{2500, 7500}));
 
-    const RichCellFormat& a = t.GetCell(0, 0).format;
+    const RichCellFormat& a = t.GetCellFormat(0, 0);
     EXPECT_TRUE(a.keep_together);
     EXPECT_EQ(a.valign, RichVAlign::Top);
     EXPECT_EQ(a.border, (Rect{5, 7, 0, 9}));
@@ -104,16 +104,16 @@ TEST(QtfTable, FormatCodes) {
     EXPECT_EQ(a.border_color, Color(255, 0, 0));
     EXPECT_EQ(a.min_height, 100);
 
-    const RichCellFormat& b = t.GetCell(0, 1).format; // sticky, but the keep flag is per cell
+    const RichCellFormat& b = t.GetCellFormat(0, 1); // sticky, but the keep flag is per cell
     EXPECT_FALSE(b.keep_together);
     EXPECT_EQ(b.valign, RichVAlign::Bottom);
     EXPECT_EQ(b.background, Color(255, 255, 192));
     EXPECT_EQ(b.min_height, 100);
 
-    const RichCellFormat& c = t.GetCell(1, 0).format; // "!" returns to the defaults
+    const RichCellFormat& c = t.GetCellFormat(1, 0); // "!" returns to the defaults
     EXPECT_EQ(c, RichCellFormat());
 
-    const RichCellFormat& d = t.GetCell(1, 1).format;
+    const RichCellFormat& d = t.GetCellFormat(1, 1);
     EXPECT_EQ(d.border, (Rect{2, 2, 2, 2}));
     EXPECT_EQ(d.margin, (Rect{3, 3, 3, 3}));
 }
@@ -169,10 +169,10 @@ TEST(QtfTable, OldFormDetails) {
     // Later rows take the format of the first row's cell in the next column.
     RichText text = ReadQtfDocument("++::@Y a||::@G b--::@R c||d++");
     const RichTable& t = TableAt(text, 0);
-    EXPECT_EQ(t.GetCell(0, 0).format.background, Color(255, 255, 192));
-    EXPECT_EQ(t.GetCell(0, 1).format.background, Color(0, 255, 0));
-    EXPECT_EQ(t.GetCell(1, 0).format.background, Color(255, 0, 0));
-    EXPECT_EQ(t.GetCell(1, 1).format.background, Color(0, 255, 0));
+    EXPECT_EQ(t.GetCellFormat(0, 0).background, Color(255, 255, 192));
+    EXPECT_EQ(t.GetCellFormat(0, 1).background, Color(0, 255, 0));
+    EXPECT_EQ(t.GetCellFormat(1, 0).background, Color(255, 0, 0));
+    EXPECT_EQ(t.GetCellFormat(1, 1).background, Color(0, 255, 0));
 
     // Covered rows: "+2" makes the cell reach into the second row.
     text = ReadQtfDocument("++::+2 a||b--||c++");

@@ -78,4 +78,20 @@ TEST(TopicStore, InflateOfBrokenStreams) {
     EXPECT_EQ(InflateTopicBlock(garbage, sizeof garbage), "");
 }
 
+// The text ends at its first zero byte, wherever the inflated pieces fall: nothing after it is
+// kept, so a block of zeros behind a title costs the title.
+TEST(TopicStore, InflateStopsAtTheFirstZero) {
+    const std::string long_text(100000, 'x'); // the zero lands in a later piece
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string("[* Title&]") + std::string(1 << 20, '\0'), "[* Title&]"},
+        {long_text + '\0' + "after", long_text},
+        {std::string("\0rest", 5), ""},
+        {"no zero", "no zero"},
+    };
+    for (const auto& [in, out] : cases) {
+        const std::string block = ZlibCompress(in);
+        EXPECT_EQ(InflateTopicBlock(Bytes(block), int(block.size())), out) << out.size();
+    }
+}
+
 } // namespace
