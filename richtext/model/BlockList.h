@@ -7,6 +7,7 @@
 // times the list at the peak). The list itself is two words. Internal to the rich text model.
 #pragma once
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -64,7 +65,10 @@ public:
     }
     // Grows to `n` items, the new ones default-made; never shrinks.
     void GrowTo(size_t n) {
-        if (n > count_ && n <= kBlock) Reserve(n);
+        // Exact for the first array; after that at least doubling, so that growing one item at
+        // a time does not move the whole list at every step.
+        if (n > count_ && n <= kBlock && n > capacity_)
+            Reserve(capacity_ == 0 ? n : std::max(n, std::min<size_t>(2 * capacity_, kBlock)));
         while (count_ < n) EmplaceBack();
     }
     void Clear() {
