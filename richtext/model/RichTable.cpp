@@ -111,8 +111,7 @@ RichTable::RichTable() = default;
 RichTable::~RichTable() = default;
 
 RichTable::RichTable(const RichTable& other)
-    : format(other.format), cells_(other.cells_), spans_(other.spans_),
-      cell_formats_(other.cell_formats_) {
+    : format(other.format), cells_(other.cells_), rare_(other.rare_) {
     Canonicalize();
 }
 
@@ -186,18 +185,18 @@ const RichCellFormat& DefaultCellFormat() {
 
 const RichCellFormat& RichTable::GetCellFormat(const RichCell& cell) const {
     const size_t i = cell.format_index;
-    if (i == 0 || !cell_formats_ || i > cell_formats_->list.size()) return DefaultCellFormat();
-    return cell_formats_->list[i - 1];
+    if (i == 0 || !rare_ || i > rare_->cell_formats.size()) return DefaultCellFormat();
+    return rare_->cell_formats[i - 1];
 }
 
 uint32_t RichTable::InternCellFormat(const RichCellFormat& f) {
     if (f == DefaultCellFormat()) return 0;
     const size_t hash = HashCellFormat(f);
-    if (!cell_formats_) cell_formats_ = CellFormats();
-    std::vector<RichCellFormat>& list = cell_formats_->list;
-    const int place = cell_formats_->index.Find(hash, [&](int i) { return list[size_t(i)] == f; });
+    if (!rare_) rare_ = Rare();
+    std::vector<RichCellFormat>& list = rare_->cell_formats;
+    const int place = rare_->format_index.Find(hash, [&](int i) { return list[size_t(i)] == f; });
     if (place >= 0) return uint32_t(place) + 1;
-    cell_formats_->index.Insert(hash, int(list.size()));
+    rare_->format_index.Insert(hash, int(list.size()));
     list.push_back(f);
     return uint32_t(list.size());
 }
@@ -222,10 +221,13 @@ bool RichTable::RebuildSpanInfo() {
     const int columns = GetColumnCount(), row_count = GetRowCount();
     cells_.MakeRectangular(size_t(columns));
     InvalidateTableLayout();
-    spans_.reset();
+    if (rare_) rare_->span_info = {};
+    if (rare_ && rare_->IsEmpty()) rare_.reset();
     if (row_count == 0 || columns == 0) return false;
-    spans_ = SpanMarks{std::vector<CellSpanInfo>(size_t(row_count) * size_t(columns)), columns};
-    std::vector<CellSpanInfo>& span_info = spans_->info;
+    if (!rare_) rare_ = Rare();
+    rare_->span_columns = columns;
+    std::vector<CellSpanInfo>& span_info = rare_->span_info;
+    span_info.assign(size_t(row_count) * size_t(columns), CellSpanInfo());
     const int header = std::clamp(format.header_rows, 0, row_count);
 
     // free[l * stride + m] leads to the first column from m on not settled in row l (the column
@@ -284,8 +286,10 @@ bool RichTable::RebuildSpanInfo() {
         }
     // Without covered positions no marks are kept: every cell is live, as GetSpan answers.
     if (std::all_of(span_info.begin(), span_info.end(),
-                    [](const CellSpanInfo& s) { return s.valid; }))
-        spans_.reset();
+                    [](const CellSpanInfo& s) { return s.valid; })) {
+        span_info = {};
+        if (rare_->IsEmpty()) rare_.reset();
+    }
     return overlap;
 }
 
@@ -498,7 +502,7 @@ void RichTable::ZoomTable(int m, int d, const RichStyles& old_styles,
     format.grid_width = z_min1(format.grid_width);
     auto zr = [&](Rect r) { return Rect{z(r.left), z(r.top), z(r.right), z(r.bottom)}; };
     // Each format of a live cell zoomed once; covered cells keep theirs.
-    const size_t formats = cell_formats_ ? cell_formats_->list.size() : 0;
+    const size_t formats = rare_ ? rare_->cell_formats.size() : 0;
     std::vector<int64_t> zoomed(formats + 1, -1);
     for (int i = 0; i < GetRowCount(); ++i)
         for (int j = 0; j < GetColumnCount(); ++j) {

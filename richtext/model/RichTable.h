@@ -140,9 +140,9 @@ public:
     }
     const CellSpanInfo& GetSpan(int row, int column) const {
         assert(InGrid(row, column));
-        if (!spans_) return kLiveSpan;
-        assert(column < spans_->columns && SpanPlace(row, column) < spans_->info.size());
-        return spans_->info[SpanPlace(row, column)];
+        if (!rare_ || rare_->span_info.empty()) return kLiveSpan;
+        assert(column < rare_->span_columns && SpanPlace(row, column) < rare_->span_info.size());
+        return rare_->span_info[SpanPlace(row, column)];
     }
     bool IsLive(int row, int column) const { return GetSpan(row, column).valid; }
     // The format of a cell of this table.
@@ -185,24 +185,23 @@ private:
 
     RichCellGrid cells_;
     size_t SpanPlace(int row, int column) const {
-        return size_t(row) * size_t(spans_->columns) + size_t(column);
+        return size_t(row) * size_t(rare_->span_columns) + size_t(column);
     }
 
     static constexpr CellSpanInfo kLiveSpan{};
-    // Row by row, `columns` to a row: one array, as a table of many short rows would otherwise
-    // pay an array's overhead per row. Absent when no position is covered.
-    struct SpanMarks {
-        std::vector<CellSpanInfo> info;
-        int columns = 0;
+    // What few tables have, in one box absent while the table has neither: the span marks, row
+    // by row and span_columns to a row (one array, as a table of many short rows would otherwise
+    // pay an array's overhead per row; empty when no position is covered), and the distinct cell
+    // formats but the default (place 0), from place 1 on, with an index by their hash (empty
+    // while every cell has the default format).
+    struct Rare {
+        std::vector<CellSpanInfo> span_info;
+        int span_columns = 0;
+        std::vector<RichCellFormat> cell_formats;
+        PlaceIndex format_index;
+        bool IsEmpty() const { return span_info.empty() && cell_formats.empty(); }
     };
-    Boxed<SpanMarks> spans_;
-    // The distinct cell formats but the default (place 0), from place 1 on, with an index by
-    // their hash.
-    struct CellFormats {
-        std::vector<RichCellFormat> list;
-        PlaceIndex index;
-    };
-    Boxed<CellFormats> cell_formats_; // absent while every cell has the default format
+    Boxed<Rare> rare_;
     LayoutSlot layout_;
     mutable int cached_length_ = -1;
     mutable int cached_nested_tables_ = -1;
