@@ -64,7 +64,7 @@ bool StorableText(const std::vector<RichRun>& runs) {
     for (const RichRun& run : runs) {
         for (char16_t c : run.text)
             if (c < 32 && c != 9 && c != 30) return false;
-        if (!StorableText(run.field_runs)) return false;
+        if (!StorableText(run.field_runs())) return false;
     }
     return true;
 }

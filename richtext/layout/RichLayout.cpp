@@ -32,7 +32,7 @@ RunCount CountRuns(const std::vector<RichRun>& runs, int depth) {
     RunCount n;
     for (const RichRun& run : runs) {
         if (run.IsField()) {
-            if (depth < kMaxFieldDepth) n.chars += CountRuns(run.field_runs, depth + 1).chars;
+            if (depth < kMaxFieldDepth) n.chars += CountRuns(run.field_runs(), depth + 1).chars;
             ++n.positions;
         } else if (run.IsObject()) {
             ++n.chars;
@@ -61,7 +61,7 @@ public:
             if (run.IsField()) {
                 if (depth < kMaxFieldDepth) {
                     int field_position = position;
-                    Runs(run.field_runs, field_position, false, depth + 1);
+                    Runs(run.field_runs(), field_position, false, depth + 1);
                 }
                 position += advance;
             } else if (run.IsObject()) {

@@ -97,8 +97,8 @@ RichPositionInfo ParaPositionInfo(const RichParagraph& paragraph, int position) 
     if (run.IsField()) {
         info.character = -2;
         info.field_id = run.field_id;
-        info.field_param = run.field_param;
-        if (!run.field_runs.empty()) info.field_format = run.field_runs.front().format;
+        info.field_param = run.field_param();
+        if (!run.field_runs().empty()) info.field_format = run.field_runs().front().format;
     } else if (run.IsObject()) {
         info.character = -1;
         info.object = run.object;

@@ -199,9 +199,9 @@ void WriteRuns(JsonWriter& w, const std::vector<RichRun>& runs) {
             w.Raw("\"field\":{\"field_id\":");
             w.Int(run.field_id);
             w.Raw(",\"field_param\":");
-            w.Bytes(run.field_param);
+            w.Bytes(run.field_param());
             w.Raw(",\"field_runs\":");
-            WriteRuns(w, run.field_runs);
+            WriteRuns(w, run.field_runs());
             w.Raw("}");
         } else if (run.IsObject()) {
             w.Raw("\"object\":");

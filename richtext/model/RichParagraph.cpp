@@ -78,6 +78,40 @@ void RichParagraph::TrimBack(int position) {
     runs.erase(runs.begin() + i, runs.end());
 }
 
+RichRun::RichRun(const RichRun& other)
+    : object(other.object), text(other.text), format(other.format), field_id(other.field_id),
+      field_(other.field_ ? std::make_unique<Field>(*other.field_) : nullptr) {}
+
+RichRun& RichRun::operator=(const RichRun& other) {
+    if (this != &other) *this = RichRun(other);
+    return *this;
+}
+
+RichRun::~RichRun() = default;
+
+RichRun::Field& RichRun::MakeField() {
+    if (!field_) field_ = std::make_unique<Field>();
+    return *field_;
+}
+
+const std::string& RichRun::field_param() const {
+    static const std::string kNone;
+    return field_ ? field_->param : kNone;
+}
+
+std::string& RichRun::field_param() {
+    return MakeField().param;
+}
+
+const std::vector<RichRun>& RichRun::field_runs() const {
+    static const std::vector<RichRun> kNone;
+    return field_ ? field_->runs : kNone;
+}
+
+std::vector<RichRun>& RichRun::field_runs() {
+    return MakeField().runs;
+}
+
 void RichParagraph::AppendText(std::u16string_view text, const RichRunFormat& format) {
     RichRun& run = runs.emplace_back();
     run.text = text;
@@ -94,10 +128,10 @@ void RichParagraph::AppendField(uint32_t id, const std::string& param,
                                 const RichRunFormat& format) {
     RichRun& run = runs.emplace_back();
     run.field_id = id;
-    run.field_param = param;
+    run.field_param() = param;
     run.format = format;
     if (const RichFieldType* type = FindFieldType(id))
-        run.field_runs = type->Evaluate(param, format);
+        run.field_runs() = type->Evaluate(param, format);
 }
 
 bool RichParagraph::HasLabelOrIndex() const {
@@ -358,9 +392,9 @@ void PackRuns(ByteWriter& w, const std::vector<RichRun>& runs, const RichRunForm
         if (run.IsField()) {
             w.Byte(kField);
             w.U32(run.field_id);
-            w.Bytes(run.field_param);
+            w.Bytes(run.field_param());
             ByteWriter nested;
-            PackRuns(nested, run.field_runs, *cur, style, objects);
+            PackRuns(nested, run.field_runs(), *cur, style, objects);
             w.Bytes(nested.out);
         } else if (run.IsObject()) {
             objects.push_back(run.object);
@@ -477,14 +511,14 @@ void UnpackRuns(ByteReader& r, RichRunFormat& cur, std::vector<RichRun>& runs, U
             uint32_t id = 0;
             r.U32(id);
             field.field_id = id;
-            r.Bytes(field.field_param);
+            r.Bytes(field.field_param());
             std::string nested;
             r.Bytes(nested);
             if (depth < kMaxFieldNesting) {
                 ByteReader nr(nested);
                 std::vector<RichRun> field_runs;
                 UnpackRuns(nr, cur, field_runs, st, depth + 1);
-                runs.back().field_runs = std::move(field_runs);
+                runs.back().field_runs() = std::move(field_runs);
             }
             cur = saved;
             add();

@@ -6,25 +6,49 @@
 #include "richtext/model/RichObject.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 // One run: text, an object or a field. A field run has field_id != 0; otherwise an object run
 // when its object is not empty; otherwise a text run.
+//
+// A field's parameter and the runs it shows are held apart, in a box made when first written
+// (the non-const accessors): a paragraph of many text or object runs, as a reader builds it,
+// then pays a pointer per run for them.
 struct RichRun {
     RichObject object;
     std::u16string text;
     RichRunFormat format;
     uint32_t field_id = 0;
-    std::string field_param;
-    std::vector<RichRun> field_runs;
+
+    const std::string& field_param() const;
+    std::string& field_param();
+    const std::vector<RichRun>& field_runs() const;
+    std::vector<RichRun>& field_runs();
 
     bool IsField() const { return field_id != 0; }
     bool IsObject() const { return !IsField() && !object.IsEmpty(); }
     bool IsText() const { return !IsField() && object.IsEmpty(); }
     // Positions the run occupies: its text units, or one for an object or field.
     int Positions() const { return IsText() ? int(text.size()) : 1; }
+
+private:
+    struct Field {
+        std::string param;
+        std::vector<RichRun> runs;
+    };
+    Field& MakeField();
+    std::unique_ptr<Field> field_;
+
+public:
+    RichRun() = default;
+    RichRun(const RichRun& other);
+    RichRun(RichRun&&) noexcept = default;
+    RichRun& operator=(const RichRun& other);
+    RichRun& operator=(RichRun&&) noexcept = default;
+    ~RichRun();
 };
 
 // Field types produce the runs a field shows. No type is registered in this program; the

@@ -35,45 +35,55 @@ void RichCell::Reset() {
 // ---------------------------------------------------------------------------------------------
 // RichCellGrid
 
-RichCellGrid::RichCellGrid(size_t rows, size_t columns) {
-    starts_.reserve(rows + 1);
-    starts_.push_back(0);
-    for (size_t r = 0; r < rows; r++) {
-        for (size_t c = 0; c < columns; c++) cells_.EmplaceBack();
-        starts_.push_back(uint32_t(cells_.Size()));
+RichCellGrid::RichCellGrid(size_t rows, size_t columns)
+    : rows_(uint32_t(rows)), columns_(uint32_t(columns)) {
+    cells_.GrowTo(rows * columns);
+}
+
+std::vector<uint32_t>& RichCellGrid::Starts() {
+    if (!starts_) {
+        std::vector<uint32_t> starts(size_t(rows_) + 1);
+        for (size_t r = 0; r <= rows_; r++) starts[r] = uint32_t(r * columns_);
+        starts_ = std::move(starts);
     }
+    return *starts_;
 }
 
 void RichCellGrid::Grow(size_t row, size_t column) {
-    if (starts_.empty()) starts_.push_back(0);
-    while (RowCount() <= row) starts_.push_back(starts_.back());
+    if (row < rows_ && column < RowLength(row)) return;
+    std::vector<uint32_t>& starts = Starts();
+    while (rows_ <= row) {
+        starts.push_back(starts.back());
+        rows_++;
+    }
     const size_t have = RowLength(row);
-    if (column < have) return;
     // Tables are built row after row, so the new cells nearly always go at the end.
-    const size_t add = column + 1 - have, at = starts_[row + 1], old = cells_.Size();
+    const size_t add = column + 1 - have, at = starts[row + 1], old = cells_.Size();
     for (size_t i = 0; i < add; i++) cells_.EmplaceBack();
     if (at < old) {
         for (size_t i = old; i-- > at;) cells_[i + add] = std::move(cells_[i]);
         for (size_t i = at; i < at + add; i++) cells_[i] = RichCell();
     }
-    for (size_t r = row + 1; r < starts_.size(); r++) starts_[r] += uint32_t(add);
+    for (size_t r = row + 1; r < starts.size(); r++) starts[r] += uint32_t(add);
 }
 
 void RichCellGrid::MakeRectangular(size_t columns) {
     bool rectangular = true;
     for (size_t r = 0; r < RowCount() && rectangular; r++) rectangular = RowLength(r) == columns;
-    if (rectangular) return;
-    BlockList<RichCell> cells;
-    for (size_t r = 0; r < RowCount(); r++) {
-        for (size_t c = 0; c < columns; c++) {
-            if (c < RowLength(r))
-                cells.EmplaceBack(std::move(At(r, c)));
-            else
-                cells.EmplaceBack();
+    if (!rectangular) {
+        BlockList<RichCell> cells;
+        for (size_t r = 0; r < RowCount(); r++) {
+            for (size_t c = 0; c < columns; c++) {
+                if (c < RowLength(r))
+                    cells.EmplaceBack(std::move(At(r, c)));
+                else
+                    cells.EmplaceBack();
+            }
         }
+        cells_ = std::move(cells);
     }
-    for (size_t r = 0; r < starts_.size(); r++) starts_[r] = uint32_t(r * columns);
-    cells_ = std::move(cells);
+    columns_ = uint32_t(columns);
+    starts_.reset();
 }
 
 std::vector<RichCell> RichCellGrid::TakeRow(size_t row) {
@@ -84,21 +94,24 @@ std::vector<RichCell> RichCellGrid::TakeRow(size_t row) {
 }
 
 void RichCellGrid::EraseRow(size_t row) {
-    const size_t from = starts_[row], to = starts_[row + 1];
+    const size_t from = Start(row), to = Start(row + 1);
     BlockList<RichCell> cells;
     for (size_t i = 0; i < cells_.Size(); i++)
         if (i < from || i >= to) cells.EmplaceBack(std::move(cells_[i]));
     cells_ = std::move(cells);
-    starts_.erase(starts_.begin() + std::ptrdiff_t(row) + 1);
-    for (size_t r = row + 1; r < starts_.size(); r++) starts_[r] -= uint32_t(to - from);
+    rows_--;
+    // Taking a row away leaves the others as long as they were.
+    if (!starts_) return;
+    std::vector<uint32_t>& starts = *starts_;
+    starts.erase(starts.begin() + std::ptrdiff_t(row) + 1);
+    for (size_t r = row + 1; r < starts.size(); r++) starts[r] -= uint32_t(to - from);
 }
 
 RichTable::RichTable() = default;
 RichTable::~RichTable() = default;
 
 RichTable::RichTable(const RichTable& other)
-    : format(other.format), cells_(other.cells_), span_info_(other.span_info_),
-      span_columns_(other.span_columns_), cell_formats_(other.cell_formats_) {
+    : format(other.format), cells_(other.cells_), rare_(other.rare_) {
     Canonicalize();
 }
 
@@ -172,18 +185,18 @@ const RichCellFormat& DefaultCellFormat() {
 
 const RichCellFormat& RichTable::GetCellFormat(const RichCell& cell) const {
     const size_t i = cell.format_index;
-    if (i == 0 || !cell_formats_ || i > cell_formats_->list.size()) return DefaultCellFormat();
-    return cell_formats_->list[i - 1];
+    if (i == 0 || !rare_ || i > rare_->cell_formats.size()) return DefaultCellFormat();
+    return rare_->cell_formats[i - 1];
 }
 
 uint32_t RichTable::InternCellFormat(const RichCellFormat& f) {
     if (f == DefaultCellFormat()) return 0;
     const size_t hash = HashCellFormat(f);
-    if (!cell_formats_) cell_formats_ = CellFormats();
-    std::vector<RichCellFormat>& list = cell_formats_->list;
-    const int place = cell_formats_->index.Find(hash, [&](int i) { return list[size_t(i)] == f; });
+    if (!rare_) rare_ = Rare();
+    std::vector<RichCellFormat>& list = rare_->cell_formats;
+    const int place = rare_->format_index.Find(hash, [&](int i) { return list[size_t(i)] == f; });
     if (place >= 0) return uint32_t(place) + 1;
-    cell_formats_->index.Insert(hash, int(list.size()));
+    rare_->format_index.Insert(hash, int(list.size()));
     list.push_back(f);
     return uint32_t(list.size());
 }
@@ -208,9 +221,13 @@ bool RichTable::RebuildSpanInfo() {
     const int columns = GetColumnCount(), row_count = GetRowCount();
     cells_.MakeRectangular(size_t(columns));
     InvalidateTableLayout();
-    span_columns_ = columns;
-    span_info_.assign(size_t(row_count) * size_t(columns), CellSpanInfo());
+    if (rare_) rare_->span_info = {};
+    if (rare_ && rare_->IsEmpty()) rare_.reset();
     if (row_count == 0 || columns == 0) return false;
+    if (!rare_) rare_ = Rare();
+    rare_->span_columns = columns;
+    std::vector<CellSpanInfo>& span_info = rare_->span_info;
+    span_info.assign(size_t(row_count) * size_t(columns), CellSpanInfo());
     const int header = std::clamp(format.header_rows, 0, row_count);
 
     // free[l * stride + m] leads to the first column from m on not settled in row l (the column
@@ -242,7 +259,7 @@ bool RichTable::RebuildSpanInfo() {
             for (int l = r; l <= last_row; l++)
                 for (int m = next_free(l, l == r ? c + 1 : c); m <= last_column;
                      m = next_free(l, m + 1)) {
-                    span_info_[SpanPlace(l, m)].valid = false;
+                    span_info[SpanPlace(l, m)].valid = false;
                     settle(l, m);
                 }
         }
@@ -251,14 +268,14 @@ bool RichTable::RebuildSpanInfo() {
     clear();
     for (int r = row_count - 1; r >= 0; r--)
         for (int c = columns - 1; c >= 0; c--) {
-            if (!span_info_[SpanPlace(r, c)].valid) continue;
+            if (!span_info[SpanPlace(r, c)].valid) continue;
             const RichCell& cell = GetCell(r, c);
             const int last_row = r + cell.extra_rows, last_column = c + cell.extra_columns;
             int64_t held = 0;
             for (int l = r; l <= last_row; l++)
                 for (int m = next_free(l, l == r ? c + 1 : c); m <= last_column;
                      m = next_free(l, m + 1)) {
-                    span_info_[SpanPlace(l, m)] = {false, c, r};
+                    span_info[SpanPlace(l, m)] = {false, c, r};
                     RichCell& covered = GetCell(l, m);
                     covered.Reset();
                     covered.extra_columns = last_column - m;
@@ -268,9 +285,11 @@ bool RichTable::RebuildSpanInfo() {
             overlap |= held + 1 < int64_t(cell.extra_rows + 1) * (cell.extra_columns + 1);
         }
     // Without covered positions no marks are kept: every cell is live, as GetSpan answers.
-    if (std::all_of(span_info_.begin(), span_info_.end(),
-                    [](const CellSpanInfo& s) { return s.valid; }))
-        span_info_ = {};
+    if (std::all_of(span_info.begin(), span_info.end(),
+                    [](const CellSpanInfo& s) { return s.valid; })) {
+        span_info = {};
+        if (rare_->IsEmpty()) rare_.reset();
+    }
     return overlap;
 }
 
@@ -483,7 +502,7 @@ void RichTable::ZoomTable(int m, int d, const RichStyles& old_styles,
     format.grid_width = z_min1(format.grid_width);
     auto zr = [&](Rect r) { return Rect{z(r.left), z(r.top), z(r.right), z(r.bottom)}; };
     // Each format of a live cell zoomed once; covered cells keep theirs.
-    const size_t formats = cell_formats_ ? cell_formats_->list.size() : 0;
+    const size_t formats = rare_ ? rare_->cell_formats.size() : 0;
     std::vector<int64_t> zoomed(formats + 1, -1);
     for (int i = 0; i < GetRowCount(); ++i)
         for (int j = 0; j < GetColumnCount(); ++j) {

@@ -7,6 +7,7 @@
 
 #include <cassert>
 #include <memory>
+#include <utility>
 #include <vector>
 
 struct RichTableFormat {
@@ -53,16 +54,31 @@ struct RichCell {
 };
 
 // The cells of a table, row after row in one list: a row costs four bytes beside its cells, where
-// an array per row would cost a heap block. Rows may differ in length while a table is built.
+// an array per row would cost a heap block, and nothing while every row has the same length (the
+// canonical form), where the row starts follow from the row length.
 class RichCellGrid {
 public:
     RichCellGrid() = default;
     RichCellGrid(size_t rows, size_t columns); // default cells
+    RichCellGrid(const RichCellGrid&) = default;
+    RichCellGrid& operator=(const RichCellGrid&) = default;
+    // A grid moved from is left empty.
+    RichCellGrid(RichCellGrid&& other) noexcept
+        : cells_(std::move(other.cells_)), rows_(std::exchange(other.rows_, 0)),
+          columns_(std::exchange(other.columns_, 0)), starts_(std::move(other.starts_)) {}
+    RichCellGrid& operator=(RichCellGrid&& other) noexcept {
+        if (this == &other) return *this;
+        cells_ = std::move(other.cells_);
+        rows_ = std::exchange(other.rows_, 0);
+        columns_ = std::exchange(other.columns_, 0);
+        starts_ = std::move(other.starts_);
+        return *this;
+    }
 
-    size_t RowCount() const { return starts_.empty() ? 0 : starts_.size() - 1; }
-    size_t RowLength(size_t row) const { return starts_[row + 1] - starts_[row]; }
-    const RichCell& At(size_t row, size_t column) const { return cells_[starts_[row] + column]; }
-    RichCell& At(size_t row, size_t column) { return cells_[starts_[row] + column]; }
+    size_t RowCount() const { return rows_; }
+    size_t RowLength(size_t row) const { return Start(row + 1) - Start(row); }
+    const RichCell& At(size_t row, size_t column) const { return cells_[Start(row) + column]; }
+    RichCell& At(size_t row, size_t column) { return cells_[Start(row) + column]; }
 
     // Rows up to `row`, and that row at least column + 1 cells long, new cells default.
     void Grow(size_t row, size_t column);
@@ -73,8 +89,15 @@ public:
     void EraseRow(size_t row);
 
 private:
+    size_t Start(size_t row) const { return starts_ ? (*starts_)[row] : row * columns_; }
+    // The row starts spelt out, for a change that may leave rows of different lengths.
+    std::vector<uint32_t>& Starts();
+
     BlockList<RichCell> cells_;
-    std::vector<uint32_t> starts_; // row r holds cells starts_[r] up to starts_[r + 1]
+    uint32_t rows_ = 0;
+    uint32_t columns_ = 0; // the length of every row while starts_ is absent
+    // Row r holds cells (*starts_)[r] up to (*starts_)[r + 1]; absent while the rows are even.
+    Boxed<std::vector<uint32_t>> starts_;
 };
 
 struct CellSpanInfo {
@@ -117,9 +140,9 @@ public:
     }
     const CellSpanInfo& GetSpan(int row, int column) const {
         assert(InGrid(row, column));
-        if (span_info_.empty()) return kLiveSpan;
-        assert(column < span_columns_ && SpanPlace(row, column) < span_info_.size());
-        return span_info_[SpanPlace(row, column)];
+        if (!rare_ || rare_->span_info.empty()) return kLiveSpan;
+        assert(column < rare_->span_columns && SpanPlace(row, column) < rare_->span_info.size());
+        return rare_->span_info[SpanPlace(row, column)];
     }
     bool IsLive(int row, int column) const { return GetSpan(row, column).valid; }
     // The format of a cell of this table.
@@ -162,21 +185,23 @@ private:
 
     RichCellGrid cells_;
     size_t SpanPlace(int row, int column) const {
-        return size_t(row) * size_t(span_columns_) + size_t(column);
+        return size_t(row) * size_t(rare_->span_columns) + size_t(column);
     }
 
     static constexpr CellSpanInfo kLiveSpan{};
-    // Row by row, span_columns_ to a row: one array, as a table of many short rows would
-    // otherwise pay an array's overhead per row. Empty when no position is covered.
-    std::vector<CellSpanInfo> span_info_;
-    int span_columns_ = 0;
-    // The distinct cell formats but the default (place 0), from place 1 on, with an index by
-    // their hash.
-    struct CellFormats {
-        std::vector<RichCellFormat> list;
-        PlaceIndex index;
+    // What few tables have, in one box absent while the table has neither: the span marks, row
+    // by row and span_columns to a row (one array, as a table of many short rows would otherwise
+    // pay an array's overhead per row; empty when no position is covered), and the distinct cell
+    // formats but the default (place 0), from place 1 on, with an index by their hash (empty
+    // while every cell has the default format).
+    struct Rare {
+        std::vector<CellSpanInfo> span_info;
+        int span_columns = 0;
+        std::vector<RichCellFormat> cell_formats;
+        PlaceIndex format_index;
+        bool IsEmpty() const { return span_info.empty() && cell_formats.empty(); }
     };
-    Boxed<CellFormats> cell_formats_; // absent while every cell has the default format
+    Boxed<Rare> rare_;
     LayoutSlot layout_;
     mutable int cached_length_ = -1;
     mutable int cached_nested_tables_ = -1;

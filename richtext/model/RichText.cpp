@@ -129,7 +129,7 @@ int RunsWidth(const std::vector<RichRun>& runs) {
     int64_t width = 0;
     for (const RichRun& run : runs) {
         if (run.IsField()) {
-            width += RunsWidth(run.field_runs);
+            width += RunsWidth(run.field_runs());
             continue;
         }
         if (run.IsObject()) {

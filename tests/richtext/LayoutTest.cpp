@@ -427,8 +427,8 @@ TEST_F(LayoutTest, FieldsShowTheirRunsAtOnePosition) {
     p.AppendText(u"a", {});
     RichRun field;
     field.field_id = 7;
-    field.field_runs.resize(1);
-    field.field_runs[0].text = u"xyz";
+    field.field_runs().resize(1);
+    field.field_runs()[0].text = u"xyz";
     p.runs.push_back(field);
     p.AppendText(u"b", {});
     RichParaLayout l = FormatLines(p, 5000);

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <random>
+#include <utility>
 
 namespace {
 
@@ -57,7 +58,7 @@ TEST(RichParagraph, LengthRunsAndPlainText) {
     EXPECT_EQ(p.Length(), 7);
     EXPECT_TRUE(p.runs[1].IsObject());
     EXPECT_TRUE(p.runs[2].IsField());
-    EXPECT_TRUE(p.runs[2].field_runs.empty()); // no field type is registered
+    EXPECT_TRUE(p.runs[2].field_runs().empty()); // no field type is registered
     EXPECT_EQ(p.GetPlainText(), u"abc\x7f\x7f"
                                 u"de");
     EXPECT_FALSE(p.HasLabelOrIndex());
@@ -101,8 +102,8 @@ TEST(RichParagraph, RegisteredFieldTypeGivesTheRuns) {
     p.AppendText(u"a", {});
     p.AppendField(0xF1E1D, "shown", Bold());
     p.AppendText(u"b", {});
-    ASSERT_EQ(p.runs[1].field_runs.size(), 1u);
-    EXPECT_EQ(p.runs[1].field_runs[0].text, u"shown");
+    ASSERT_EQ(p.runs[1].field_runs().size(), 1u);
+    EXPECT_EQ(p.runs[1].field_runs()[0].text, u"shown");
     EXPECT_EQ(p.Length(), 3);
 
     std::vector<RichObject> objects;
@@ -110,11 +111,43 @@ TEST(RichParagraph, RegisteredFieldTypeGivesTheRuns) {
     back.Unpack(p.Pack(RichParaFormat(), objects), objects, RichParaFormat());
     ASSERT_EQ(back.runs.size(), 3u);
     EXPECT_EQ(back.runs[1].field_id, 0xF1E1Du);
-    EXPECT_EQ(back.runs[1].field_param, "shown");
-    ASSERT_EQ(back.runs[1].field_runs.size(), 1u);
-    EXPECT_EQ(back.runs[1].field_runs[0].text, u"shown");
+    EXPECT_EQ(back.runs[1].field_param(), "shown");
+    ASSERT_EQ(back.runs[1].field_runs().size(), 1u);
+    EXPECT_EQ(back.runs[1].field_runs()[0].text, u"shown");
     EXPECT_TRUE(back.runs[1].format.font.IsBold());
     EXPECT_FALSE(back.runs[2].format.font.IsBold());
+}
+
+// A field's parameter and runs live apart from the run: copies must not share them, and a run
+// that is no field reads them as empty.
+TEST(RichParagraph, FieldPartsBelongToTheirRun) {
+    RichRun field;
+    field.field_id = 7;
+    field.field_param() = "param";
+    field.field_runs().emplace_back().text = u"shown";
+
+    RichRun copy = field;
+    copy.field_param() += "!";
+    copy.field_runs()[0].text = u"changed";
+    EXPECT_EQ(field.field_param(), "param");
+    EXPECT_EQ(field.field_runs()[0].text, u"shown");
+
+    RichRun assigned;
+    assigned.text = u"old";
+    assigned = copy;
+    EXPECT_EQ(assigned.field_param(), "param!");
+    ASSERT_EQ(assigned.field_runs().size(), 1u);
+    EXPECT_EQ(assigned.field_runs()[0].text, u"changed");
+    assigned = RichRun();
+    EXPECT_TRUE(std::as_const(assigned).field_param().empty());
+    EXPECT_TRUE(std::as_const(assigned).field_runs().empty());
+
+    RichRun moved = std::move(copy);
+    EXPECT_EQ(moved.field_param(), "param!");
+
+    const RichRun text;
+    EXPECT_TRUE(text.field_param().empty());
+    EXPECT_TRUE(text.field_runs().empty());
 }
 
 TEST(RichParagraph, Trim) {
@@ -430,8 +463,8 @@ public:
                 run.object.SetPayload("thing", Bytes(5), Int(1, 100), Int(1, 100));
             } else if (kind == 1 && depth < 2) {
                 run.field_id = uint32_t(Int(1, 1000));
-                run.field_param = Bytes(8);
-                run.field_runs = Runs(style, depth + 1);
+                run.field_param() = Bytes(8);
+                run.field_runs() = Runs(style, depth + 1);
             } else {
                 run.text = Text(Chance(5) ? 400 : 12);
             }
@@ -450,7 +483,7 @@ std::vector<RichRun> Normalize(const std::vector<RichRun>& runs, int width) {
     std::vector<RichRun> out;
     for (RichRun run : runs) {
         run.format.font.width = int16_t(width);
-        run.field_runs = Normalize(run.field_runs, width);
+        run.field_runs() = Normalize(run.field_runs(), width);
         if (run.IsText()) {
             if (run.text.empty()) continue;
             if (!out.empty() && out.back().IsText() && out.back().format == run.format) {
@@ -480,12 +513,12 @@ void ExpectSameRuns(const std::vector<RichRun>& a, const std::vector<RichRun>& b
         EXPECT_EQ(a[i].text, b[i].text) << at;
         EXPECT_TRUE(a[i].format == b[i].format) << at;
         EXPECT_EQ(a[i].field_id, b[i].field_id) << at;
-        EXPECT_EQ(a[i].field_param, b[i].field_param) << at;
+        EXPECT_EQ(a[i].field_param(), b[i].field_param()) << at;
         EXPECT_EQ(a[i].IsObject(), b[i].IsObject()) << at;
         if (a[i].IsObject() && b[i].IsObject()) {
             EXPECT_EQ(a[i].object.serial, b[i].object.serial) << at;
         }
-        ExpectSameRuns(a[i].field_runs, b[i].field_runs, at + " field");
+        ExpectSameRuns(a[i].field_runs(), b[i].field_runs(), at + " field");
     }
 }
 
@@ -544,9 +577,9 @@ RichParagraph RichestParagraph() {
     p.AppendObject(Object(5, 5), Bold());
     RichRun& field = p.runs.emplace_back();
     field.field_id = 42;
-    field.field_param = "param";
-    field.field_runs.push_back(p.runs[0]);
-    field.field_runs.push_back(p.runs[1]);
+    field.field_param() = "param";
+    field.field_runs().push_back(p.runs[0]);
+    field.field_runs().push_back(p.runs[1]);
     p.AppendText(u"tail", {});
     return p;
 }

@@ -418,6 +418,27 @@ TEST(RichTable, CopiesAreDeepAndCanonical) {
     EXPECT_EQ(assigned.GetCell(0, 0).text.GetLength(), 7);
 }
 
+// A canonical table keeps no row starts; growing it again, and the rows growing unevenly, must
+// leave every cell where it was. A table moved from is empty.
+TEST(RichTable, GrowingACanonicalTableKeepsItsCells) {
+    RichTable t = Build({1, 1}, 0, {{0, 0}, {0, 1}, {1, 0}, {1, 1}});
+    EXPECT_EQ(Shape(t), "a b | i j");
+    t.SetCellText(3, 0, TextOf(1, u'z'));
+    t.SetCellText(1, 1, TextOf(3, u'y'));
+    ASSERT_EQ(t.GetRowCount(), 4);
+    EXPECT_EQ(t.GetCell(0, 1).text.GetPlainText(), u"b");
+    EXPECT_EQ(t.GetCell(1, 0).text.GetPlainText(), u"i");
+    EXPECT_EQ(t.GetCell(1, 1).text.GetPlainText(), u"yyy");
+    EXPECT_EQ(t.GetCell(3, 0).text.GetPlainText(), u"z");
+    t.Canonicalize();
+    EXPECT_EQ(Shape(t), "a b | i y | _ _ | z _");
+    EXPECT_EQ(t.GetTableLength(), 7 + 7); // the letters, and a mark between two of 8 cells
+
+    RichTable moved = std::move(t);
+    EXPECT_EQ(Shape(moved), "a b | i y | _ _ | z _");
+    EXPECT_EQ(t.GetRowCount(), 0);
+}
+
 TEST(RichTable, DefaultCell) {
     RichCell cell;
     EXPECT_EQ(cell.text.GetPartCount(), 1);
