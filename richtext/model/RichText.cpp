@@ -190,15 +190,9 @@ void GatherLinks(const RichTxt& txt, const RichStyles& styles, int pos,
                 run_pos += n;
             }
         } else {
-            const RichTable& table = txt.GetTable(i);
-            int cell_pos = pos;
-            for (int r = 0; r < table.GetRowCount(); ++r)
-                for (int c = 0; c < table.GetColumnCount(); ++c) {
-                    if (!table.IsLive(r, c)) continue;
-                    const RichTxt& cell = table.GetCell(r, c).text;
-                    GatherLinks(cell, styles, cell_pos, links);
-                    cell_pos += cell.GetLength() + 1;
-                }
+            txt.GetTable(i).ForEachLiveCell(pos, [&](const RichTxt& cell, int cell_pos) {
+                GatherLinks(cell, styles, cell_pos, links);
+            });
         }
         pos += txt.GetPartLength(i) + 1;
     }

@@ -146,15 +146,8 @@ void RichSearchIndex::Walk(const RichTxt& txt, const RichStyles& styles, int pos
         if (txt.IsPara(i)) {
             Add(txt.GetPara(i, styles), pos);
         } else {
-            const RichTable& table = txt.GetTable(i);
-            int cell_pos = pos;
-            for (int r = 0; r < table.GetRowCount(); ++r)
-                for (int c = 0; c < table.GetColumnCount(); ++c) {
-                    if (!table.IsLive(r, c)) continue;
-                    const RichTxt& cell = table.GetCell(r, c).text;
-                    Walk(cell, styles, cell_pos);
-                    cell_pos += cell.GetLength() + 1;
-                }
+            txt.GetTable(i).ForEachLiveCell(
+                pos, [&](const RichTxt& cell, int cell_pos) { Walk(cell, styles, cell_pos); });
         }
         pos += txt.GetPartLength(i) + 1;
     }
