@@ -46,6 +46,10 @@ def heard(event):
     events.append((event.type, event.source))
 
 
+def heard_from(source, kind):
+    return any(s == source and str(t).startswith(kind) for t, s in events)
+
+
 def wait_for(predicate, seconds):
     end = time.time() + seconds
     while time.time() < end:
@@ -166,6 +170,11 @@ def run(proc):
     check("the program is on the accessibility bus", app is not None)
     if app is None:
         return
+    # Listen from the start: the program learns of new listeners through the registry, and a
+    # slow program (the sanitizer build) may not have heard of one made just before a key.
+    pyatspi.Registry.registerEventListener(heard, "object:text-changed:insert")
+    pyatspi.Registry.registerEventListener(heard, "object:text-caret-moved")
+    wait_for(lambda: False, 2)
     check("the main window shows the front page",
           wait_for(lambda: frame_name(app) == MAIN_TITLE, 20) is not None,
           f"title: {frame_name(app)!r}")
@@ -211,7 +220,6 @@ def run(proc):
 
     # F1 shows the help topic, and the view reads it; a reader hears that the view's text
     # changed.
-    pyatspi.Registry.registerEventListener(heard, "object:text-changed:insert")
     events.clear()
     key("F1")
     check("F1 shows the help topic",
@@ -222,9 +230,8 @@ def run(proc):
           wait_for(lambda: words(view_text(view)) == help_text, 10) is not None,
           f"view: {words(view_text(view))[:200]!r}")
     check("the reader hears the new topic's text",
-          wait_for(lambda: any(source == view for _, source in events), 5) is not None,
+          wait_for(lambda: heard_from(view, "object:text-changed"), 5) is not None,
           f"{events[:5]}")
-    pyatspi.Registry.deregisterEventListener(heard, "object:text-changed:insert")
     help_links = [l.name for l in links(view)]
     check("the links are the help topic's", help_links != front_links and
           all(words(n) in help_text for n in help_links), f"{help_links}")
@@ -248,7 +255,6 @@ def run(proc):
 
     # A selection set through the text interface is what Ctrl+C copies; a reader hears the
     # caret move.
-    pyatspi.Registry.registerEventListener(heard, "object:text-caret-moved")
     events.clear()
     text = view.queryText()
     start = text.characterCount // 3
@@ -263,9 +269,8 @@ def run(proc):
     check("the selection reads back", (sel[0], sel[1]) == (start, end), f"{sel}")
     check("the caret is at the selection's end", text.caretOffset == end, f"{text.caretOffset}")
     check("the reader hears the caret move",
-          wait_for(lambda: any(source == view for _, source in events), 5) is not None,
+          wait_for(lambda: heard_from(view, "object:text-caret-moved"), 5) is not None,
           f"{events[:5]}")
-    pyatspi.Registry.deregisterEventListener(heard, "object:text-caret-moved")
     key("ctrl+c")
 
     def clipboard():
