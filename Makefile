@@ -39,11 +39,14 @@ bench: setup
 	scripts/bench
 
 # The cost of every pathological input at its count and twice its count (SCALING_ARGS: names,
-# --scale F, --runs N).
+# --scale F, --runs N), then the peak memory of `qtf text` and `qtf dump` on each QTF input made
+# 1 MB long, against the limit of 64 bytes an input byte + 32 MiB.
 scaling: setup
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVELLUMORA_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build build-bench -j $(JOBS) --target pathological_scaling
 	QT_QPA_PLATFORM=offscreen build-bench/bench/pathological_scaling $(SCALING_ARGS)
+	cmake --build build-bench -j $(JOBS) --target qtf
+	scripts/memory-limit build-bench/bench/pathological_scaling build-bench/app/qtf/qtf
 
 # Fuzzing: libFuzzer programs, one per reader, built with clang-14 in a folder of their own.
 # `make fuzz` runs each for FUZZ_SECONDS (FUZZ_TARGETS picks some); what they find new goes to

@@ -22,6 +22,9 @@
 //              nothing: for profilers (callgrind --toggle-collect='*Measured*' counts the
 //              instructions of that one run)
 //   --resident NAME COUNT  (internal) the child's run: prints the resident growth in bytes
+//   --qtf               lists the inputs that are QTF text, one name a line
+//   --write NAME BYTES  writes input NAME, made about BYTES long, to standard output (for
+//                       measuring a whole program on it: scripts/memory-limit)
 
 #include "fuzz/AllocationCounter.h"
 #include "fuzz/Pathological.h"
@@ -89,6 +92,20 @@ int RunResident(const char* name, int count) {
     return 1;
 }
 
+// Writes input `name` at the count that makes it about `bytes` long.
+int WriteInput(const char* name, long long bytes) {
+    for (const PathologicalInput& input : GetPathologicalInputs()) {
+        if (std::strcmp(input.name, name)) continue;
+        const double unit =
+            double(input.make(input.base_count).size()) / double(std::max(input.base_count, 1));
+        const int count = int(std::clamp(double(bytes) / std::max(unit, 1e-9), 1.0, 1e9));
+        const std::string text = input.make(count);
+        return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() ? 0 : 1;
+    }
+    std::fprintf(stderr, "no input named %s\n", name);
+    return 2;
+}
+
 // The resident growth per input byte of one input at `count`, from a fresh process of this
 // program; -1 when it could not be measured.
 double ResidentPerByte(const PathologicalInput& input, int count, size_t bytes) {
@@ -122,6 +139,13 @@ double ResidentPerByte(const PathologicalInput& input, int count, size_t bytes) 
 int main(int argc, char** argv) {
     if (argc == 4 && !std::strcmp(argv[1], "--resident"))
         return RunResident(argv[2], std::atoi(argv[3]));
+    if (argc == 2 && !std::strcmp(argv[1], "--qtf")) {
+        for (const PathologicalInput& input : GetPathologicalInputs())
+            if (IsQtfInput(input)) std::printf("%s\n", input.name);
+        return 0;
+    }
+    if (argc == 4 && !std::strcmp(argv[1], "--write"))
+        return WriteInput(argv[2], std::atoll(argv[3]));
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     if (const int cpu = sched_getcpu(); cpu >= 0) {

@@ -66,12 +66,15 @@ constexpr int kMaxFormatDepth = 1000;
 // Tables open inside tables (and so cell texts inside cell texts): each open level holds a
 // table under way; real documents nest two or three.
 constexpr int kMaxTableDepth = 100;
-// Cells of the grid an old-form ("++") table becomes: every distinct cell boundary of any row
-// is a column of every row, so rows of unlike cells multiply (a hundred rows of 1, 2, ... 100
-// cells make 300 000). The grid may hold this many cells per cell the text writes, or
-// kMinOldTableGrid, whichever is more; real tables of this form have a few rows and layouts.
-constexpr int64_t kOldTableGridPerCell = 16;
-constexpr int64_t kMinOldTableGrid = 65536;
+// Cells of the grids old-form ("++") tables become: every distinct cell boundary of any row is
+// a column of every row, so rows of unlike cells multiply (a hundred rows of 1, 2, ... 100 cells
+// make 300 000), each grid cell costing about a hundred bytes. Beyond the cells their text
+// writes, the grids of one document may hold kOldTableGridExtra cells, and one more for every
+// kOldTableGridBytesPerExtraCell bytes of text read so far, in all: a budget for the whole text,
+// as many small tables would otherwise multiply a per-table allowance. Real tables of this form
+// have a few rows and layouts.
+constexpr int64_t kOldTableGridExtra = 65536;
+constexpr int64_t kOldTableGridBytesPerExtraCell = 16;
 // Fields nested in the runs of fields in a packed paragraph: no field type nests at all.
 constexpr int kMaxFieldNesting = 16;
 

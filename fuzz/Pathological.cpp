@@ -235,6 +235,10 @@ void RunQtfInView(std::string_view qtf) {
     RunQtfAtWidth(qtf, kViewWidth);
 }
 
+bool IsQtfInput(const PathologicalInput& input) {
+    return input.run == RunQtfInView || input.run == RunQtfNarrow;
+}
+
 const std::vector<PathologicalInput>& GetPathologicalInputs() {
     static const std::vector<PathologicalInput> inputs = {
         {"format-blocks", "unclosed \"[\" blocks with codes and text", 20000,
@@ -266,6 +270,10 @@ const std::vector<PathologicalInput>& GetPathologicalInputs() {
          MakeColumnSpan, RunQtfInView},
         {"old-table-grid", "an old-form table of rows of 1, 2, 3, ... cells", 20000,
          MakeOldTableGrid, RunQtfInView},
+        {"old-table-grids",
+         "small old-form tables of 24 rows of 1, 2, ... 24 cells, one after "
+         "another",
+         100, [](int n) { return Repeat(MakeOldTableGrid(300), n); }, RunQtfInView},
         {"overlapping-spans", "two blocks spanning every row, one overlapping the other", 10000,
          MakeOverlappingSpans, RunQtfInView},
         {"staircase-spans", "a square table of blocks each overlapping those before it", 40000,

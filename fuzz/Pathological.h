@@ -23,6 +23,9 @@ struct PathologicalInput {
 // Every pathological input, in a fixed order.
 const std::vector<PathologicalInput>& GetPathologicalInputs();
 
+// Whether the input is QTF text (the others are pictures and topic blocks).
+bool IsQtfInput(const PathologicalInput& input);
+
 // QTF text read into a document, then used as the view uses it: its plain text, its height at
 // the view's width (800 pixels at 160/1000), and its first and last screens painted.
 void RunQtfInView(std::string_view qtf);

@@ -192,6 +192,9 @@ void WriteObject(JsonWriter& w, const RichObject& o) {
 void WriteRuns(JsonWriter& w, const std::vector<RichRun>& runs) {
     w.Raw("[");
     for (size_t i = 0; i < runs.size(); i++) {
+        // A paragraph of a hundred thousand objects writes tens of megabytes: hand them on as
+        // they come rather than holding the paragraph's whole text.
+        if (!w.Flush()) return;
         const RichRun& run = runs[i];
         if (i) w.Raw(",");
         w.Raw("{");

@@ -23,8 +23,10 @@ const RichTxt& NewCellText() {
 
 } // namespace
 
-// What a cell costs in its table beside its paragraphs.
+// What a cell costs in its table beside its paragraphs, and a table beside its cells (a heap
+// block of 112 bytes with the C library's overhead).
 static_assert(sizeof(RichCell) <= 48);
+static_assert(sizeof(RichTable) <= 104);
 
 RichCell::RichCell() : text(NewCellText()) {}
 
@@ -68,9 +70,26 @@ void RichCellGrid::Grow(size_t row, size_t column) {
 }
 
 void RichCellGrid::MakeRectangular(size_t columns) {
-    bool rectangular = true;
-    for (size_t r = 0; r < RowCount() && rectangular; r++) rectangular = RowLength(r) == columns;
-    if (!rectangular) {
+    bool rectangular = true, short_rows_only = true;
+    for (size_t r = 0; r < RowCount(); r++) {
+        rectangular &= RowLength(r) == columns;
+        short_rows_only &= RowLength(r) <= columns;
+    }
+    if (!rectangular && short_rows_only) {
+        // A table read row after row, its last row short: every cell moves towards the end, so
+        // the list grows in place and the cells move from the last one back, where a new list
+        // would hold every cell twice at the peak.
+        const size_t old_count = cells_.Size();
+        cells_.GrowTo(RowCount() * columns);
+        for (size_t r = RowCount(); r-- > 0;) {
+            const size_t from = Start(r), length = RowLength(r), to = r * columns;
+            if (to != from)
+                for (size_t c = length; c-- > 0;) cells_[to + c] = std::move(cells_[from + c]);
+            // The rest of the row held cells of later rows (moved on already) or new ones.
+            for (size_t i = to + length; i < to + columns && i < old_count; i++)
+                cells_[i] = RichCell();
+        }
+    } else if (!rectangular) {
         BlockList<RichCell> cells;
         for (size_t r = 0; r < RowCount(); r++) {
             for (size_t c = 0; c < columns; c++) {
@@ -424,7 +443,7 @@ void RichTable::Canonicalize() {
 
     // Relative widths that sum to exactly 10000.
     constexpr int kTotalWidth = 10000;
-    std::vector<int>& widths = format.column_widths;
+    IntList& widths = format.column_widths;
     int64_t sum = 0;
     for (int w : widths) sum += w;
     if (sum == kTotalWidth || widths.empty()) return;
@@ -487,7 +506,7 @@ void RichTable::InvalidateCell(int, int) {
 }
 
 void RichTable::InvalidateTableLayout() {
-    layout_.Clear();
+    if (rare_) rare_->layout.Clear();
     cached_length_ = -1;
     cached_nested_tables_ = -1;
 }

@@ -2,6 +2,7 @@
 // in a document.
 #pragma once
 
+#include "richtext/model/IntList.h"
 #include "richtext/model/LayoutSlot.h"
 #include "richtext/model/RichTxt.h"
 
@@ -19,7 +20,7 @@ struct RichTableFormat {
     Color frame_color = Color(0, 0, 0);
     int grid_width = 4;
     Color grid_color = Color(0, 0, 0);
-    std::vector<int> column_widths; // relative; 10000 in all in canonical form
+    IntList column_widths; // relative; 10000 in all in canonical form
     int header_rows = 0;
     bool keep_together = false;
     friend bool operator==(const RichTableFormat&, const RichTableFormat&) = default;
@@ -177,7 +178,10 @@ public:
     void ZoomTable(int m, int d, const RichStyles& old_styles, const RichStyles& new_styles);
 
     // Where the table layout keeps its row placements; emptied by every change of the table.
-    const LayoutSlot& GetLayoutSlot() const { return layout_; }
+    const LayoutSlot& GetLayoutSlot() const {
+        if (!rare_) rare_ = Rare();
+        return rare_->layout;
+    }
 
 private:
     // Cell visits a table with overlapping blocks may spend merging its rows one at a time.
@@ -201,20 +205,24 @@ private:
     }
 
     static constexpr CellSpanInfo kLiveSpan{};
-    // What few tables have, in one box absent while the table has neither: the span marks, row
-    // by row and span_columns to a row (one array, as a table of many short rows would otherwise
-    // pay an array's overhead per row; empty when no position is covered), and the distinct cell
-    // formats but the default (place 0), from place 1 on, with an index by their hash (empty
-    // while every cell has the default format).
+    // What few tables have, in one box absent while the table has none of it: the span marks,
+    // row by row and span_columns to a row (one array, as a table of many short rows would
+    // otherwise pay an array's overhead per row; empty when no position is covered), the
+    // distinct cell formats but the default (place 0), from place 1 on, with an index by their
+    // hash (empty while every cell has the default format), and the layout's slot, made when a
+    // layout first asks for it (a document read and never shown keeps none: a table is then a
+    // heap block of 112 bytes, not 128).
     struct Rare {
         std::vector<CellSpanInfo> span_info;
         int span_columns = 0;
         std::vector<RichCellFormat> cell_formats;
         PlaceIndex format_index;
-        bool IsEmpty() const { return span_info.empty() && cell_formats.empty(); }
+        LayoutSlot layout;
+        bool IsEmpty() const {
+            return span_info.empty() && cell_formats.empty() && layout.IsEmpty();
+        }
     };
-    Boxed<Rare> rare_;
-    LayoutSlot layout_;
+    mutable Boxed<Rare> rare_;
     mutable int cached_length_ = -1;
     mutable int cached_nested_tables_ = -1;
 };

@@ -46,44 +46,31 @@ const RichStyle& RichStyles::DefaultStyle() {
 // ---------------------------------------------------------------------------------------------
 // RichTxt::ParaCache and RichTxt::Para
 
-// What an empty paragraph costs, the part list's slot included.
-static_assert(sizeof(RichTxt::Para) <= 48);
-
-RichTxt::ParaCache::LineHeights&
-RichTxt::ParaCache::LineHeights::operator=(const LineHeights& other) {
-    if (this == &other) return *this;
-    resize(other.count_);
-    std::copy(other.Data(), other.Data() + count_, Data());
-    return *this;
-}
-
-void RichTxt::ParaCache::LineHeights::resize(size_t n) {
-    if (n == count_) return;
-    Free();
-    if (n > kInPlace) heap_ = new int[n];
-    count_ = uint32_t(n);
-}
+// What an empty paragraph costs, the part list's slot included: 40 bytes, so that the list of
+// a cell's one paragraph is a heap block of 48 with the C library's overhead.
+static_assert(sizeof(RichTxt::Para) <= 40);
 
 RichTxt::Para::Extras::Extras(const Extras& other)
-    : objects(other.objects),
+    : content(other.content), objects(other.objects),
       numbering(other.numbering ? std::make_unique<RichNumbering>(*other.numbering) : nullptr) {}
 
 RichTxt::Para::Extras::~Extras() = default;
 
 RichTxt::Para::Para(const Para& other)
     : style_id(other.style_id), length(other.length), numbering_level(other.numbering_level),
-      has_label_or_index(other.has_label_or_index), extras_(other.extras_), cache_(other.cache_) {
+      has_label_or_index(other.has_label_or_index), cache_(other.cache_) {
     if (const RichTable* table = other.Table())
         SetTable(std::make_unique<RichTable>(*table));
+    else if (const Extras* extras = other.GetExtras())
+        HoldPointer(new Extras(*extras), Held::kExtras);
     else
         SetContent(other.content());
 }
 
 RichTxt::Para::Para(Para&& other) noexcept
     : style_id(other.style_id), length(other.length), numbering_level(other.numbering_level),
-      has_label_or_index(other.has_label_or_index), extras_(std::move(other.extras_)),
-      cache_(std::move(other.cache_)) {
-    is_table_ = std::exchange(other.is_table_, false);
+      has_label_or_index(other.has_label_or_index), cache_(std::move(other.cache_)) {
+    held_ = std::exchange(other.held_, Held::kContent);
     std::memcpy(content_, other.content_, sizeof content_);
     std::memset(other.content_, 0, sizeof other.content_);
 }
@@ -100,9 +87,8 @@ RichTxt::Para& RichTxt::Para::operator=(Para&& other) noexcept {
     length = other.length;
     numbering_level = other.numbering_level;
     has_label_or_index = other.has_label_or_index;
-    extras_ = std::move(other.extras_);
     cache_ = std::move(other.cache_);
-    is_table_ = std::exchange(other.is_table_, false);
+    held_ = std::exchange(other.held_, Held::kContent);
     std::memcpy(content_, other.content_, sizeof content_);
     std::memset(other.content_, 0, sizeof other.content_);
     return *this;
@@ -113,7 +99,8 @@ RichTxt::Para::~Para() {
 }
 
 std::string_view RichTxt::Para::content() const {
-    if (is_table_) return {};
+    if (held_ == Held::kTable) return {};
+    if (held_ == Held::kExtras) return GetExtras()->content;
     if (content_[0] & 1)
         return {reinterpret_cast<const char*>(content_ + 1), size_t(content_[0] >> 1)};
     const char* heap;
@@ -125,14 +112,13 @@ std::string_view RichTxt::Para::content() const {
 }
 
 void RichTxt::Para::SetContent(std::string_view bytes) {
-    if (is_table_) {
+    if (held_ == Held::kTable)
         delete Table();
-        is_table_ = false;
-    } else if (!(content_[0] & 1)) {
-        char* heap;
-        std::memcpy(&heap, content_, sizeof heap);
-        delete[] heap;
-    }
+    else if (held_ == Held::kExtras)
+        delete GetExtras();
+    else if (!(content_[0] & 1))
+        delete[] static_cast<char*>(HeldPointer());
+    held_ = Held::kContent;
     std::memset(content_, 0, sizeof content_);
     if (bytes.empty()) return;
     if (bytes.size() < sizeof content_) {
@@ -147,28 +133,49 @@ void RichTxt::Para::SetContent(std::string_view bytes) {
     std::memcpy(content_, &heap, sizeof heap);
 }
 
+void* RichTxt::Para::HeldPointer() const {
+    void* pointer;
+    std::memcpy(&pointer, content_, sizeof pointer);
+    return pointer;
+}
+
+void RichTxt::Para::HoldPointer(void* pointer, Held held) {
+    SetContent({});
+    std::memcpy(content_, &pointer, sizeof pointer);
+    held_ = held;
+}
+
 RichTable* RichTxt::Para::Table() const {
-    if (!is_table_) return nullptr;
-    RichTable* table;
-    std::memcpy(&table, content_, sizeof table);
-    return table;
+    return held_ == Held::kTable ? static_cast<RichTable*>(HeldPointer()) : nullptr;
 }
 
 void RichTxt::Para::SetTable(std::unique_ptr<RichTable> table) {
-    SetContent({});
-    RichTable* held = table.release();
-    std::memcpy(content_, &held, sizeof held);
-    is_table_ = true;
+    HoldPointer(table.release(), Held::kTable);
+}
+
+const RichTxt::Para::Extras* RichTxt::Para::GetExtras() const {
+    return held_ == Held::kExtras ? static_cast<const Extras*>(HeldPointer()) : nullptr;
 }
 
 const std::vector<RichObject>& RichTxt::Para::objects() const {
     static const std::vector<RichObject> none;
-    return extras_ ? extras_->objects : none;
+    const Extras* extras = GetExtras();
+    return extras ? extras->objects : none;
+}
+
+const RichNumbering* RichTxt::Para::numbering() const {
+    const Extras* extras = GetExtras();
+    return extras ? extras->numbering.get() : nullptr;
 }
 
 RichTxt::Para::Extras& RichTxt::Para::MakeExtras() {
-    if (!extras_) extras_ = Extras();
-    return *extras_;
+    assert(held_ != Held::kTable);
+    if (held_ != Held::kExtras) {
+        auto extras = std::make_unique<Extras>();
+        extras->content = content();
+        HoldPointer(extras.release(), Held::kExtras);
+    }
+    return *static_cast<Extras*>(HeldPointer());
 }
 
 RichTxt::ParaCache& RichTxt::Para::MakeCache() const {
@@ -255,7 +262,6 @@ void RichTxt::SetPara(int i, const RichParagraph& para, const RichStyles& styles
     if (i < 0) return;
     Grow(i);
     Para& p = parts_[size_t(i)];
-    p.extras_.reset();
     p.cache_.reset();
     std::vector<RichObject> objects;
     p.SetContent(para.Pack(styles.Get(para.format.style_id).format, objects));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "richtext/model/BlockList.h"
+#include "richtext/model/IntList.h"
 #include "richtext/model/PlaceIndex.h"
 #include "richtext/model/RichParagraph.h"
 
@@ -88,43 +89,7 @@ public:
     // marks of the paint context's mark function (error_marks, current when marks_valid).
     struct ParaCache {
         // Line heights, the first two held in place: most paragraphs have one or two lines.
-        class LineHeights {
-        public:
-            LineHeights() = default;
-            LineHeights(const LineHeights& other) { *this = other; }
-            LineHeights& operator=(const LineHeights& other);
-            ~LineHeights() { Free(); }
-
-            size_t size() const { return count_; }
-            bool empty() const { return count_ == 0; }
-            int operator[](size_t k) const { return Data()[k]; }
-            int& operator[](size_t k) { return Data()[k]; }
-            int front() const { return Data()[0]; }
-            int* data() { return Data(); }
-            const int* data() const { return Data(); }
-            // Sets the count; the values are the caller's to fill.
-            void resize(size_t n);
-            friend bool operator==(const LineHeights& a, const std::vector<int>& b) {
-                if (a.size() != b.size()) return false;
-                for (size_t k = 0; k < b.size(); k++)
-                    if (a[k] != b[k]) return false;
-                return true;
-            }
-
-        private:
-            static constexpr size_t kInPlace = 2;
-            int* Data() { return count_ > kInPlace ? heap_ : in_place_; }
-            const int* Data() const { return count_ > kInPlace ? heap_ : in_place_; }
-            void Free() {
-                if (count_ > kInPlace) delete[] heap_;
-                count_ = 0;
-            }
-            uint32_t count_ = 0;
-            union {
-                int in_place_[kInPlace] = {};
-                int* heap_;
-            };
-        };
+        using LineHeights = IntList;
 
         int cached_width = -1;
         int cached_height = 0;
@@ -142,9 +107,10 @@ public:
     // One stored paragraph: packed content against its style. Documents hold hundreds of
     // thousands of these, so a paragraph keeps in place only what every paragraph has (style,
     // length, a short packed content) and holds the rest in boxes that stay empty when unused:
-    // its objects and numbering, and the page flow's cache, made when the paragraph is first
-    // laid out or painted (logically read-only queries, hence mutable). Storing the paragraph
-    // again (SetPara) or changing its style drops the cache.
+    // its objects and numbering (with its content, behind the content's pointer), and the page
+    // flow's cache, made when the paragraph is first laid out or painted (logically read-only
+    // queries, hence mutable). Storing the paragraph again (SetPara) or changing its style drops
+    // the cache.
     class Para {
     public:
         StyleId style_id;
@@ -162,9 +128,7 @@ public:
         std::string_view content() const;
         const std::vector<RichObject>& objects() const;
         // The paragraph's numbering, when numbering_level is not -1 or it restarts numbers.
-        const RichNumbering* numbering() const {
-            return extras_ ? extras_->numbering.get() : nullptr;
-        }
+        const RichNumbering* numbering() const;
 
         // The page flow's cache: null before the first layout; MakeCache makes an empty one.
         const ParaCache* GetCache() const { return cache_.operator->(); }
@@ -175,25 +139,34 @@ public:
 
     private:
         friend class RichTxt;
+        // What few paragraphs have, and the content of a paragraph that has it.
         struct Extras {
+            std::string content;
             std::vector<RichObject> objects;
             std::unique_ptr<RichNumbering> numbering;
             Extras() = default;
             Extras(const Extras& other);
             ~Extras();
         };
-        void SetContent(std::string_view bytes); // drops a table too
+        // What content_ holds.
+        enum class Held : uint8_t { kContent, kTable, kExtras };
+
+        void SetContent(std::string_view bytes); // drops a table and the extras too
+        // The extras, made when absent (the content moving into them).
         Extras& MakeExtras();
+        const Extras* GetExtras() const;
         // The table of a table part, held where a paragraph holds its content.
         RichTable* Table() const;
         void SetTable(std::unique_ptr<RichTable> table);
+        void* HeldPointer() const;
+        void HoldPointer(void* pointer, Held held);
 
-        bool is_table_ = false;
-        // Up to 7 bytes in place, the first byte holding their count times two plus one; a
-        // longer content on the heap behind its 32-bit length, the pointer in place (its low bit
-        // clear). All zero: no content. A table part holds its table's pointer here.
+        Held held_ = Held::kContent;
+        // kContent: up to 7 bytes in place, the first byte holding their count times two plus
+        // one; a longer content on the heap behind its 32-bit length, the pointer in place (its
+        // low bit clear); all zero: no content. kTable: the table's pointer. kExtras: the
+        // pointer to the extras, which hold the content.
         alignas(8) unsigned char content_[8] = {};
-        Boxed<Extras> extras_;
         mutable Boxed<ParaCache> cache_;
     };
 

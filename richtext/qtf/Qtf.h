@@ -7,6 +7,7 @@
 
 #include "richtext/model/RichText.h"
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -33,3 +34,25 @@ RichText ReadQtfDocument(std::string_view text, bool use_system_colors = false,
 // std::nullopt when the whole text was read.
 RichText ReadQtfDocument(std::string_view text, std::optional<QtfError>& error,
                          bool use_system_colors = false, uint8_t access_key = 0);
+
+// The same for a text that ends at its first zero byte, read in place: a text in a view is
+// copied first to give it one.
+RichText ReadQtfZeroTerminated(const char* text, std::optional<QtfError>& error,
+                               bool use_system_colors = false, uint8_t access_key = 0);
+
+// A std::string has its zero byte already: read in place, without the copy (a whole byte an
+// input byte at the peak).
+template <class S>
+requires std::same_as<S, std::string> RichText ReadQtfDocument(const S& text,
+                                                               std::optional<QtfError>& error,
+                                                               bool use_system_colors = false,
+                                                               uint8_t access_key = 0) {
+    return ReadQtfZeroTerminated(text.c_str(), error, use_system_colors, access_key);
+}
+template <class S>
+requires std::same_as<S, std::string> RichText ReadQtfDocument(const S& text,
+                                                               bool use_system_colors = false,
+                                                               uint8_t access_key = 0) {
+    std::optional<QtfError> error;
+    return ReadQtfZeroTerminated(text.c_str(), error, use_system_colors, access_key);
+}

@@ -153,9 +153,14 @@ RichText ReadQtfDocument(std::string_view text, std::optional<QtfError>& error,
                          bool use_system_colors, uint8_t access_key) {
     // The reader relies on the terminating zero; the text ends at its first zero byte, so
     // whatever follows one (a block of zeros, say) is not copied.
-    std::string buffer(text.substr(0, text.find('\0')));
+    const std::string buffer(text.substr(0, text.find('\0')));
+    return ReadQtfZeroTerminated(buffer.c_str(), error, use_system_colors, access_key);
+}
+
+RichText ReadQtfZeroTerminated(const char* text, std::optional<QtfError>& error,
+                               bool use_system_colors, uint8_t access_key) {
     RichQtfParser parser(use_system_colors, access_key);
-    parser.Parse(buffer.c_str());
+    parser.Parse(text);
     error = std::move(parser.error);
     return std::move(parser.target);
 }

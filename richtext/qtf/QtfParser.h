@@ -148,6 +148,9 @@ private:
     StyleNumbers style_numbers_;
     std::vector<QtfTableBuilder> open_tables_;
     bool old_table_mode_ = false;
+    // Cells the grids of the old-form tables read so far hold beyond the cells their text
+    // writes (limited by limits::kOldTableGridExtra).
+    int64_t old_grid_extra_cells_ = 0;
 
     // Per name, the places in the style table of the styles bearing it, so that "s" with a name
     // finds the first such style without scanning the table (a text that defines many styles

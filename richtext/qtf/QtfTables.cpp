@@ -268,10 +268,14 @@ void RichQtfParser::FinishOldTable() {
     std::sort(bounds.begin(), bounds.end());
     bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
     bounds.push_back(10000);
-    const int64_t grid_cells = int64_t(rows) * int64_t(bounds.size() - 1);
-    if (grid_cells >
-        std::max(limits::kMinOldTableGrid, limits::kOldTableGridPerCell * cells_written))
+    // Cells of a row may share a boundary (a width of 1 beside one of 100 000), so the grid may
+    // even hold fewer cells than the text writes.
+    const int64_t extra_cells =
+        std::max<int64_t>(0, int64_t(rows) * int64_t(bounds.size() - 1) - cells_written);
+    if (old_grid_extra_cells_ + extra_cells >
+        limits::kOldTableGridExtra + (term_ - text_) / limits::kOldTableGridBytesPerExtraCell)
         Error("Table too large");
+    old_grid_extra_cells_ += extra_cells;
 
     RichTable grid;
     RichTableFormat format = old.format;

@@ -126,6 +126,15 @@ TEST(PathologicalReading, LimitsAndClaims) {
     const RichText grid = ReadQtfDocument(Input("old-table-grid").make(300));
     ASSERT_TRUE(grid.IsTable(0));
     EXPECT_EQ(grid.GetTable(0).GetRowCount(), 24);
+    // The allowance is the whole text's: a few such tables are read, a hundred in a row are
+    // refused once their grids together outgrow it, those before kept.
+    EXPECT_EQ(error("old-table-grids"), "Table too large");
+    const RichText few = ReadQtfDocument(Input("old-table-grids").make(3));
+    ASSERT_EQ(few.GetPartCount(), 4); // three tables, then the last paragraph
+    EXPECT_EQ(few.GetTable(2).GetRowCount(), 24);
+    const RichText many = ReadQtfDocument(Input("old-table-grids").make(100));
+    EXPECT_GT(many.GetTableCount(), 3);
+    EXPECT_LT(many.GetTableCount(), 100);
     // Overlapping blocks: a small table is merged a row at a time, a large one in one pass; here
     // both leave the same two rows.
     for (int n : {100, 10000}) {

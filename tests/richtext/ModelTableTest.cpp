@@ -59,7 +59,7 @@ std::string Shape(const RichTable& t) {
 }
 
 std::vector<int> Widths(const RichTable& t) {
-    return t.format.column_widths;
+    return {t.format.column_widths.begin(), t.format.column_widths.end()};
 }
 
 } // namespace
@@ -491,4 +491,57 @@ TEST(RichTable, CellFormatsAreSharedPerTable) {
     EXPECT_EQ(t.GetCellFormat(1, 2), half_default);
     EXPECT_EQ(t.GetCellFormat(1, 1), covered);
     EXPECT_EQ(copy.GetCellFormat(0, 0), red); // the copy keeps its own
+}
+
+// Column widths (and line heights) keep up to two ints in place and more on the heap: every
+// step of a random walk of appends, fills, resizes, clears, copies and moves agrees with a
+// vector, across both forms.
+TEST(RichTable, ColumnWidthListAgreesWithAVector) {
+    std::mt19937 random(7);
+    IntList list;
+    std::vector<int> expected;
+    for (int step = 0; step < 4000; step++) {
+        const int value = int(random() % 20000) - 10000;
+        switch (random() % 8) {
+        case 0:
+            list.clear(), expected.clear();
+            break;
+        case 1: {
+            const size_t n = random() % 6;
+            list.assign(n, value), expected.assign(n, value);
+            break;
+        }
+        case 2: {
+            IntList copy = list;
+            list = std::move(copy);
+            EXPECT_TRUE(copy.empty());
+            break;
+        }
+        case 3: {
+            IntList copy;
+            copy = list;
+            IntList moved(std::move(copy));
+            list = moved;
+            break;
+        }
+        case 4: {
+            const size_t n = random() % 8;
+            list.resize(n), expected.resize(n);
+            break;
+        }
+        default:
+            list.push_back(value), expected.push_back(value);
+        }
+        ASSERT_EQ(list.size(), expected.size()) << step;
+        ASSERT_TRUE(list == expected) << step;
+        if (!expected.empty()) {
+            ASSERT_EQ(list.back(), expected.back());
+        }
+    }
+    list = {1, 2, 3};
+    EXPECT_TRUE(list == (IntList{1, 2, 3}));
+    EXPECT_FALSE(list == (IntList{1, 2}));
+    int sum = 0;
+    for (int w : list) sum += w;
+    EXPECT_EQ(sum, 6);
 }

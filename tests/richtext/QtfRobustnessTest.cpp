@@ -190,3 +190,17 @@ TEST(QtfRobustness, HugeNumbersStayInRange) {
 }
 
 } // namespace
+
+// A std::string is read in place, a view through a copy: both end at the first zero byte and
+// give the same document and error.
+TEST(QtfRobustness, StringsReadInPlaceAsViews) {
+    for (const std::string& text :
+         {std::string("[* Bold&]{{1:1 a|b}}"), std::string("[* Bold\0more]", 13),
+          std::string("[* unclosed"), std::string("\0[* x]", 6), std::string()}) {
+        std::optional<QtfError> in_place, copied;
+        const RichText a = ReadQtfDocument(text, in_place);
+        const RichText b = ReadQtfDocument(std::string_view(text), copied);
+        EXPECT_EQ(DumpRichTextJson(a), DumpRichTextJson(b)) << text;
+        EXPECT_EQ(in_place, copied) << text;
+    }
+}

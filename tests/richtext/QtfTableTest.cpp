@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using qtf_test::Parts;
@@ -232,6 +234,19 @@ TEST(QtfTable, DumpInPiecesIsTheWholeDumpAndStopsWhenRefused) {
     int calls = 0;
     EXPECT_FALSE(DumpRichTextJson(text, [&](std::string_view) { return ++calls < 2; }));
     EXPECT_EQ(calls, 2);
+
+    // One paragraph of thousands of objects comes in pieces too, cut between its runs.
+    std::string objects;
+    for (int i = 0; i < 3000; i++) objects += "@@image:100&100";
+    const RichText one_paragraph = ReadQtfDocument(objects);
+    size_t largest = 0, count = 0;
+    EXPECT_TRUE(DumpRichTextJson(one_paragraph, [&](std::string_view s) {
+        largest = std::max(largest, s.size());
+        count++;
+        return true;
+    }));
+    EXPECT_GT(count, 10u);
+    EXPECT_LT(largest, 2u * 64 * 1024);
 }
 
 } // namespace
