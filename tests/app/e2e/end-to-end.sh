@@ -103,15 +103,18 @@ find_colour() { # colour left top width height
     echo "$(($2 + ${row//+/} - 1)) $(($3 + by - 1))"
 }
 # The centre of an image of app/images/ on the tool bar, in window coordinates.
+# The search always names a best place; only a close match counts (a button drawn matches to
+# about 0.001), as a bar not yet painted or laid out at the window's final size matches nothing.
 find_tool_button() { # png
     geometry "$main"
     import -window root -crop "700x70+$X+$Y" +repage "$scratch/bar.png"
-    local bg at
+    local bg result at error
     bg=$(convert "$scratch/bar.png" -format '%[pixel:p{690,45}]' info:)
     convert "$1" -background "$bg" -flatten "$scratch/button.png"
-    at=$(compare -metric RMSE -subimage-search "$scratch/bar.png" "$scratch/button.png" null: 2>&1 |
-        sed -n 's/.*@ \([0-9]*\),\([0-9]*\).*/\1 \2/p')
-    [ -n "$at" ] || return 1
+    result=$(compare -metric RMSE -subimage-search "$scratch/bar.png" "$scratch/button.png" null: 2>&1)
+    at=$(sed -n 's/.*@ \([0-9]*\),\([0-9]*\).*/\1 \2/p' <<<"$result")
+    error=$(sed -n 's/.*(\([0-9.e+-]*\)).*/\1/p' <<<"$result")
+    [ -n "$at" ] && [ -n "$error" ] && awk -v e="$error" 'BEGIN { exit !(e < 0.05) }' || return 1
     read -r bx by <<<"$at"
     echo "$((bx + 8)) $((by + 8))"
 }
@@ -185,7 +188,8 @@ expect "nothing is left beside the executable (2)" leaves_nothing
 # --- Runs 3 to 5: the Exit tool button, the close box, Esc -------------------------------------------
 echo "# the Exit tool button"
 expect "the front page shows (3)" start_past_splash
-if button=$(find_tool_button "$here/../../../app/images/exit.png"); then
+exit_button_found() { button=$(find_tool_button "$here/../../../app/images/exit.png"); }
+if wait_until 10 exit_button_found; then
     read -r bx by <<<"$button"
     click_at "$bx" "$by"
 else
