@@ -4,8 +4,15 @@
 
 #include <QFile>
 #include <QPageLayout>
+#include <QPaintEngine>
 #include <QPrinter>
 #include <QString>
+
+#include <cstring>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -34,15 +41,74 @@ std::string StartFailure(QPrinter& printer) {
         QString(t_("the printer %1 could not start the document")).arg(printer.printerName()));
 }
 
+// Whether the printer writes a PDF file of its own (not a print queue, nor a preview that only
+// records the pages).
+bool WritesPdfFile(QPrinter& printer) {
+    if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty())
+        return false;
+    QPaintEngine* engine = printer.paintEngine();
+    return engine && engine->type() == QPaintEngine::Pdf;
+}
+
+// The printer's PDF engine keeps the reasons of failed writes to itself, and a write that fails
+// as it closes the file is not even a failure to it. A complete file ends with the offset of its
+// cross-reference table ("startxref", the offset, "%%EOF"), and that table is at that offset only
+// when every byte before it reached the file.
+bool IsCompletePdf(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool complete = false;
+    struct stat st;
+    char tail[256] = {}, at[4] = {};
+    if (fstat(fd, &st) == 0 && st.st_size > 0) {
+        off_t start = st.st_size > off_t(sizeof tail) ? st.st_size - off_t(sizeof tail) : 0;
+        ssize_t n = pread(fd, tail, size_t(st.st_size - start), start);
+        std::string_view end(tail, n > 0 ? size_t(n) : 0);
+        while (!end.empty() && (end.back() == '\n' || end.back() == '\r' || end.back() == ' '))
+            end.remove_suffix(1);
+        size_t key = end.rfind("startxref");
+        if (end.size() >= 5 && end.substr(end.size() - 5) == "%%EOF" &&
+            key != std::string_view::npos) {
+            int64_t offset = -1;
+            for (size_t i = key + 9; i < end.size(); ++i) {
+                char c = end[i];
+                if (c >= '0' && c <= '9') {
+                    offset = (offset < 0 ? 0 : offset) * 10 + (c - '0');
+                    if (offset > st.st_size) break;
+                } else if (offset >= 0 || (c != '\n' && c != '\r' && c != ' ')) {
+                    break;
+                }
+            }
+            // The classic table ("xref"), or a cross-reference stream ("N 0 obj").
+            if (offset >= 0 && offset < st.st_size && pread(fd, at, 4, off_t(offset)) == 4)
+                complete = std::memcmp(at, "xref", 4) == 0 || (at[0] >= '0' && at[0] <= '9');
+        }
+    }
+    close(fd);
+    return complete;
+}
+
 } // namespace
 
 namespace print_internal {
 
 PrinterPainter::PrinterPainter(QPrinter& printer, const std::string& name) : printer(printer) {
     printer.setDocName(QString::fromStdString(name));
+    if (WritesPdfFile(printer)) {
+        destination = printer.outputFileName();
+        if (auto error = output.Open(destination.toStdString())) {
+            Fail(*error);
+            return;
+        }
+        printer.setOutputFileName(QString::fromStdString(output.TempPath()));
+    }
     started = painter.begin(&printer);
     if (!started) {
-        Fail(StartFailure(printer));
+        if (output.IsOpen())
+            FailWriting(output.Message(0));
+        else
+            Fail(StartFailure(printer));
+        Finish();
         return;
     }
     // Dots to device pixels, per axis; the printer's origin is the printable area's corner.
@@ -61,14 +127,29 @@ void PrinterPainter::Fail(std::string what) {
     failure = std::move(what);
 }
 
+void PrinterPainter::FailWriting(std::string otherwise) {
+    int reason = output.IsOpen() ? output.ProbeWriteError() : 0;
+    Fail(reason != 0 ? output.Message(reason) : std::move(otherwise));
+}
+
 void PrinterPainter::Finish() {
     if (finished) return;
     finished = true;
-    if (!started) return;
-    if (error)
-        printer.abort();
-    else if (!painter.end())
-        Fail(t_("the printer could not finish the document"));
+    if (started) {
+        if (error) {
+            printer.abort();
+            // The PDF engine has no abort: its file is ended, and removed below.
+            if (output.IsOpen() && painter.isActive()) painter.end();
+        } else if (!painter.end()) {
+            FailWriting(t_("the printer could not finish the document"));
+        }
+    }
+    if (!output.IsOpen()) return;
+    if (!error && !IsCompletePdf(output.TempPath())) FailWriting(output.Message(0));
+    if (!error)
+        if (auto failure = output.Commit()) Fail(*failure);
+    output.Discard();
+    printer.setOutputFileName(destination);
 }
 
 } // namespace print_internal
@@ -93,7 +174,8 @@ void PrintDraw::StartPage() {
     if (error || finished) return;
     if (pages_started_ > 0) {
         if (!printer.newPage()) {
-            Fail(Text(QString(t_("the printer could not start sheet %1")).arg(pages_started_ + 1)));
+            FailWriting(
+                Text(QString(t_("the printer could not start sheet %1")).arg(pages_started_ + 1)));
             return;
         }
     }

@@ -9,15 +9,18 @@
 
 #include "draw/PainterDraw.h"
 #include "richtext/layout/PageTypes.h"
+#include "viewer/OutputFile.h"
 
 #include <QPainter>
+#include <QString>
 #include <string>
 
 class QPrinter;
 
 namespace print_internal {
 // Holds the painter so that it is begun before the PainterDraw base is built on it, and ended
-// (or the document aborted, after an error) only once that base is gone.
+// (or the document aborted, after an error) only once that base is gone. A PDF file is printed
+// into a temporary file beside it, put in place only once the document is complete.
 struct PrinterPainter {
     PrinterPainter(QPrinter& printer, const std::string& name);
     ~PrinterPainter();
@@ -27,7 +30,12 @@ struct PrinterPainter {
     void Fail(std::string what);
     // Ends the document, or aborts it after an error; only the first call does anything.
     void Finish();
+    // Fails with the reason a write to the PDF file fails, or with `otherwise` when there is no
+    // file or none is found.
+    void FailWriting(std::string otherwise);
     QPrinter& printer;
+    OutputFile output;   // open while a PDF file is printed
+    QString destination; // the printer's file name, given back at the end
     QPainter painter;
     bool started = false;
     bool finished = false;

@@ -5,6 +5,7 @@
 // Reading runs nothing and opens nothing but the one regular file named (or standard input for
 // "-"). Exit codes: 0 success, 1 bad usage or an input/output that cannot be used, 2 the document
 // was read with a reader error and --strict was given.
+#include "app/qtf/Output.h"
 #include "app/qtf/Search.h"
 #include "draw/Draw.h"
 #include "richtext/layout/PageFlow.h"
@@ -12,6 +13,7 @@
 #include "richtext/model/Utf8.h"
 #include "richtext/qtf/Qtf.h"
 #include "topics/TopicStore.h"
+#include "viewer/OutputFile.h"
 #include "viewer/PrintJob.h"
 
 #include <QGuiApplication>
@@ -161,7 +163,8 @@ std::optional<std::string> ReadInput(const std::string& name, std::string& data)
             if (data.size() + n > kMaxInputBytes) return "standard input is larger than 64 MiB";
             data.append(buffer, n);
         }
-        if (std::ferror(stdin)) return "cannot read standard input";
+        if (std::ferror(stdin))
+            return std::string("cannot read standard input: ") + std::strerror(errno);
         return std::nullopt;
     }
     namespace fs = std::filesystem;
@@ -181,35 +184,6 @@ std::optional<std::string> ReadInput(const std::string& name, std::string& data)
     if (in.bad()) return "cannot read " + name;
     data.resize(size_t(in.gcount())); // the file may have shrunk since it was measured
     return std::nullopt;
-}
-
-// A writer of output pieces: false once a piece could not be written.
-using OutputWriter = std::function<bool(std::string_view)>;
-
-// Writes what `produce` hands its writer to the file `path`, or to standard output when there is
-// none or it is "-", a piece at a time; the error message, with the system's reason, when that
-// fails (the producer is told by its writer answering false, and should stop).
-std::optional<std::string> WriteOutput(const std::optional<std::string>& path,
-                                       const std::function<void(const OutputWriter&)>& produce) {
-    const bool to_stdout = !path || *path == "-";
-    const std::string name = to_stdout ? std::string("standard output") : *path;
-    std::FILE* out = to_stdout ? stdout : std::fopen(path->c_str(), "wb");
-    if (!out) return "cannot write " + name + ": " + std::strerror(errno);
-    int error = 0;
-    produce([&](std::string_view piece) {
-        if (error == 0 && std::fwrite(piece.data(), 1, piece.size(), out) != piece.size())
-            error = errno != 0 ? errno : EIO;
-        return error == 0;
-    });
-    const int closed = to_stdout ? std::fflush(stdout) : std::fclose(out);
-    if (closed != 0 && error == 0) error = errno != 0 ? errno : EIO;
-    if (error != 0) return "cannot write " + name + ": " + std::strerror(error);
-    return std::nullopt;
-}
-
-std::optional<std::string> WriteOutput(const std::optional<std::string>& path,
-                                       const std::string& data) {
-    return WriteOutput(path, [&](const OutputWriter& write) { write(data); });
 }
 
 // The document's plain text as UTF-8, written a paragraph at a time through chunks of 64 KiB.
@@ -287,11 +261,13 @@ int RenderPdf(const RichText& text, const Options& o) {
 }
 
 int ListTopicsCommand() {
+    std::string lines;
     for (const TopicListing& t : ListTopics()) {
         TopicPage page = FindTopicPage("topic://" + t.package + "/" + t.group + "/" + t.topic);
-        std::printf("%s\t%s\t%d\t%zu\n", page.link.c_str(), t.entry.title.c_str(), t.entry.length,
-                    page.text.size());
+        lines += page.link + "\t" + t.entry.title + "\t" + std::to_string(t.entry.length) + "\t" +
+                 std::to_string(page.text.size()) + "\n";
     }
+    if (auto error = WriteOutput(std::nullopt, lines)) return Fail(*error);
     return 0;
 }
 
@@ -320,7 +296,7 @@ int Run(int argc, char** argv) {
     Options o;
     if (auto error = ParseOptions(argc, argv, o)) return Usage(*error);
     if (o.help) {
-        std::fputs(kUsage, stdout);
+        if (auto error = WriteOutput(std::nullopt, kUsage)) return Fail(*error);
         return 0;
     }
     if (o.command.empty()) return Usage("no command given");
@@ -340,6 +316,8 @@ int Run(int argc, char** argv) {
             return Usage("search takes no options");
         std::vector<SearchDocument> documents;
         if (o.args.size() == 1) documents = CompiledInDocuments();
+        for (size_t i = 1; i < o.args.size(); ++i)
+            if (auto error = CheckOutputIsNotInput(o.args[i], std::nullopt)) return Fail(*error);
         for (size_t i = 1; i < o.args.size(); ++i) {
             std::string data;
             if (auto error = ReadInput(o.args[i], data)) return Fail(*error);
@@ -358,6 +336,7 @@ int Run(int argc, char** argv) {
     if ((c == "png" || c == "pdf") && (!o.output || *o.output == "-"))
         return Usage(c + " needs an output file: -o OUT." + c);
 
+    if (auto error = CheckOutputIsNotInput(o.args[0], o.output)) return Fail(*error);
     std::string data;
     if (auto error = ReadInput(o.args[0], data)) return Fail(*error);
     std::optional<QtfError> reader_error;
@@ -388,6 +367,8 @@ int Run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    GuardStandardStreams();
+    RemoveOutputFilesOnSignals();
     // Qt's own chatter (platform notes, missing runtime folders) is not ours to report.
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
         if (type == QtCriticalMsg || type == QtFatalMsg)

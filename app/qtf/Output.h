@@ -1,0 +1,33 @@
+// Where qtf's output goes: a file replaced whole or not at all (OutputFile: a temporary file
+// beside it, renamed into place once complete), or standard output. Every write is checked, and
+// a failure is reported with the system's reason ("cannot write out.txt: No space left on
+// device", "cannot write standard output: Bad file descriptor").
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// A writer of output pieces: false once a piece could not be written.
+using OutputWriter = std::function<bool(std::string_view)>;
+
+// Writes what `produce` hands its writer to the file `path`, or to standard output when there is
+// none or it is "-"; the error message when that fails (the producer is told by its writer
+// answering false, and should stop). A file is left as it was on failure.
+std::optional<std::string> WriteOutput(const std::optional<std::string>& path,
+                                       const std::function<void(const OutputWriter&)>& produce);
+std::optional<std::string> WriteOutput(const std::optional<std::string>& path,
+                                       std::string_view data);
+
+// The error message when the output (`output`, or standard output when there is none or it is
+// "-") is the same regular file as the input `input` (a path, or "-" for standard input): the
+// same device and inode, so that another name of the file, a hard link or a symbolic link to it
+// counts as well.
+std::optional<std::string> CheckOutputIsNotInput(const std::string& input,
+                                                 const std::optional<std::string>& output);
+
+// Standard input, output or error that the process was started without (closed) is replaced by
+// /dev/null opened the wrong way round, so that reading or writing it fails with "Bad file
+// descriptor" as it would have, and no file opened later takes its number (and its output).
+void GuardStandardStreams();
