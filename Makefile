@@ -19,7 +19,7 @@ build: setup $(BUILD)/CMakeCache.txt
 
 run: setup
 	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DVELLUMORA_BENCH=OFF $(CMAKE_FLAGS)
-	cmake --build build-release -j $(JOBS) --target vellumora
+	cmake --build build-release -j $(JOBS) --target vellumora qtf
 	scripts/run-viewer build-release/app/vellumora
 
 test: build

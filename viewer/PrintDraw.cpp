@@ -51,9 +51,9 @@ bool WritesPdfFile(QPrinter& printer) {
 }
 
 // The printer's PDF engine keeps the reasons of failed writes to itself, and a write that fails
-// as it closes the file is not even a failure to it. A complete file ends with the offset of its
-// cross-reference table ("startxref", the offset, "%%EOF"), and that table is at that offset only
-// when every byte before it reached the file.
+// as it closes the file is not even a failure to it. A complete file ends as the engine ends it,
+// with the offset of its cross-reference table ("startxref", the offset, "%%EOF" and a line
+// break), and that table is at that offset only when every byte before it reached the file.
 bool IsCompletePdf(const std::string& path) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -64,10 +64,11 @@ bool IsCompletePdf(const std::string& path) {
         off_t start = st.st_size > off_t(sizeof tail) ? st.st_size - off_t(sizeof tail) : 0;
         ssize_t n = pread(fd, tail, size_t(st.st_size - start), start);
         std::string_view end(tail, n > 0 ? size_t(n) : 0);
-        while (!end.empty() && (end.back() == '\n' || end.back() == '\r' || end.back() == ' '))
-            end.remove_suffix(1);
+        const bool line_break = !end.empty() && end.back() == '\n';
+        if (line_break) end.remove_suffix(1);
+        if (!end.empty() && end.back() == '\r') end.remove_suffix(1);
         size_t key = end.rfind("startxref");
-        if (end.size() >= 5 && end.substr(end.size() - 5) == "%%EOF" &&
+        if (line_break && end.size() >= 5 && end.substr(end.size() - 5) == "%%EOF" &&
             key != std::string_view::npos) {
             int64_t offset = -1;
             for (size_t i = key + 9; i < end.size(); ++i) {

@@ -14,12 +14,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -71,6 +80,79 @@ std::string ReadFile(const std::string& path) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// How a child qtf is started by RunChild: its standard streams and limits.
+struct ChildSetup {
+    std::string input = "/dev/null"; // standard input
+    std::string output;              // standard output, appended to; empty: captured
+    bool close_output = false;       // standard output closed
+    long file_size_limit = -1;       // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored
+    std::string tmpdir;              // TMPDIR, when not empty
+};
+
+// Runs qtf with the streams and limits QProcess cannot give it. The child's standard error is
+// captured through a file in `scratch`; so is its standard output unless the setup names one.
+// Returns at once with the child's pid in `pid` when `wait` is false (code and output then
+// empty).
+Result RunChild(const std::vector<std::string>& args, const ChildSetup& setup,
+                const std::string& scratch, bool wait = true, pid_t* pid = nullptr) {
+    const std::string err_file = scratch + "/child.err", out_file = scratch + "/child.out";
+    std::remove(err_file.c_str());
+    std::remove(out_file.c_str());
+    const std::string out = setup.output.empty() ? out_file : setup.output;
+    const std::string tmpdir = "TMPDIR=" + setup.tmpdir;
+    std::vector<std::string> strings = {QTF_BINARY};
+    strings.insert(strings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : strings) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        // Only calls that are safe between fork and exec.
+        int in = open(setup.input.c_str(), O_RDONLY);
+        int o = open(out.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
+        int e = open(err_file.c_str(), O_WRONLY | O_TRUNC | O_CREAT, 0644);
+        if (in < 0 || o < 0 || e < 0) _exit(120);
+        dup2(in, 0);
+        dup2(o, 1);
+        dup2(e, 2);
+        if (setup.close_output) close(1);
+        if (setup.file_size_limit >= 0) {
+            rlimit limit = {rlim_t(setup.file_size_limit), rlim_t(setup.file_size_limit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            signal(SIGXFSZ, SIG_IGN);
+        }
+        if (!setup.tmpdir.empty()) putenv(const_cast<char*>(tmpdir.c_str()));
+        execv(argv[0], argv.data());
+        _exit(121);
+    }
+    Result r;
+    if (child < 0) return r;
+    if (pid) *pid = child;
+    if (!wait) return r;
+    int status = 0;
+    waitpid(child, &status, 0);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.err = ReadFile(err_file);
+    if (setup.output.empty()) r.out = ReadFile(out_file);
+    return r;
+}
+
+// The first line of a child's standard error (a sanitizer build may add its report after it).
+std::string FirstLine(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}
+
+// The names in a folder, sorted, hidden ones included (but for RunChild's own files).
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::string name = entry.path().filename().string();
+        if (name != "child.err" && name != "child.out") names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::string Utf8(const std::u16string& text) {
@@ -480,4 +562,221 @@ TEST_F(QtfToolTest, PdfPrintsEveryKeptHeadingOnce) {
         for (std::string w; words >> w;) printed.push_back(w);
         EXPECT_EQ(printed, expected) << "space after " << space_after;
     }
+}
+
+// An output that is the input, under any of its names, is refused before anything is written:
+// exit 1, the reason, the input as it was.
+TEST_F(QtfToolTest, AnOutputThatIsTheInputIsRefused) {
+    const std::string input = Path("in.qtf"), original = ReadFile(kFixtures + "simple.qtf");
+    std::ofstream(input, std::ios::binary) << original;
+    ASSERT_EQ(link(input.c_str(), Path("hard.qtf").c_str()), 0);
+    ASSERT_EQ(symlink(input.c_str(), Path("soft.qtf").c_str()), 0);
+    const std::string folder = dir_.path().toStdString();
+    const std::string relative =
+        std::filesystem::relative(input, std::filesystem::current_path()).string();
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string stdin_file, stdout_file; // empty: /dev/null, captured
+        std::string error;
+    };
+    const Case cases[] = {
+        {"same path",
+         {"text", input, "-o", input},
+         {},
+         {},
+         "cannot write " + input + ": it is the input file " + input},
+        {"./path",
+         {"dump", input, "-o", folder + "/./in.qtf"},
+         {},
+         {},
+         "cannot write " + folder + "/./in.qtf: it is the input file " + input},
+        {"relative path",
+         {"text", relative, "-o", input},
+         {},
+         {},
+         "cannot write " + input + ": it is the input file " + relative},
+        {"hard link",
+         {"png", input, "-o", Path("hard.qtf")},
+         {},
+         {},
+         "cannot write " + Path("hard.qtf") + ": it is the input file " + input},
+        {"symbolic link to the input",
+         {"pdf", input, "-o", Path("soft.qtf")},
+         {},
+         {},
+         "cannot write " + Path("soft.qtf") + ": it is the input file " + input},
+        {"input through a symbolic link",
+         {"text", Path("soft.qtf"), "-o", input},
+         {},
+         {},
+         "cannot write " + input + ": it is the input file " + Path("soft.qtf")},
+        {"standard input",
+         {"text", "-", "-o", input},
+         input,
+         {},
+         "cannot write " + input + ": it is the input file (standard input)"},
+        {"standard output",
+         {"dump", input},
+         {},
+         input,
+         "cannot write standard output: it is the input file " + input},
+        {"both standard",
+         {"text", "-", "-o", "-"},
+         input,
+         Path("hard.qtf"),
+         "cannot write standard output: it is the input file (standard input)"},
+        {"a searched file",
+         {"search", "plain", kFixtures + "search.qtf", input},
+         {},
+         input,
+         "cannot write standard output: it is the input file " + input},
+    };
+    for (const Case& c : cases) {
+        ChildSetup setup;
+        if (!c.stdin_file.empty()) setup.input = c.stdin_file;
+        setup.output = c.stdout_file;
+        Result r = RunChild(c.args, setup, folder);
+        EXPECT_EQ(r.code, 1) << c.name;
+        EXPECT_EQ(FirstLine(r.err), "qtf: " + c.error) << c.name;
+        EXPECT_EQ(ReadFile(input), original) << c.name;
+    }
+    EXPECT_EQ(Names(folder), (std::vector<std::string>{"hard.qtf", "in.qtf", "soft.qtf"}));
+
+    // Another file, or a terminal or pipe that is both standard input and output, is no conflict.
+    ChildSetup from_input;
+    from_input.input = input;
+    Result other = RunChild({"text", "-", "-o", Path("copy.txt")}, from_input, folder);
+    EXPECT_EQ(other.code, 0) << other.err;
+    EXPECT_EQ(ReadFile(Path("copy.txt")), "Bold and plain\r\nSecond line");
+    Result piped = Qtf({"text", "-"}, original);
+    EXPECT_EQ(piped.code, 0) << piped.err;
+    EXPECT_EQ(piped.out, "Bold and plain\r\nSecond line");
+}
+
+// Every command that writes says why writing failed, to a file or to standard output, and ends
+// with 1: a full device, a closed standard output.
+TEST_F(QtfToolTest, WriteFailuresGiveTheSystemsReason) {
+    const std::string simple = kFixtures + "simple.qtf", folder = dir_.path().toStdString();
+    const std::string full = std::strerror(ENOSPC), closed = std::strerror(EBADF);
+    for (const char* command : {"text", "dump", "png", "pdf"}) {
+        Result r = RunChild({command, simple, "-o", "/dev/full"}, {}, folder);
+        EXPECT_EQ(r.code, 1) << command;
+        EXPECT_EQ(FirstLine(r.err), "qtf: cannot write /dev/full: " + full) << command;
+        EXPECT_EQ(r.out, "") << command;
+    }
+    const std::vector<std::vector<std::string>> to_stdout = {
+        {"text", simple},
+        {"dump", simple},
+        {"text", simple, "-o", "-"},
+        {"topics"},
+        {"topic", "topic://vellumora/app/help$en-us"},
+        {"search", "print"},
+        {"--help"},
+    };
+    for (const auto& args : to_stdout) {
+        ChildSetup to_full;
+        to_full.output = "/dev/full";
+        ChildSetup to_closed;
+        to_closed.close_output = true;
+        for (const auto& [setup, reason] :
+             {std::pair{to_full, full}, std::pair{to_closed, closed}}) {
+            Result r = RunChild(args, setup, folder);
+            EXPECT_EQ(r.code, 1) << args[0] << " " << reason;
+            EXPECT_EQ(FirstLine(r.err), "qtf: cannot write standard output: " + reason) << args[0];
+        }
+    }
+    // With standard output closed, a file opened later does not take its place.
+    ChildSetup to_closed;
+    to_closed.close_output = true;
+    Result r = RunChild({"text", simple, "-o", Path("out.txt")}, to_closed, folder);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ReadFile(Path("out.txt")), "Bold and plain\r\nSecond line");
+}
+
+// A write that fails halfway (the file size limit) leaves the older output as it was and no
+// temporary file, and says why; a PDF whose last bytes could not be written is a failure too.
+TEST_F(QtfToolTest, AFailedWriteKeepsTheOlderOutput) {
+    const std::string input = Path("help.qtf"), folder = dir_.path().toStdString();
+    std::ofstream(input, std::ios::binary)
+        << FindTopicPage("topic://vellumora/app/help$en-us").text;
+    const std::string older = "the older output\n";
+    const std::string too_large = "File too large";
+    for (const char* command : {"text", "dump", "png", "pdf"}) {
+        const std::string out = Path("out");
+        ASSERT_EQ(Qtf({command, input, "-o", out}).code, 0);
+        const long size = long(ReadFile(out).size());
+        ASSERT_GT(size, 16384) << command;
+        // Halfway, and (for the PDF) all but the last byte, the end of its trailer.
+        std::vector<long> limits = {8192};
+        if (std::string(command) == "pdf") limits.push_back(size - 1);
+        for (long limit : limits) {
+            std::ofstream(out, std::ios::binary) << older;
+            ChildSetup setup;
+            setup.file_size_limit = limit;
+            Result r = RunChild({command, input, "-o", out}, setup, folder);
+            EXPECT_EQ(r.code, 1) << command << " " << limit;
+            EXPECT_EQ(FirstLine(r.err), "qtf: cannot write " + out + ": " + too_large)
+                << command << " " << limit;
+            EXPECT_EQ(ReadFile(out), older) << command << " " << limit;
+            EXPECT_EQ(Names(folder), (std::vector<std::string>{"help.qtf", "out"}))
+                << command << " " << limit;
+        }
+        // Without the limit the older output is replaced whole.
+        Result r = RunChild({command, input, "-o", out}, {}, folder);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(long(ReadFile(out).size()), size) << command;
+    }
+}
+
+// A replaced output keeps what the older one had: its permission bits, and the symbolic link
+// through which it was named (the file it names gets the output).
+TEST_F(QtfToolTest, AReplacedOutputKeepsItsModeAndItsLink) {
+    const std::string simple = kFixtures + "simple.qtf", text = "Bold and plain\r\nSecond line";
+    const std::string out = Path("out.txt"), target = Path("target.txt"), link = Path("link.txt");
+    std::ofstream(out) << "old";
+    ASSERT_EQ(chmod(out.c_str(), 0640), 0);
+    std::ofstream(target) << "old";
+    ASSERT_EQ(symlink("target.txt", link.c_str()), 0);
+    ASSERT_EQ(Qtf({"text", simple, "-o", out}).code, 0);
+    ASSERT_EQ(Qtf({"text", simple, "-o", link}).code, 0);
+    struct stat st;
+    ASSERT_EQ(stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(ReadFile(out), text);
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(ReadFile(target), text);
+    // A device is written, not replaced.
+    ASSERT_EQ(Qtf({"text", simple, "-o", "/dev/null"}).code, 0);
+    ASSERT_EQ(stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+// Ended by a signal while its output waits to be written into a pipe, qtf removes its temporary
+// file.
+TEST_F(QtfToolTest, ASignalRemovesTheTemporaryFile) {
+    const std::string folder = dir_.path().toStdString(), temp = Path("tmp"), pipe = Path("pipe");
+    ASSERT_EQ(mkdir(temp.c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    ChildSetup setup;
+    setup.tmpdir = temp;
+    pid_t pid = -1;
+    RunChild({"text", kFixtures + "simple.qtf", "-o", pipe}, setup, folder, false, &pid);
+    ASSERT_GT(pid, 0);
+    // The text waits in the temporary folder until the pipe has a reader.
+    bool waiting = false;
+    for (int i = 0; i < 3000 && !waiting; ++i) {
+        waiting = !Names(temp).empty();
+        if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(waiting);
+    const std::vector<std::string> names = Names(temp);
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0].rfind(".pipe.", 0), 0u) << names[0];
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_TRUE(Names(temp).empty());
 }
