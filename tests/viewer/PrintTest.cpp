@@ -8,6 +8,7 @@
 #include "topics/TopicStore.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QPageLayout>
 #include <QPrintDialog>
@@ -21,10 +22,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <memory>
 #include <regex>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -452,3 +455,111 @@ TEST_F(PrintPdfTest, PrintingFromThePreviewTakesTheChoicesLeftInThePrinter) {
 }
 
 } // namespace
+
+namespace {
+
+// The names in a folder, hidden ones included.
+QStringList FolderNames(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QByteArray ReadBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// Lowers the soft file size limit of this process for its lifetime, with SIGXFSZ ignored, as
+// a full disk would stop the writes.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(long bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit lower = old_;
+        lower.rlim_cur = rlim_t(bytes);
+        setrlimit(RLIMIT_FSIZE, &lower);
+        old_signal_ = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, old_signal_);
+    }
+
+private:
+    rlimit old_;
+    void (*old_signal_)(int);
+};
+
+} // namespace
+
+// Print to File writes the PDF beside the file named and puts it in place only once it is
+// complete: a print that fails keeps the older file as it was, leaves no other file behind and
+// says why, with the system's reason where a write failed.
+TEST_F(PrintPdfTest, PrintToFileReplacesTheFileOnlyWhenComplete) {
+    const RichText help = ReadQtfDocument(FindTopicPage("topic://vellumora/app/help$en-us").text);
+    const QString file = dir_.filePath("out.pdf"), temp = dir_.filePath("tmp");
+    ASSERT_TRUE(QDir().mkdir(temp));
+    const QByteArray older = "the older file\n";
+
+    // Chosen in the print dialog, over an older file: the whole document replaces it.
+    WriteFile(file, older);
+    SetPrintDialogHook([&](QPrinter& printer, PrintChoices&) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        return true;
+    });
+    const PrintResult printed = PrintDocument(ThreePages(), kBrowserPage, 0, "To file");
+    SetPrintDialogHook({});
+    EXPECT_EQ(printed.status, PrintResult::PRINTED) << printed.error;
+    EXPECT_EQ(PdfPages(file), 3);
+    EXPECT_EQ(FolderNames(dir_.path()), (QStringList{"out.pdf", "tmp"}));
+
+    struct Case {
+        const char* name;
+        QString file;
+        long size_limit; // -1: none
+        bool failing_device;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"the device fails at the second sheet", file, -1, true,
+         "the printer could not start sheet 2"},
+        {"the file size limit, halfway", file, 8192, false,
+         "cannot write " + file.toStdString() + ": " + std::strerror(EFBIG)},
+        {"a full device", "/dev/full", -1, false,
+         "cannot write /dev/full: " + std::string(std::strerror(ENOSPC))},
+    };
+    const QByteArray old_tmpdir = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.toUtf8()); // where the PDF for a device waits
+    for (const Case& c : cases) {
+        WriteFile(file, older);
+        std::unique_ptr<QPrinter> printer =
+            c.failing_device ? std::make_unique<FailingPrinter>()
+                             : std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(c.file);
+        PrintResult result;
+        {
+            std::unique_ptr<FileSizeLimit> limit;
+            if (c.size_limit >= 0) limit = std::make_unique<FileSizeLimit>(c.size_limit);
+            result = PrintDocument(help, kBrowserPage, *printer, {});
+        }
+        EXPECT_EQ(result.status, PrintResult::FAILED) << c.name;
+        EXPECT_EQ(result.error, c.error) << c.name;
+        EXPECT_EQ(printer->outputFileName(), c.file) << c.name << ": the printer's file is kept";
+        printer.reset();
+        EXPECT_EQ(ReadBytes(file), older) << c.name;
+        EXPECT_EQ(FolderNames(dir_.path()), (QStringList{"out.pdf", "tmp"})) << c.name;
+        EXPECT_EQ(FolderNames(temp), QStringList{}) << c.name;
+    }
+    if (old_tmpdir.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", old_tmpdir);
+}
