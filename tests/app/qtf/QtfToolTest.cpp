@@ -5,7 +5,6 @@
 #include "richtext/layout/PageFlow.h"
 #include "richtext/model/RichDump.h"
 #include "richtext/qtf/Qtf.h"
-#include "richtext/search/RichSearch.h"
 #include "topics/TopicStore.h"
 
 #include <QCoreApplication>
@@ -315,10 +314,18 @@ TEST(QtfTool, SearchOfTheTopics) {
     Result r = Qtf({"search", "PRINT"});
     ASSERT_EQ(r.code, 0) << r.err;
     const std::vector<std::string> lines = Lines(r.out);
+    // Counted apart from the matcher: the paragraphs of the topics' plain text (CR LF between
+    // them, a table cell each) that hold "print" in any case.
     size_t found = 0;
     for (const std::string& link : TopicLinks()) {
-        const RichSearchIndex index(ReadQtfDocument(FindTopicPage(link).text));
-        found += FindParagraphs(index, ParseSearchQuery("print")).size();
+        std::string text = Utf8(ReadQtfDocument(FindTopicPage(link).text).GetPlainText());
+        for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+        for (size_t at = 0; at <= text.size();) {
+            size_t end = text.find("\r\n", at);
+            if (end == std::string::npos) end = text.size();
+            if (text.substr(at, end - at).find("print") != std::string::npos) ++found;
+            at = end + 2;
+        }
     }
     EXPECT_EQ(lines.size(), found);
     ASSERT_GE(lines.size(), 5u);
@@ -403,9 +410,18 @@ TEST_F(QtfToolTest, ReaderErrorsAreReportedAndFailOnlyWhenStrict) {
     // The message names the error and the byte where reading stopped.
     EXPECT_NE(text.err.find("broken.qtf: byte 18: Unmatched ']'"), std::string::npos) << text.err;
 
+    // The picture is written all the same, with the error line in dark red (128, 0, 0): its
+    // underline is a solid run of that colour.
     Result png = Qtf({"png", broken, "-o", Path("broken.png"), "--strict"});
     EXPECT_EQ(png.code, 2);
-    EXPECT_FALSE(DecodePNG(ReadFile(Path("broken.png"))).IsEmpty());
+    const Image picture = DecodePNG(ReadFile(Path("broken.png")));
+    ASSERT_FALSE(picture.IsEmpty());
+    int dark_red = 0;
+    for (size_t i = 0; i < picture.GetLength(); ++i) {
+        const RGBA& p = picture.Pixels()[i];
+        if (p.r == 128 && p.g == 0 && p.b == 0) ++dark_red;
+    }
+    EXPECT_GT(dark_red, 50);
 
     // Red text that merely says "ERROR: ", in the middle or at the end, is no reader error.
     for (const char* qtf :
@@ -504,7 +520,7 @@ TEST_F(QtfToolTest, PdfOfTheHelpTopicIsWhatPrintingPrints) {
         const char* size;
     };
     const Case cases[] = {
-        {{}, "pts (A4)"},
+        {{}, "595 x 842 pts (A4)"},
         {{"--paper", "letter"}, "612 x 792 pts (letter)"},
     };
     for (const Case& c : cases) {
@@ -530,7 +546,8 @@ TEST_F(QtfToolTest, PdfOfTheHelpTopicIsWhatPrintingPrints) {
     }
     Result unwritable = Qtf({"pdf", input, "-o", Path("no/such/folder/out.pdf")});
     EXPECT_EQ(unwritable.code, 1);
-    EXPECT_NE(unwritable.err.find("cannot write"), std::string::npos) << unwritable.err;
+    EXPECT_EQ(FirstLine(unwritable.err),
+              "qtf: cannot write " + Path("no/such/folder/out.pdf") + ": " + std::strerror(ENOENT));
 }
 
 // Headings kept with the next paragraph, with space after, falling at many heights of the page:
