@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,15 +79,4 @@ std::optional<std::string> CheckOutputIsNotInput(const std::string& input,
     if (in.st_dev != out.st_dev || in.st_ino != out.st_ino) return {};
     return "cannot write " + (to_stdout ? std::string("standard output") : *output) +
            ": it is the input file " + (input == "-" ? std::string("(standard input)") : input);
-}
-
-void GuardStandardStreams() {
-    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-        int placeholder = open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
-        if (placeholder >= 0 && placeholder != fd) {
-            dup2(placeholder, fd);
-            close(placeholder);
-        }
-    }
 }

@@ -26,8 +26,3 @@ std::optional<std::string> WriteOutput(const std::optional<std::string>& path,
 // counts as well.
 std::optional<std::string> CheckOutputIsNotInput(const std::string& input,
                                                  const std::optional<std::string>& output);
-
-// Standard input, output or error that the process was started without (closed) is replaced by
-// /dev/null opened the wrong way round, so that reading or writing it fails with "Bad file
-// descriptor" as it would have, and no file opened later takes its number (and its output).
-void GuardStandardStreams();

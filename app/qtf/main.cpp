@@ -367,7 +367,6 @@ int Run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    GuardStandardStreams();
     RemoveOutputFilesOnSignals();
     // Qt's own chatter (platform notes, missing runtime folders) is not ours to report.
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
