@@ -11,6 +11,11 @@
 //     printer.setOutputFileName("out.pdf");
 //     PrintDocument(text, {0, 0, 3968, 6074}, printer, PrintChoices{});
 //
+// A PDF file (Print to File, or a printer set to one as above) is written whole: into a hidden
+// temporary file beside it, renamed into place once the document is complete, and removed when
+// printing fails, so an older file of that name is never cut short; a failed write is reported
+// with the system's reason ("cannot write out.pdf: No space left on device").
+//
 // Everything runs on the GUI thread. Printing needs a QGuiApplication (fonts); the dialog needs a
 // QApplication.
 #pragma once

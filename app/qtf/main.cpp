@@ -3,8 +3,9 @@
 // prints; it also lists and prints the compiled-in topics, and finds text in topics and files.
 //
 // Reading runs nothing and opens nothing but the one regular file named (or standard input for
-// "-"). Exit codes: 0 success, 1 bad usage or an input/output that cannot be used, 2 the document
-// was read with a reader error and --strict was given.
+// "-"). An output file is replaced whole, once complete (Output.h); an output that is the input
+// file is refused. Exit codes: 0 success, 1 bad usage or an input/output that cannot be used
+// (a failed write included), 2 the document was read with a reader error and --strict was given.
 #include "app/qtf/Output.h"
 #include "app/qtf/Search.h"
 #include "draw/Draw.h"
@@ -75,7 +76,9 @@ commands:
                               or the file's name; LABEL and SECTION: the nearest labelled
                               paragraph before the match). No match: no lines, exit 0.
 
-FILE may be "-" for standard input.
+FILE may be "-" for standard input. An output file is replaced only once it is
+complete (a failed write leaves an older one as it was); an output that is the
+input file is refused.
 
 options:
   --strict                    exit with 2 when the document has a reader error
