@@ -367,7 +367,8 @@ bool StartsOnNextPage(const RichParaStart& para, int64_t y, const Rect& page) {
         int64_t(para.space_before) +
         (para.keep_together || para.keep_with_next ? para.height : para.first_line_height);
     const int64_t with_next =
-        para.keep_with_next ? int64_t(para.next_before) + para.next_first_height : 0;
+        para.keep_with_next ? int64_t(para.space_after) + para.next_before + para.next_first_height
+                            : 0;
     return y + need + with_next > page.bottom && need < page.Height();
 }
 
@@ -391,6 +392,7 @@ RichParaLayout PlaceParagraph(const RichParagraph& paragraph, const Rect& page, 
     start.page_break_before = f.page_break_before;
     start.keep_together = f.keep_together;
     start.keep_with_next = f.keep_with_next;
+    start.space_after = f.space_after;
     start.next_before = next_before;
     start.next_first_height = next_first_height;
     if (StartsOnNextPage(start, pos.y, page)) {

@@ -99,9 +99,10 @@ int LayoutHeight(const RichParaLayout& layout);
 //
 // Where a paragraph starts: on the next page when it has page_break_before, or when `need` does
 // not fit below y and is not itself taller than the page. need = space before + the whole height
-// with keep_together or keep_with_next, else the first line's height; with keep_with_next the
-// next paragraph's space before and first line height are added (the paragraph's own space
-// after is not: it may run past the bottom). Never on an unbounded page.
+// with keep_together or keep_with_next, else the first line's height. With keep_with_next the
+// paragraph's own space after, the next paragraph's space before and the height of the next
+// paragraph's start must fit below it as well, so that a heading never stays alone at the foot
+// of a page while its paragraph begins the next. Never on an unbounded page.
 struct RichParaStart {
     int space_before = 0;
     int height = 0;            // all lines
@@ -109,8 +110,12 @@ struct RichParaStart {
     bool page_break_before = false;
     bool keep_together = false;
     bool keep_with_next = false;
-    int next_before = 0;       // the next paragraph's space before; 0 without keep_with_next
-    int next_first_height = 0; // and its first line height
+    int space_after = 0; // counts only with keep_with_next
+    // The next paragraph's space before, and the height of the lines it needs at the foot of
+    // the page to start there (its first line, with its second when the first may not stay
+    // alone); both count only with keep_with_next.
+    int next_before = 0;
+    int next_first_height = 0;
 };
 bool StartsOnNextPage(const RichParaStart& para, int64_t y, const Rect& page);
 
@@ -123,8 +128,8 @@ bool BreaksLineAt(int64_t y, int k, int n, int h, int h_next, bool allow_orphans
 // Lays the paragraph out at the page's width, moves `pos` to a new page where StartsOnNextPage
 // says so, advances it by `space_before` and justifies. On return `pos` is where the first line
 // starts, before BreaksPage has been asked about it. `next_before` and `next_first_height` are
-// the following paragraph's space before and first line height (0 when unknown); they count
-// only with keep_with_next.
+// those of RichParaStart for the following paragraph (0 when unknown); they count only with
+// keep_with_next.
 RichParaLayout PlaceParagraph(const RichParagraph& paragraph, const Rect& page, PagePos& pos,
                               int next_before = 0, int next_first_height = 0);
 

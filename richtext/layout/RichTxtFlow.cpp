@@ -63,8 +63,11 @@ const RichTxt::ParaCache& EnsureLayout(const RichTxt& txt, int i, const RichPage
 
 namespace {
 
-// The keep-with-next values of paragraph part i: the next paragraph's space before and first
-// line height; a following table, or no following part, counts as nothing.
+// The keep-with-next values of paragraph part i: the next paragraph's space before and the
+// height of its lines that must stand at the foot of the page for it to start there. That is
+// its first line, and its second as well when the first may not stay alone (two lines or more
+// without allow_orphans): otherwise the next paragraph would move on and leave part i alone at
+// the foot. A following table, or no following part, counts as nothing.
 struct NextValues {
     int before = 0;
     int first_height = 0;
@@ -83,7 +86,10 @@ static NextValues GetNextValues(const RichTxt& txt, int i, const RichPageContext
     const RichTxt::ParaCache* p = txt.GetStoredPara(i).GetCache();
     if (!p || !p->cached_keep_next || i + 1 >= txt.GetPartCount() || !txt.IsPara(i + 1)) return {};
     const RichTxt::ParaCache& next = EnsureLayout(txt, i + 1, ctx);
-    return {next.cached_before, next.line_heights.empty() ? 0 : next.line_heights.front()};
+    const auto& h = next.line_heights;
+    int64_t start = h.empty() ? 0 : h.front();
+    if (h.size() >= 2 && !next.cached_allow_orphans) start += h[1];
+    return {next.cached_before, int(std::min<int64_t>(start, INT_MAX))};
 }
 
 PagePos GetNextPagePos(const RichTxt& txt, int i, const RichPageContext& ctx) {
@@ -104,6 +110,7 @@ PagePos GetNextPagePos(const RichTxt& txt, int i, const RichPageContext& ctx) {
     start.page_break_before = p.cached_page_break;
     start.keep_together = p.cached_keep;
     start.keep_with_next = p.cached_keep_next;
+    start.space_after = p.cached_after;
     start.next_before = next.before;
     start.next_first_height = next.first_height;
     if (StartsOnNextPage(start, y, page)) {

@@ -474,11 +474,20 @@ void RichQtfParser::CharacterByCode() {
 }
 
 // Fields are read and dropped: no field type is registered in this program, and the model's
-// field registry is keyed by number, so there is nothing a field name could select.
+// field registry is keyed by number, so there is nothing a field name could select. A field
+// whose identifier or parameter the text ends in, its ":" never come, is an error: read as a
+// field it would swallow the rest of the text unseen. Reading stops where the field's contents
+// begin, so the error line shows what was not read.
 void RichQtfParser::Field() {
     Flush();
-    ReadTextUpTo(':'); // identifier
-    ReadTextUpTo(':'); // parameter
+    const char* contents = term_;
+    bool closed = false;
+    ReadTextUpTo(':');          // identifier
+    ReadTextUpTo(':', &closed); // parameter; not closed either when the identifier was not
+    if (!closed) {
+        term_ = contents;
+        Error("Unclosed field");
+    }
     if (*term_ == '}') term_++;
 }
 
@@ -812,8 +821,9 @@ int RichQtfParser::ReadStrictNumber() {
     return ReadNumber();
 }
 
-std::string RichQtfParser::ReadTextUpTo(char terminator) {
+std::string RichQtfParser::ReadTextUpTo(char terminator, bool* terminated) {
     std::string text;
+    if (terminated) *terminated = false;
     for (;;) {
         const char* s = term_;
         while (*s && *s != terminator && *s != '`') s++;
@@ -822,7 +832,10 @@ std::string RichQtfParser::ReadTextUpTo(char terminator) {
         const char c = *term_;
         if (c == 0) break;
         term_++;
-        if (c == terminator) break;
+        if (c == terminator) {
+            if (terminated) *terminated = true;
+            break;
+        }
         if (*term_ == 0) break; // a backquote at the end
         text += *term_++;
     }

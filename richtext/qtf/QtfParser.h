@@ -77,7 +77,9 @@ private:
     bool IsDigit() const { return uint8_t(*term_ - '0') < 10; }
     int ReadNumber(bool* had_digits = nullptr);
     int ReadStrictNumber();
-    std::string ReadTextUpTo(char terminator);
+    // The bytes up to `terminator` (consumed), a backquote taking the next byte literally; the
+    // end of the text ends them too, and then `terminated`, when given, is set false.
+    std::string ReadTextUpTo(char terminator, bool* terminated = nullptr);
     Color ReadColor();
     uint32_t ReadLanguage();
     void ReadCharset();

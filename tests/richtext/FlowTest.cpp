@@ -149,19 +149,19 @@ TEST_F(FlowTest, PlacesParagraphsOnPages) {
     }
 }
 
-// A keep-with-next paragraph is drawn where the walk places it, its space after left out of the
-// decision: at 800, 800 + 100 + 100 fits the page (with the space after it would not).
+// A keep-with-next paragraph is drawn where the walk places it, its space after counted in the
+// decision: at 800, 800 + 100 + 50 + 100 does not fit the page, so it moves with the next one.
 TEST_F(FlowTest, PainterDrawsWhereTheWalkPlaces) {
     RichParaFormat f = KeepNext();
     f.space_after = 50;
     RichText doc = MakeDoc({LinesPara(8), LinesPara(1, f), LinesPara(1)});
-    EXPECT_EQ(GetNextPagePos(doc, 1, {&doc.styles, kPage, {0, 800}}), (PagePos{0, 950}));
+    EXPECT_EQ(GetNextPagePos(doc, 1, {&doc.styles, kPage, {0, 800}}), (PagePos{1, 150}));
     PagesDraw pw;
     Paint(doc, pw, kPage, RichPaintContext());
-    ASSERT_EQ(pw.pages[0].Of(DrawCall::TEXT).size(), 9u);
-    EXPECT_EQ(pw.pages[0].Of(DrawCall::TEXT)[8].y, 800);
-    ASSERT_EQ(pw.pages[1].Of(DrawCall::TEXT).size(), 1u);
+    ASSERT_EQ(pw.pages[0].Of(DrawCall::TEXT).size(), 8u);
+    ASSERT_EQ(pw.pages[1].Of(DrawCall::TEXT).size(), 2u);
     EXPECT_EQ(pw.pages[1].Of(DrawCall::TEXT)[0].y, 0);
+    EXPECT_EQ(pw.pages[1].Of(DrawCall::TEXT)[1].y, 150);
 }
 
 // Printing paints one page at a time, each call bracketing its page: every line must land on

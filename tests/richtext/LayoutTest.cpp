@@ -355,16 +355,16 @@ TEST_F(LayoutTest, PlaceParagraphStartsPages) {
     pos = {0, 850};
     PlaceParagraph(TestPara(u"a a a a a a a a a a a a", f), Rect{0, 0, 100, 1000}, pos);
     EXPECT_EQ(pos, (PagePos{0, 850}));
-    // keep_with_next counts the next paragraph's space before and first line, not its own space
-    // after (the page flow places it so, and painting must agree).
+    // keep_with_next counts its own space after and the next paragraph's space before and
+    // first line: 700 + 100 + 10 + 90 + 100 ends at the bottom.
     f = {};
     f.keep_with_next = true;
     f.space_after = 10;
     pos = {0, 700};
-    PlaceParagraph(TestPara(u"a", f), page, pos, 100, 100);
+    PlaceParagraph(TestPara(u"a", f), page, pos, 90, 100);
     EXPECT_EQ(pos, (PagePos{0, 700}));
     pos = {0, 700};
-    PlaceParagraph(TestPara(u"a", f), page, pos, 101, 100);
+    PlaceParagraph(TestPara(u"a", f), page, pos, 91, 100);
     EXPECT_EQ(pos, (PagePos{1, 0}));
     // Pages from the unbounded height on move nothing, lines included.
     f = {};

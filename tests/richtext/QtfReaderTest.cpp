@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -47,6 +49,8 @@ TEST(QtfReader, MainLoopBuildsParagraphsAndRuns) {
         {"no-break space and tab", "a_b-|c", {"a\u00A0b\tc"}},
         {"line breaks carry nothing", "a\r\nb\tc", {"abc"}},
         {"field read and dropped", "a{:name:param:}b", {"ab"}},
+        {"field without its brace", "a{:name:param:b", {"ab"}},
+        {"field with escaped colons", "a{:n`:m:p`:q:}b", {"ab"}},
         {"raw text", "\1raw [*text]&\1x", {"raw [*text]&x"}},
         {"raw text lines", "\1a\nb", {"a", "b"}},
         {"page break", "a^^b", {"a", "b"}},
@@ -443,6 +447,23 @@ TEST(QtfReader, SyntaxErrorsEndReadingWithAnErrorLine) {
          10},
         // Only the first error counts: reading stops there.
         {"a]b]", {"a|ERROR: Unmatched ']': b]"}, "Unmatched ']'", 2},
+        // A field the text ends in would take the rest of the text as its identifier or
+        // parameter: reading stops where its contents begin, keeping what came before.
+        {"a{:b more text", {"a|ERROR: Unclosed field: b more text"}, "Unclosed field", 3},
+        {"x&[* a]{:id:param and more",
+         {"x", "a|ERROR: Unclosed field: id:param and more"},
+         "Unclosed field",
+         9},
+        {"a{:", {"a|ERROR: Unclosed field: "}, "Unclosed field", 3},
+        {"a{:b:", {"a|ERROR: Unclosed field: b:"}, "Unclosed field", 3},
+        {"a{:b`", {"a|ERROR: Unclosed field: b`"}, "Unclosed field", 3},
+        {"a{:b:c`:}d", {"a|ERROR: Unclosed field: b:c`:}d"}, "Unclosed field", 3},
+        {"a{:b:c}d", {"a|ERROR: Unclosed field: b:c}d"}, "Unclosed field", 3},
+        {"{{1 cell{:x", {"cell|ERROR: Unclosed field: x"}, "Unclosed field", 10},
+        {"a{:\nlong identifier that runs on",
+         {"a|ERROR: Unclosed field: long identifier tha"},
+         "Unclosed field",
+         3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.qtf);
@@ -453,6 +474,19 @@ TEST(QtfReader, SyntaxErrorsEndReadingWithAnErrorLine) {
         // The plain reading gives the same document.
         EXPECT_EQ(DumpRichTextJson(ReadQtfDocument(c.qtf)), DumpRichTextJson(text));
     }
+}
+
+// The saved input of the unclosed field: reading stops with the error, "a" kept.
+TEST(QtfReader, SavedUnclosedFieldInput) {
+    std::ifstream in(VELLUMORA_SOURCE_DIR "/fuzz/regressions/qtf_text/unclosed-field-eats-text",
+                     std::ios::binary);
+    ASSERT_TRUE(in);
+    const std::string qtf{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_EQ(qtf, "a{:b more text");
+    std::optional<QtfError> error;
+    const RichText text = ReadQtfDocument(qtf, error);
+    EXPECT_EQ(error, (QtfError{"Unclosed field", 3}));
+    EXPECT_EQ(text.GetPlainText(), u"aERROR: Unclosed field: b more text");
 }
 
 TEST(QtfReader, WellFormedTextsReportNoError) {
