@@ -3,9 +3,11 @@
 
 #include "draw/DarkColors.h"
 #include "richtext/layout/PageFlow.h"
+#include "richtext/model/RichObjectTypes.h"
 #include "richtext/qtf/Qtf.h"
 #include "richtext/search/RichSearch.h"
 #include "toolkit/Toolkit.h"
+#include "tools/PayloadEncoding.h"
 #include "topics/TopicStore.h"
 
 #include <QApplication>
@@ -787,13 +789,54 @@ TEST_F(ViewTest, SelectionChangesRepaintOnlyTheirBands) {
     EXPECT_GE(recorder.texts.size(), 15u);
 }
 
+// While the view is being resized its objects paint as plain boxes of the face colour; once the
+// resize timer ran they paint as their pictures again. The grabs paint at once, without the
+// event loop, so the timer cannot end the resize between the check and the painting.
 TEST_F(ViewTest, ResizingPaintsObjectsAsBoxesFor250ms) {
+    // A red picture of 1000 x 500 dots: 160 x 80 pixels once the document is at 160/1000.
+    const Image red(Size{4, 2}, std::vector<RGBA>(8, RGBA{255, 0, 0, 255}), Point{}, Size{});
+    const std::string picture =
+        "@@image:1000&500" + EncodeSevenBit(EncodeImagePayload(red)) + "&After the picture";
+    const int area = 160 * 80;
+    auto count = [](const QImage& image, Color c) {
+        int n = 0;
+        for (int y = 0; y < image.height(); y++)
+            for (int x = 0; x < image.width(); x++) {
+                const QRgb p = image.pixel(x, y);
+                n += qRed(p) == c.GetR() && qGreen(p) == c.GetG() && qBlue(p) == c.GetB();
+            }
+        return n;
+    };
+    const Color pure_red(255, 0, 0);
     Open(300, 200);
-    EXPECT_FALSE(view.IsResizing());
+    SetQtf(picture);
+    ASSERT_FALSE(view.IsResizing());
+    QImage still = view.grab().toImage();
+    EXPECT_EQ(count(still, pure_red), area) << "the picture";
+    const int face_still = count(still, SColorFace());
+
     window.SetRect(0, 0, 320, 220);
     QApplication::processEvents();
-    EXPECT_TRUE(view.IsResizing());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.IsResizing(); }, kWaitMs));
+    ASSERT_TRUE(view.IsResizing());
+    QImage resizing = view.grab().toImage();
+    EXPECT_EQ(count(resizing, pure_red), 0) << "no picture while resizing";
+    // The frame and the scroll bar may use the face colour too: the box adds exactly its area.
+    EXPECT_EQ(count(resizing, SColorFace()) - face_still, area) << "a box in its place";
+
+    // A second size change within the window keeps the boxes.
+    window.SetRect(0, 0, 330, 230);
+    QApplication::processEvents();
+    ASSERT_TRUE(view.IsResizing());
+    EXPECT_EQ(count(view.grab().toImage(), pure_red), 0);
+
+    // The timer ends the resize and repaints: the pictures are back.
+    RecordingTextDraw recorder;
+    RecordInto(recorder);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.IsResizing(); }, kWaitMs));
+    ASSERT_TRUE(WaitForPaint(recorder)) << "the end of the resize repaints the view";
+    QImage after = view.grab().toImage();
+    EXPECT_EQ(count(after, pure_red), area);
+    EXPECT_EQ(count(after, SColorFace()), face_still);
 }
 
 // Pixels of `image` inside `box` (widget coordinates) for which `test` holds.
