@@ -518,11 +518,14 @@ TEST_F(ViewTest, LinkFocusScrollsItsLinkIntoView) {
     SetQtf(Lines(50) + "[^topic://a/b/far^ far link]&" + Lines(50) + "[^topic://a/b/end^ end]");
     QTest::keyClick(&view, Qt::Key_Tab);
     ASSERT_EQ(view.GetLinkFocus(), 0);
-    EXPECT_GT(view.ScrollPosition(), 0);
-    for (const Rect& r : view.GetLinkFocusRects()) {
-        EXPECT_GE(r.top, -1);
-        EXPECT_LE(r.bottom, view.GetSize().cy + 1);
-    }
+    // Out of sight below: its line is centred in the view, and framed there.
+    const RichCaret far = GetCaret(view.GetDocument(), FindLink("topic://a/b/far"),
+                                   Rect{0, 0, view.LayoutWidth(), INT_MAX});
+    EXPECT_EQ(view.ScrollPosition(), (far.top + far.bottom) / 2 - view.ScrollPage() / 2);
+    const std::vector<Rect> frames = view.GetLinkFocusRects();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_GE(frames[0].top, -1);
+    EXPECT_LE(frames[0].bottom, view.GetSize().cy + 1);
     view.SetScrollPosition(view.ScrollTotal());
     view.SetQtf(Lines(50) + "[^topic://a/b/far^ far link]&" + Lines(50) + "[^topic://a/b/end^ end]",
                 160, 1000);
