@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QStyle>
@@ -282,11 +284,19 @@ TEST_F(Services, ErrorBoxShowsTheTextModallyUnlessHooked) {
 }
 
 TEST_F(Services, DesktopSettingsReachTheDrawingLayer) {
+    SetZoomTextSize({1, 1});
     SyncDesktopSettings();
-    Size text = GetZoomTextSize();
-    EXPECT_GT(text.cx, 0);
-    EXPECT_GT(text.cy, 0);
-    EXPECT_GT(StdFontHeight(), 0);
+    // The zoom base: "OK Cancel Exit Retry" in the desktop's font, as Qt measures it; the
+    // standard font: that font's family at its pixel size.
+    const QFont font = QApplication::font();
+    const QFontMetrics metrics(font);
+    const QFontInfo info(font);
+    ASSERT_GT(info.pixelSize(), 0);
+    EXPECT_EQ(GetZoomTextSize(),
+              (Size{metrics.horizontalAdvance(QStringLiteral("OK Cancel Exit Retry")),
+                    metrics.height()}));
+    EXPECT_EQ(StdFontHeight(), info.pixelSize());
+    EXPECT_EQ(GetFaceName(StdFont().face), info.family().toStdString());
     QPalette palette = QGuiApplication::palette();
     QColor paper = palette.color(QPalette::Active, QPalette::Base);
     EXPECT_EQ(SColorPaper(), Color(paper.red(), paper.green(), paper.blue()));
