@@ -161,7 +161,15 @@ TEST_F(ViewTest, DefaultsBeforeAnyDocument) {
     EXPECT_EQ(view.GetPointPosition({1, 1}), -1);
     view.SetQtf("Text");
     EXPECT_EQ(view.GetPointPosition({1, 1}), -1);
-    view.grab(); // paints without failing
+    // It paints its paper and nothing of the text.
+    const QImage image = view.grab().toImage();
+    ASSERT_EQ(image.size(), QSize(3, 3));
+    const Color paper = SColorPaper();
+    for (int y = 0; y < 3; y++)
+        for (int x = 0; x < 3; x++)
+            EXPECT_EQ(image.pixel(x, y) & 0xFFFFFF,
+                      qRgb(paper.GetR(), paper.GetG(), paper.GetB()) & 0xFFFFFF)
+                << x << "," << y;
 }
 
 TEST_F(ViewTest, FitZoomFillsTheWidth) {
