@@ -253,7 +253,15 @@ TEST_F(AccessibleTest, EmptyDocumentsAreTheEmptyText) {
         text->setSelection(0, 0, 5);
         EXPECT_EQ(text->selectionCount(), 0);
         EXPECT_EQ(text->cursorPosition(), 0);
-        EXPECT_GT(text->characterRect(3).height(), -1);
+        // Offsets clamp to the only position there is, at the top left of the text.
+        const QRect at = text->characterRect(3);
+        EXPECT_EQ(at, text->characterRect(0));
+        const Rect screen = view.GetScreenView();
+        EXPECT_GE(at.left(), screen.left);
+        EXPECT_GE(at.top(), screen.top);
+        EXPECT_LT(at.left(), screen.left + 10);
+        EXPECT_LT(at.top(), screen.top + 10);
+        EXPECT_GE(at.height(), 0);
         for (int i = 0; i < iface->childCount(); i++)
             EXPECT_NE(iface->child(i)->role(), QAccessible::Link) << "the old document's link";
     }
