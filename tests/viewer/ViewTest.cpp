@@ -797,7 +797,12 @@ TEST_F(ViewTest, SelectionChangesRepaintOnlyTheirBands) {
     recorder.texts.clear();
     QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, PointOf(line_start(12) + 1));
     ASSERT_TRUE(WaitForPaint(recorder));
-    EXPECT_GE(recorder.texts.size(), 15u);
+    std::vector<std::u16string> all;
+    for (int i = 0; i < 20; i++) {
+        const std::string line = "Line " + std::to_string(i);
+        all.emplace_back(line.begin(), line.end());
+    }
+    EXPECT_EQ(recorder.texts, all) << "every line, each once";
 }
 
 // While the view is being resized its objects paint as plain boxes of the face colour; once the
