@@ -228,9 +228,14 @@ TEST_F(PrintPdfTest, PagesTwoToThreeTwiceCollated) {
 TEST_F(PrintPdfTest, PagesTwoToThreeTwiceUncollated) {
     ASSERT_TRUE(Print(ThreePages(), kBrowserPage, {true, 2, 3, 2, false}));
     ASSERT_EQ(PdfPages(path_), 4);
-    const char* expected[] = {"Bravo", "Bravo", "Charlie", "Charlie"};
-    for (int i = 0; i < 4; ++i)
-        EXPECT_NE(PdfText(path_, i + 1).find(expected[i]), std::string::npos) << i + 1;
+    const std::string expected[] = {"Bravo", "Bravo", "Charlie", "Charlie"};
+    for (int i = 0; i < 4; ++i) {
+        const std::string page = PdfText(path_, i + 1);
+        // Each sheet shows its page and no other.
+        for (const std::string word : {"Alpha", "Bravo", "Charlie"})
+            EXPECT_EQ(page.find(word) != std::string::npos, word == expected[i])
+                << "sheet " << i + 1 << ": " << page;
+    }
 }
 
 namespace {
@@ -477,9 +482,14 @@ TEST_F(PrintPdfTest, PrintingFromThePreviewTakesTheChoicesLeftInThePrinter) {
     ASSERT_TRUE(bool(PrintOnChosenPrinter(ThreePages(), kBrowserPage, printer)));
     printer_.reset();
     ASSERT_EQ(PdfPages(path_), 4);
-    const char* expected[] = {"Bravo", "Bravo", "Charlie", "Charlie"};
-    for (int i = 0; i < 4; ++i)
-        EXPECT_NE(PdfText(path_, i + 1).find(expected[i]), std::string::npos) << i + 1;
+    const std::string expected[] = {"Bravo", "Bravo", "Charlie", "Charlie"};
+    for (int i = 0; i < 4; ++i) {
+        const std::string page = PdfText(path_, i + 1);
+        // Each sheet shows its page and no other.
+        for (const std::string word : {"Alpha", "Bravo", "Charlie"})
+            EXPECT_EQ(page.find(word) != std::string::npos, word == expected[i])
+                << "sheet " << i + 1 << ": " << page;
+    }
 }
 
 } // namespace
