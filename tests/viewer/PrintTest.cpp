@@ -343,12 +343,17 @@ TEST_F(PrintPdfTest, HelpTopicPrintsItsPagesWithSearchableTextInReadingOrder) {
 }
 
 TEST_F(PrintPdfTest, LandscapeTurnsTheSheet) {
-    QPrinter& printer = Printer("landscape.pdf");
-    PrintJob job("Landscape");
-    job.UsePrinter(printer).Landscape();
-    ASSERT_TRUE(job.Execute(PrintChoices{}));
-    PrintPages(ReadQtfDocument("Wide"), kBrowserPage, job.Pages(), *job.GetPrintDraw());
-    EXPECT_EQ(job.GetPrintDraw()->GetPrintableMM(), (Size{297, 210}));
+    {
+        QPrinter& printer = Printer("landscape.pdf");
+        PrintJob job("Landscape");
+        job.UsePrinter(printer).Landscape();
+        ASSERT_TRUE(job.Execute(PrintChoices{}));
+        PrintPages(ReadQtfDocument("Wide"), kBrowserPage, job.Pages(), *job.GetPrintDraw());
+        EXPECT_EQ(job.GetPrintDraw()->GetPrintableMM(), (Size{297, 210}));
+    }
+    printer_.reset();
+    // A4 turned: 297 x 210 mm is 842 x 595 points.
+    EXPECT_EQ(PdfInfo(path_, "Page size").substr(0, 9), "842 x 595") << PdfInfo(path_, "Page size");
 }
 
 // A device that refuses every sheet after the first, as a printer failing mid-job does.
