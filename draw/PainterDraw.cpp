@@ -36,9 +36,11 @@ int ClampCoord(int64_t v) {
     return int(std::clamp<int64_t>(v, INT_MIN / 2, INT_MAX / 2));
 }
 
+// The rectangle on the surface, each edge clamped on its own: the far edge comes from the near
+// one before clamping, so clamping never moves a rectangle that ends on the surface.
 Rect Absolute(Point offset, int x, int y, int cx, int cy) {
-    int left = ClampCoord(int64_t(offset.x) + x), top = ClampCoord(int64_t(offset.y) + y);
-    return {left, top, ClampCoord(int64_t(left) + cx), ClampCoord(int64_t(top) + cy)};
+    const int64_t left = int64_t(offset.x) + x, top = int64_t(offset.y) + y;
+    return {ClampCoord(left), ClampCoord(top), ClampCoord(left + cx), ClampCoord(top + cy)};
 }
 
 QRawFont RawFontFor(const std::string& family, Font font) {

@@ -506,6 +506,31 @@ void InstallRichTextAccessible() {
     (void)installed;
 }
 
+namespace {
+
+std::function<void(QAccessibleEvent*)>& EventHook() {
+    static std::function<void(QAccessibleEvent*)> hook;
+    return hook;
+}
+
+// Whether anybody hears the events: assistive technology, or a test's hook.
+bool Listening() {
+    return EventHook() || QAccessible::isActive();
+}
+
+void Send(QAccessibleEvent& event) {
+    if (EventHook())
+        EventHook()(&event);
+    else
+        QAccessible::updateAccessibility(&event);
+}
+
+} // namespace
+
+void SetAccessibleEventHook(std::function<void(QAccessibleEvent*)> hook) {
+    EventHook() = std::move(hook);
+}
+
 void NotifyAccessibleDocument(RichTextView& view, int old_length) {
     QAccessibleInterface* any = QAccessible::queryAccessibleInterface(&view);
     auto* iface = dynamic_cast<RichTextAccessible*>(any);
@@ -517,42 +542,42 @@ void NotifyAccessibleDocument(RichTextView& view, int old_length) {
     }
     if (!iface) return;
     QString old = iface->DocumentChanged();
-    if (!QAccessible::isActive()) return;
+    if (!Listening()) return;
     if (old.size() != old_length) old = QString(old_length, QLatin1Char(' '));
     QAccessibleTextUpdateEvent text(&view, 0, old, iface->text(0, iface->characterCount()));
-    QAccessible::updateAccessibility(&text);
+    Send(text);
     QAccessibleEvent name(&view, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&name);
+    Send(name);
     QAccessibleEvent reorder(&view, QAccessible::ObjectReorder);
-    QAccessible::updateAccessibility(&reorder);
+    Send(reorder);
     QAccessibleTextCursorEvent cursor(&view, view.GetCursor());
-    QAccessible::updateAccessibility(&cursor);
+    Send(cursor);
     if (view.hasFocus()) {
         QAccessibleEvent focus(&view, QAccessible::Focus);
-        QAccessible::updateAccessibility(&focus);
+        Send(focus);
     }
 }
 
 void NotifyAccessibleSelection(RichTextView& view) {
-    if (!QAccessible::isActive()) return;
+    if (!Listening()) return;
     QAccessibleTextSelectionEvent selection(&view, view.GetSelectionStart(),
                                             view.GetSelectionEnd());
     selection.setCursorPosition(view.GetCursor());
-    QAccessible::updateAccessibility(&selection);
+    Send(selection);
     QAccessibleTextCursorEvent cursor(&view, view.GetCursor());
-    QAccessible::updateAccessibility(&cursor);
+    Send(cursor);
 }
 
 void NotifyAccessibleLinkFocus(RichTextView& view, RichRange range) {
     auto* iface = dynamic_cast<RichTextAccessible*>(QAccessible::queryAccessibleInterface(&view));
     if (!iface) return;
     iface->SetFocusLink(range);
-    if (!QAccessible::isActive() || range.IsEmpty()) return;
+    if (!Listening() || range.IsEmpty()) return;
     for (int i = 0; i < iface->childCount(); i++) {
         QAccessibleInterface* child = iface->child(i);
         if (child && child->role() == QAccessible::Link && child->state().focused) {
             QAccessibleEvent focus(child, QAccessible::Focus);
-            QAccessible::updateAccessibility(&focus);
+            Send(focus);
             return;
         }
     }

@@ -21,6 +21,7 @@
 
 #include <QAccessibleWidget>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +64,9 @@ void NotifyAccessibleSelection(RichTextView& view);
 // The view's keyboard focus moved to the link over `range` (an empty range: off the links): that
 // link child has the focused state, and assistive technology hears the focus move to it.
 void NotifyAccessibleLinkFocus(RichTextView& view, RichRange range);
+// For tests: while set, the three above hand their events to `hook` instead of the accessibility
+// bridge, as if assistive technology listened. An empty hook gives them back to the bridge.
+void SetAccessibleEventHook(std::function<void(QAccessibleEvent*)> hook);
 
 class RichTextAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
 public:

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -20,6 +21,22 @@ double HueDistance(double a, double b) {
     const double d = std::fabs(a - b);
     return d > 180 ? 360 - d : d;
 }
+
+// The web accessibility guidelines' relative luminance of an sRGB colour, and their contrast
+// ratio of two colours.
+double RelativeLuminance(Color c) {
+    auto linear = [](int channel) {
+        const double v = channel / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.GetR()) + 0.7152 * linear(c.GetG()) + 0.0722 * linear(c.GetB());
+}
+double WebContrast(Color a, Color b) {
+    const double la = RelativeLuminance(a), lb = RelativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+// The guidelines' least contrast of normal text with its background.
+constexpr double kReadableContrast = 4.5;
 
 // The colours documents use, light-paper colours all of them; and the dark papers of themes.
 const Color kInks[] = {
@@ -39,7 +56,7 @@ TEST(DarkColors, InkKeepsItsHueAndStandsOutFromThePaper) {
                          << "ink " << c.GetR() << "," << c.GetG() << "," << c.GetB() << " on "
                          << paper.GetR() << "," << paper.GetG() << "," << paper.GetB());
             const Color m = DarkInk(c, paper);
-            EXPECT_GE(ContrastRatio(m, paper), kDarkInkContrast);
+            EXPECT_GE(WebContrast(m, paper), kReadableContrast);
             // Colours with a hue keep it; greys stay grey.
             if (Chroma(c) > 0.08) {
                 ASSERT_GT(Chroma(m), 0.03);
@@ -102,6 +119,13 @@ TEST(DarkColors, ContrastRatioFollowsTheWebFormula) {
     EXPECT_NEAR(ContrastRatio(Color(255, 255, 255), Color(0, 0, 0)), 21.0, 1e-9);
     EXPECT_NEAR(ContrastRatio(Color(118, 118, 118), Color(255, 255, 255)), 4.54, 0.01);
     EXPECT_DOUBLE_EQ(ContrastRatio(Color(40, 50, 60), Color(40, 50, 60)), 1.0);
+    // Every ink against every paper, and pairs across the whole range of each channel.
+    for (Color paper : kDarkPapers)
+        for (Color c : kInks) EXPECT_NEAR(ContrastRatio(c, paper), WebContrast(c, paper), 1e-9);
+    for (int v = 0; v < 256; v += 5) {
+        const Color a(v, 255 - v, v / 2), b(255 - v, v / 3, v);
+        EXPECT_NEAR(ContrastRatio(a, b), WebContrast(a, b), 1e-9) << v;
+    }
 }
 
 } // namespace

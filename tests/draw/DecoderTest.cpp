@@ -104,7 +104,8 @@ TEST(PngSuite, EveryFileDecodesToItsPixelsAndCorruptFilesAreRejected) {
         EXPECT_TRUE(SamePixels(image, Image(image.GetSize(), expected), Is16Bit(name) ? 1 : 0));
         ++compared;
     }
-    EXPECT_GT(compared, 150);
+    // The suite's 175 files, 14 of them corrupt ("x..."): a missing folder fails here.
+    EXPECT_EQ(compared, 161);
     EXPECT_EQ(rejected, 14);
 }
 
@@ -127,7 +128,7 @@ TEST(PngSuite, BmpTwinsDecodeToThePixelsOfTheirPngs) {
         EXPECT_TRUE(SamePixels(bmp, png, Is16Bit(file.stem().string()) ? 1 : 0));
         ++compared;
     }
-    EXPECT_GT(compared, 150);
+    EXPECT_EQ(compared, 161) << "every twin";
 }
 
 // The reference renderings of each BMP, as the suite's page pairs them (the pictures before
@@ -168,6 +169,7 @@ TEST(BmpSuite, GoodFilesDecodeToTheirReferenceRenderings) {
         ++compared;
     }
     EXPECT_EQ(compared, int(Files(kData / "bmpsuite/g", ".bmp").size()));
+    EXPECT_EQ(compared, 27) << "the suite's good files";
 }
 
 TEST(BmpSuite, QuestionableFilesWeReadMatchTheirReferenceRenderings) {
@@ -189,7 +191,7 @@ TEST(BmpSuite, QuestionableFilesWeReadMatchTheirReferenceRenderings) {
         EXPECT_TRUE(SamePixels(image, expected, 1));
         ++compared;
     }
-    EXPECT_GT(compared, 30);
+    EXPECT_EQ(compared, 37) << "the suite's 43 questionable files but the refused and unmanaged";
 }
 
 TEST(BmpSuite, QuestionableAndBadFilesDecodeOrAreRejectedCleanly) {
@@ -207,8 +209,10 @@ TEST(BmpSuite, QuestionableAndBadFilesDecodeOrAreRejectedCleanly) {
             for (size_t n = 0; n < data.size(); n += 1 + data.size() / 64)
                 DecodeBMP(std::string_view(data).substr(0, n));
         }
-    EXPECT_GT(decoded, 0);
-    EXPECT_GT(refused, 0);
+    // Of the 63 files: the five questionable ones refused on purpose and eight of the bad ones;
+    // the other bad ones are read as far as they make sense.
+    EXPECT_EQ(decoded, 50);
+    EXPECT_EQ(refused, 13);
     // Files that must be refused for their dimensions or structure.
     for (const char* name : {"badbitcount", "badplanes", "badwidth", "reallybig", "shortfile",
                              "rletopdown", "badheadersize"})

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -182,15 +183,78 @@ TEST(ImageDraw, AbsurdSizesGiveAnEmptySurfaceThatDrawsNothing) {
     }
 }
 
+// Coordinates near the ends of int, each on a fresh white surface: what lies on the surface is
+// painted exactly (the arithmetic does not wrap), what lies beyond it, or beyond any picture, is
+// not painted at all.
 TEST(ImageDraw, HugeCoordinatesDoNotReachTheRasteriser) {
-    ImageDraw d(10, 10);
-    d.DrawRect(INT_MIN, INT_MIN, INT_MAX, INT_MAX, Color(255, 0, 0));
-    d.DrawEllipse(-2000000000, 0, 2100000000, 10, Color(0, 0, 255));
-    d.Offset(INT_MAX, INT_MAX);
-    d.DrawRect(INT_MIN, INT_MIN, 10, 10, Color(0, 0, 0));
-    d.DrawText(0, 0, u"abc", Font(Font::SANSSERIF, 30000), Color(0, 0, 0));
-    d.End();
-    EXPECT_EQ(At(d.GetImage(), 5, 5).a, 255);
+    struct Case {
+        const char* name;
+        std::function<void(Draw&)> draw;
+        Rect painted; // the pixels of `colour`; all others stay white
+        RGBA colour;
+    };
+    const RGBA blue{0, 0, 255, 255};
+    const Case cases[] = {
+        {"a rectangle ending just before the surface",
+         [](Draw& d) { d.DrawRect(INT_MIN, INT_MIN, INT_MAX, INT_MAX, Color(255, 0, 0)); },
+         {},
+         kRed},
+        {"from far left into the surface",
+         [](Draw& d) { d.DrawRect(-2147483000, 3, 2147483005, 4, Color(255, 0, 0)); },
+         {0, 3, 5, 7},
+         kRed},
+        {"from inside to far beyond the corner",
+         [](Draw& d) { d.DrawRect(5, 6, INT_MAX, INT_MAX, Color(255, 0, 0)); },
+         {5, 6, 10, 10},
+         kRed},
+        {"an ellipse wider than any picture",
+         [](Draw& d) { d.DrawEllipse(-2000000000, 0, 2100000000, 10, Color(0, 0, 255)); },
+         {},
+         blue},
+        {"an offset beyond any picture and a rectangle back from it",
+         [](Draw& d) {
+             d.Offset(INT_MAX, INT_MAX);
+             d.DrawRect(INT_MIN, INT_MIN, 10, 10, Color(0, 0, 0));
+             d.End();
+         },
+         {},
+         kBlack},
+        {"an offset far to the right and a rectangle back from it",
+         [](Draw& d) {
+             d.Offset(3000000, 0);
+             d.DrawRect(-3000000 + 2, 1, 5, INT_MAX, Color(0, 0, 0));
+             d.End();
+         },
+         {2, 1, 7, 10},
+         kBlack},
+        {"text at that offset",
+         [](Draw& d) {
+             d.Offset(INT_MAX, INT_MAX);
+             d.DrawText(0, 0, u"abc", Font(Font::SANSSERIF, 30000), Color(0, 0, 0));
+             d.End();
+         },
+         {},
+         kBlack},
+        {"text starting far to the left",
+         [](Draw& d) { d.DrawText(INT_MIN, 0, u"abc", Font(Font::SANSSERIF, 10), Color(0, 0, 0)); },
+         {},
+         kBlack},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageDraw d(10, 10);
+        d.DrawRect(0, 0, 10, 10, Color(255, 255, 255));
+        c.draw(d);
+        const Image image = d.GetImage();
+        int wrong = 0;
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 10; ++x) {
+                const RGBA expected = c.painted.Contains(Point{x, y}) ? c.colour : kWhite;
+                if (At(image, x, y) != expected && wrong++ < 3)
+                    ADD_FAILURE() << "pixel " << x << "," << y;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 class TextDraw : public ::testing::Test {

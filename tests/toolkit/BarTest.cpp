@@ -384,8 +384,11 @@ TEST_F(Bars, FramesStackInFrameOrder) {
     Rect view = f.win.GetView();
     EXPECT_EQ(view.top, menu_h + tool_h);
     EXPECT_EQ(view.bottom, 300 - status_h);
-    EXPECT_EQ(f.menu.geometry().top(), 0);
-    EXPECT_EQ(f.tools.geometry().top(), menu_h);
+    // Each bar is a band of its own thickness, the menu on top, the tools under it, the status
+    // bar at the bottom.
+    EXPECT_EQ(f.menu.geometry(), QRect(0, 0, 400, menu_h)) << "the window is 400 wide";
+    EXPECT_EQ(f.tools.geometry(), QRect(0, menu_h, 400, tool_h));
+    EXPECT_EQ(f.status.geometry(), QRect(0, 300 - status_h, 400, status_h));
     EXPECT_EQ(f.win.FrameSizeFor({100, 50}), (Size{100, 50 + menu_h + tool_h + status_h}));
 }
 

@@ -3,12 +3,15 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -38,22 +41,61 @@ TEST_F(Services, ClipboardHoldsUnicodeAndEightBitTextTogether) {
     EXPECT_EQ(ReadClipboardText(), "only unicode");
 }
 
+// The system code page is the character set of the locale in effect: under each locale the
+// name iconv knows, a text it holds both ways, a character it cannot hold as '?', and a byte
+// that does not decode as U+FFFD (where the character set has one).
 TEST(SystemCharset, ConvertsAndReplacesWhatItCannotHold) {
-    std::string charset = GetSystemCharset();
-    ASSERT_FALSE(charset.empty());
-    EXPECT_EQ(ToSystemCharset(u"plain"), "plain");
-    EXPECT_EQ(FromSystemCharset("plain"), u"plain");
-    if (charset == "UTF-8") {
-        EXPECT_EQ(ToSystemCharset(u"\u00e9\u20ac"), "\xC3\xA9\xE2\x82\xAC");
-        EXPECT_EQ(FromSystemCharset("a\xFF"
-                                    "b"),
-                  u"a\uFFFDb");
-    } else if (charset == "ANSI_X3.4-1968") {
-        EXPECT_EQ(ToSystemCharset(u"a\u00e9b"), "a?b");
-        EXPECT_EQ(FromSystemCharset("a\xE9"
-                                    "b"),
-                  u"a\uFFFDb");
+#ifndef TOOLKIT_TEST_LOCALES
+    GTEST_SKIP() << "localedef was not found at build time: no test locales";
+#else
+    struct Case {
+        const char* locale;
+        const char* charset;
+        std::u16string text;
+        std::string bytes;       // `text` in the charset
+        std::u16string foreign;  // "a", a unit the charset cannot hold (a lone surrogate), "b"
+        const char* undecodable; // a byte sequence that does not decode, or nullptr
+    };
+    const Case cases[] = {
+        {"C", "ANSI_X3.4-1968", u"plain ~", "plain ~", u"a\u00e9b",
+         "a\xE9"
+         "b"},
+        {"C.UTF-8", "UTF-8", u"\u00e9\u20ac\u0416", "\xC3\xA9\xE2\x82\xAC\xD0\x96",
+         std::u16string{u'a', char16_t(0xD800), u'b'},
+         "a\xFF"
+         "b"},
+        {"en_US.ISO-8859-15", "ISO-8859-15", u"\u00e9\u20ac", "\xE9\xA4", u"a\u0416b", nullptr},
+        {"ru_RU.KOI8-R", "KOI8-R", u"\u0416\u0436", "\xF6\xD6", u"a\u00e9b", nullptr},
+        {"en_US.CP1252", "CP1252", u"\u20ac\u00e9", "\x80\xE9", u"a\u0416b",
+         "a\x81"
+         "b"},
+    };
+    const std::string saved = setlocale(LC_ALL, nullptr);
+    const char* old_path = getenv("LOCPATH");
+    const std::string saved_path = old_path ? old_path : "";
+    setenv("LOCPATH", TOOLKIT_TEST_LOCALES, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        if (!setlocale(LC_ALL, c.locale)) {
+            ADD_FAILURE() << "the test locale could not be set";
+            continue;
+        }
+        EXPECT_EQ(GetSystemCharset(), c.charset);
+        EXPECT_EQ(ToSystemCharset(u"plain"), "plain");
+        EXPECT_EQ(FromSystemCharset("plain"), u"plain");
+        EXPECT_EQ(ToSystemCharset(c.text), c.bytes);
+        EXPECT_EQ(FromSystemCharset(c.bytes), c.text);
+        EXPECT_EQ(ToSystemCharset(c.foreign), "a?b");
+        if (c.undecodable) {
+            EXPECT_EQ(FromSystemCharset(c.undecodable), u"a\uFFFDb");
+        }
     }
+    setlocale(LC_ALL, saved.c_str());
+    if (old_path)
+        setenv("LOCPATH", saved_path.c_str(), 1);
+    else
+        unsetenv("LOCPATH");
+#endif
 }
 
 // --- User log ------------------------------------------------------------------------------------
@@ -242,11 +284,19 @@ TEST_F(Services, ErrorBoxShowsTheTextModallyUnlessHooked) {
 }
 
 TEST_F(Services, DesktopSettingsReachTheDrawingLayer) {
+    SetZoomTextSize({1, 1});
     SyncDesktopSettings();
-    Size text = GetZoomTextSize();
-    EXPECT_GT(text.cx, 0);
-    EXPECT_GT(text.cy, 0);
-    EXPECT_GT(StdFontHeight(), 0);
+    // The zoom base: "OK Cancel Exit Retry" in the desktop's font, as Qt measures it; the
+    // standard font: that font's family at its pixel size.
+    const QFont font = QApplication::font();
+    const QFontMetrics metrics(font);
+    const QFontInfo info(font);
+    ASSERT_GT(info.pixelSize(), 0);
+    EXPECT_EQ(GetZoomTextSize(),
+              (Size{metrics.horizontalAdvance(QStringLiteral("OK Cancel Exit Retry")),
+                    metrics.height()}));
+    EXPECT_EQ(StdFontHeight(), info.pixelSize());
+    EXPECT_EQ(GetFaceName(StdFont().face), info.family().toStdString());
     QPalette palette = QGuiApplication::palette();
     QColor paper = palette.color(QPalette::Active, QPalette::Base);
     EXPECT_EQ(SColorPaper(), Color(paper.red(), paper.green(), paper.blue()));

@@ -1,6 +1,8 @@
 #include "ToolkitFixture.h"
 
+#include <QGuiApplication>
 #include <QPaintEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
@@ -66,10 +68,15 @@ TEST_F(Windows, PopUpHasNoCaptionAndKeepsItsRectangle) {
     EXPECT_EQ(win.GetSize(), size);
 }
 
+// The work area is the primary screen's available geometry, edge for edge (the right and bottom
+// edges one past the last pixel).
 TEST_F(Windows, WorkAreaIsTheScreens) {
-    Rect area = GetWorkArea();
-    EXPECT_GT(area.Width(), 0);
-    EXPECT_GT(area.Height(), 0);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect available = screen->availableGeometry();
+    ASSERT_FALSE(available.isEmpty());
+    EXPECT_EQ(GetWorkArea(), (Rect{available.x(), available.y(), available.x() + available.width(),
+                                   available.y() + available.height()}));
 }
 
 TEST(LayoutZoom, ScalesByTheSampleTextAboveItsBase) {

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -251,10 +253,117 @@ TEST_F(AccessibleTest, EmptyDocumentsAreTheEmptyText) {
         text->setSelection(0, 0, 5);
         EXPECT_EQ(text->selectionCount(), 0);
         EXPECT_EQ(text->cursorPosition(), 0);
-        EXPECT_GT(text->characterRect(3).height(), -1);
+        // Offsets clamp to the only position there is, at the top left of the text.
+        const QRect at = text->characterRect(3);
+        EXPECT_EQ(at, text->characterRect(0));
+        const Rect screen = view.GetScreenView();
+        EXPECT_GE(at.left(), screen.left);
+        EXPECT_GE(at.top(), screen.top);
+        EXPECT_LT(at.left(), screen.left + 10);
+        EXPECT_LT(at.top(), screen.top + 10);
+        EXPECT_GE(at.height(), 0);
         for (int i = 0; i < iface->childCount(); i++)
             EXPECT_NE(iface->child(i)->role(), QAccessible::Link) << "the old document's link";
     }
+}
+
+// What assistive technology would hear, through the view's event hook: one line per event about
+// the view or one of its children, in order.
+class HeardEvents {
+public:
+    explicit HeardEvents(RichTextView& view) : view_(&view) {
+        SetAccessibleEventHook([this](QAccessibleEvent* e) { Record(e); });
+    }
+    ~HeardEvents() { SetAccessibleEventHook({}); }
+    HeardEvents(const HeardEvents&) = delete;
+    HeardEvents& operator=(const HeardEvents&) = delete;
+    std::vector<std::string> heard;
+
+private:
+    void Record(QAccessibleEvent* e) {
+        std::string who;
+        if (e->object() == view_) {
+            who = "view";
+        } else {
+            QAccessibleInterface* i = e->accessibleInterface();
+            if (!i || !i->parent() || i->parent()->object() != view_) return;
+            who = "child " + i->text(QAccessible::Name).toStdString();
+        }
+        std::string line;
+        switch (e->type()) {
+        case QAccessible::TextUpdated: {
+            auto* u = static_cast<QAccessibleTextUpdateEvent*>(e);
+            line = "text at " + std::to_string(u->changePosition()) + ": \"" +
+                   u->textRemoved().toStdString() + "\" -> \"" + u->textInserted().toStdString() +
+                   "\"";
+            break;
+        }
+        case QAccessible::TextCaretMoved:
+            line = "cursor " +
+                   std::to_string(static_cast<QAccessibleTextCursorEvent*>(e)->cursorPosition());
+            break;
+        case QAccessible::TextSelectionChanged: {
+            auto* s = static_cast<QAccessibleTextSelectionEvent*>(e);
+            line = "selection " + std::to_string(s->selectionStart()) + ".." +
+                   std::to_string(s->selectionEnd()) + " cursor " +
+                   std::to_string(s->cursorPosition());
+            break;
+        }
+        case QAccessible::NameChanged:
+            line = "name";
+            break;
+        case QAccessible::ObjectReorder:
+            line = "children";
+            break;
+        case QAccessible::Focus:
+            line = "focus";
+            break;
+        default:
+            return; // showing, moving and the like belong to the window
+        }
+        heard.push_back(who + " " + line);
+    }
+    RichTextView* view_;
+};
+
+// A new document is heard as the old text replaced by the new (spaces as long as the old text
+// when the reader never asked for it), a new name and new children, the cursor at the start and,
+// when the view has the keyboard focus, the focus; a selection as the selection and the cursor;
+// the link focus as the focus on that link.
+TEST_F(AccessibleTest, ChangesAreHeardInOrder) {
+    using Lines = std::vector<std::string>;
+    Open(600, 400, kDocument);
+    ASSERT_TRUE(view.hasFocus()) << "the window's only control";
+    HeardEvents events(view);
+    // Nobody read the first document's text: as many spaces go as it had positions.
+    const size_t old_length = std::u16string_view(kText).size();
+    view.SetQtf("[^topic://x/y/z^ Only link]", 160, 1000);
+    EXPECT_EQ(events.heard,
+              (Lines{"view text at 0: \"" + std::string(old_length, ' ') + "\" -> \"Only link\"",
+                     "view name", "view children", "view cursor 0", "view focus"}));
+
+    events.heard.clear();
+    text->setSelection(0, 2, 6);
+    EXPECT_EQ(events.heard, (Lines{"view selection 2..6 cursor 6", "view cursor 6"}));
+
+    events.heard.clear();
+    NotifyAccessibleLinkFocus(view, GatherLinks(view.GetDocument()).at(0).range);
+    EXPECT_EQ(events.heard, (Lines{"child Only link focus"}));
+    events.heard.clear();
+    NotifyAccessibleLinkFocus(view, {});
+    EXPECT_EQ(events.heard, Lines{}) << "off the links, the view keeps the focus it had";
+
+    // Without the keyboard focus.
+    view.clearFocus();
+    ASSERT_FALSE(view.hasFocus());
+    events.heard.clear();
+    view.SetQtf("Two&lines", 160, 1000);
+    EXPECT_EQ(events.heard, (Lines{"view text at 0: \"Only link\" -> \"Two\nlines\"", "view name",
+                                   "view children", "view cursor 0"}));
+    events.heard.clear();
+    view.SetDocument(RichText());
+    EXPECT_EQ(events.heard, (Lines{"view text at 0: \"Two\nlines\" -> \"\"", "view name",
+                                   "view children", "view cursor 0"}));
 }
 
 TEST(AccessibleHeadings, LevelsFromStyleNamesAndLabels) {

@@ -2,6 +2,7 @@
 // no topic are caught by the desktop opener's test hook.
 #include "viewer/HelpWindow.h"
 
+#include "draw/TestFace.h"
 #include "richtext/layout/PageFlow.h"
 #include "toolkit/Toolkit.h"
 #include "viewer/PrintJob.h"
@@ -56,11 +57,21 @@ protected:
     RichTextView& View() { return window.GetView(); }
     Rect LayoutPage() { return Rect{0, 0, View().LayoutWidth(), INT_MAX}; }
 
-    // The y of a label in the document shown, or -1.
-    int LabelY(const std::string& label) {
-        for (const RichValuePos& v : GatherValuePositions(View().GetDocument(), LayoutPage(), 0))
-            if (v.data == std::u16string(label.begin(), label.end())) return v.page_pos.y;
+    // The position of the paragraph labelled `label` in the document shown, or -1: found in
+    // the model, part by part, not through the label gathering the view scrolls with.
+    int LabelPos(const std::string& label) {
+        const RichText& doc = View().GetDocument();
+        int pos = 0;
+        for (int i = 0; i < doc.GetPartCount(); i++) {
+            if (!doc.IsTable(i) && doc.GetPara(i).format.label == label) return pos;
+            pos += doc.GetPartLength(i) + 1;
+        }
         return -1;
+    }
+    // The y of that paragraph's first line: where the caret at its start stands.
+    int LabelY(const std::string& label) {
+        const int pos = LabelPos(label);
+        return pos < 0 ? -1 : GetCaret(View().GetDocument(), pos, LayoutPage()).top;
     }
     // Clicks the first character carrying `link`, scrolled near the top of the view.
     // Answers the scroll position the click was made at.
@@ -284,7 +295,8 @@ TEST_F(HelpWindowTest, FontSizeCyclesAndScrollsToTopOrLabel) {
     EXPECT_EQ(window.GetTextSize(), 180);
     EXPECT_EQ(View().ScrollPosition(), LabelY("links"));
     EXPECT_GT(View().ScrollPosition(), 0);
-    EXPECT_GE(View().GetHighlightPos(), 0);
+    EXPECT_EQ(View().GetHighlightPos(), LabelPos("links"));
+    EXPECT_GT(LabelPos("links"), 0);
     EXPECT_EQ(window.GetBackHistory().size(), 1u);
 
     // Sizes off the cycle restart it at 120.
@@ -407,8 +419,7 @@ TEST_F(HelpWindowTest, LabelLinksScrollAndHighlightButHistoryRestoresScroll) {
     int label_y = LabelY("history");
     ASSERT_GT(label_y, 0);
     EXPECT_EQ(View().ScrollPosition(), label_y);
-    int highlight = View().GetHighlightPos();
-    EXPECT_GT(highlight, 0);
+    EXPECT_EQ(View().GetHighlightPos(), LabelPos("history"));
 
     View().SetScrollPosition(label_y + 150);
     int saved = View().ScrollPosition();
@@ -468,6 +479,55 @@ public:
     std::map<std::string, std::string> pages = {{"one", "First page"}, {"two", "Second page"}};
     int prepared = 0;
 };
+
+// A browser over one page of known geometry: with the test face every line of 500 dots is
+// 400 + 100 high, so at a text size of 160/1000 (the default) each paragraph is 80 units high
+// and at 180/1000 90. The page has kBefore paragraphs "Line i" (7 characters with its end),
+// then the one labelled "target", then enough lines to scroll it to the top.
+class MeasuredPages : public HelpWindow {
+public:
+    static constexpr int kBefore = 10;
+    TopicPage ReadPage(const std::string& link) override {
+        TopicPage page;
+        const size_t hash = link.find('#');
+        page.link = link;
+        if (hash != std::string::npos) page.label = link.substr(hash + 1);
+        if (link.substr(0, hash) != "measured") return page;
+        page.title = "Measured";
+        for (int i = 0; i < kBefore; i++) page.text += "[+500 Line " + std::to_string(i) + "]&";
+        page.text += "[+500:target: Target]&";
+        for (int i = 0; i < 100; i++) page.text += "[+500 Line " + std::to_string(i) + "]&";
+        return page;
+    }
+};
+
+// A label link scrolls its paragraph to the top of the view and highlights it; a reload at
+// another size keeps both; a page without the label, or another page, clears the highlight.
+TEST(HelpWindowLabels, ScrollAndHighlightAtTheLabelledParagraph) {
+    EnsureApplication();
+    ScopedTestFace face;
+    MeasuredPages window;
+    RichTextView& view = window.GetView();
+    const int label_pos = MeasuredPages::kBefore * 7;
+    window.OpenLink("measured#target");
+    ASSERT_EQ(window.GetCurrentLabel(), "target");
+    EXPECT_EQ(view.ScrollPosition(), MeasuredPages::kBefore * 80);
+    EXPECT_EQ(view.GetHighlightPos(), label_pos);
+
+    window.StepTextSize(); // 180
+    ASSERT_EQ(window.GetTextSize(), 180);
+    EXPECT_EQ(view.ScrollPosition(), MeasuredPages::kBefore * 90);
+    EXPECT_EQ(view.GetHighlightPos(), label_pos);
+
+    window.OpenLink("measured#nowhere");
+    EXPECT_EQ(view.ScrollPosition(), 0);
+    EXPECT_EQ(view.GetHighlightPos(), -1);
+    window.OpenLink("measured#target");
+    EXPECT_EQ(view.GetHighlightPos(), label_pos);
+    window.OpenLink("measured");
+    EXPECT_EQ(view.ScrollPosition(), 0);
+    EXPECT_EQ(view.GetHighlightPos(), -1);
+}
 
 TEST(HelpWindowHooks, ReadPagePrepareDocumentExtendToolBar) {
     EnsureApplication();

@@ -231,27 +231,63 @@ TEST_F(PrintPdfTest, PagesTwoToThreeTwiceCollated) {
 TEST_F(PrintPdfTest, PagesTwoToThreeTwiceUncollated) {
     ASSERT_TRUE(Print(ThreePages(), kBrowserPage, {true, 2, 3, 2, false}));
     ASSERT_EQ(PdfPages(path_), 4);
-    const char* expected[] = {"Bravo", "Bravo", "Charlie", "Charlie"};
-    for (int i = 0; i < 4; ++i)
-        EXPECT_NE(PdfText(path_, i + 1).find(expected[i]), std::string::npos) << i + 1;
+    const std::string expected[] = {"Bravo", "Bravo", "Charlie", "Charlie"};
+    for (int i = 0; i < 4; ++i) {
+        const std::string page = PdfText(path_, i + 1);
+        // Each sheet shows its page and no other.
+        for (const std::string word : {"Alpha", "Bravo", "Charlie"})
+            EXPECT_EQ(page.find(word) != std::string::npos, word == expected[i])
+                << "sheet " << i + 1 << ": " << page;
+    }
 }
 
-TEST_F(PrintPdfTest, FooterOnlyWhenThereIsMoreThanOnePage) {
-    RichText one = ReadQtfDocument("Alone");
-    one.footer = "Sheet %d of %d";
-    ASSERT_TRUE(Print(one, kBrowserPage, {}, "one.pdf"));
-    EXPECT_EQ(PdfPages(path_), 1);
-    std::string text = PdfText(path_);
-    EXPECT_NE(text.find("Alone"), std::string::npos);
-    EXPECT_EQ(text.find("Sheet"), std::string::npos) << text;
+namespace {
 
-    RichText three = ThreePages();
-    three.footer = "Sheet %d of %d %s";
-    ASSERT_TRUE(Print(three, kBrowserPage, {}, "three.pdf"));
-    for (int i = 1; i <= 3; ++i)
-        EXPECT_NE(PdfText(path_, i).find("Sheet " + std::to_string(i) + " of 3 %s"),
-                  std::string::npos)
-            << PdfText(path_, i);
+// The footer's line on each page as pdftotext reads it: every line that holds "Sheet".
+std::vector<std::string> FooterLines(const std::string& page_text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < page_text.size()) {
+        size_t end = page_text.find('\n', start);
+        if (end == std::string::npos) end = page_text.size();
+        std::string line = page_text.substr(start, end - start);
+        if (line.find("Sheet") != std::string::npos) lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+} // namespace
+
+TEST_F(PrintPdfTest, FooterOnlyWhenThereIsMoreThanOnePage) {
+    struct Page {
+        const char* text;
+        std::vector<std::string> footer;
+    };
+    struct Case {
+        const char* qtf;
+        std::vector<Page> pages;
+    };
+    const Case cases[] = {
+        {"Alone", {{"Alone", {}}}},
+        {"[s0; Alpha&][P Bravo]", {{"Alpha", {"Sheet 1 of 2 %s"}}, {"Bravo", {"Sheet 2 of 2 %s"}}}},
+        {"[s0; Alpha&][P Bravo&][P Charlie]",
+         {{"Alpha", {"Sheet 1 of 3 %s"}},
+          {"Bravo", {"Sheet 2 of 3 %s"}},
+          {"Charlie", {"Sheet 3 of 3 %s"}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.qtf);
+        RichText text = ReadQtfDocument(c.qtf);
+        text.footer = "Sheet %d of %d %s";
+        ASSERT_TRUE(Print(text, kBrowserPage, {}, "footer.pdf"));
+        ASSERT_EQ(PdfPages(path_), int(c.pages.size()));
+        for (size_t i = 0; i < c.pages.size(); ++i) {
+            const std::string page = PdfText(path_, int(i) + 1);
+            EXPECT_NE(page.find(c.pages[i].text), std::string::npos) << page;
+            EXPECT_EQ(FooterLines(page), c.pages[i].footer) << "page " << i + 1;
+        }
+    }
 }
 
 TEST_F(PrintPdfTest, ContentFlowingOnToTheNextPageIsNotDrawnTwice) {
@@ -310,12 +346,17 @@ TEST_F(PrintPdfTest, HelpTopicPrintsItsPagesWithSearchableTextInReadingOrder) {
 }
 
 TEST_F(PrintPdfTest, LandscapeTurnsTheSheet) {
-    QPrinter& printer = Printer("landscape.pdf");
-    PrintJob job("Landscape");
-    job.UsePrinter(printer).Landscape();
-    ASSERT_TRUE(job.Execute(PrintChoices{}));
-    PrintPages(ReadQtfDocument("Wide"), kBrowserPage, job.Pages(), *job.GetPrintDraw());
-    EXPECT_EQ(job.GetPrintDraw()->GetPrintableMM(), (Size{297, 210}));
+    {
+        QPrinter& printer = Printer("landscape.pdf");
+        PrintJob job("Landscape");
+        job.UsePrinter(printer).Landscape();
+        ASSERT_TRUE(job.Execute(PrintChoices{}));
+        PrintPages(ReadQtfDocument("Wide"), kBrowserPage, job.Pages(), *job.GetPrintDraw());
+        EXPECT_EQ(job.GetPrintDraw()->GetPrintableMM(), (Size{297, 210}));
+    }
+    printer_.reset();
+    // A4 turned: 297 x 210 mm is 842 x 595 points.
+    EXPECT_EQ(PdfInfo(path_, "Page size").substr(0, 9), "842 x 595") << PdfInfo(path_, "Page size");
 }
 
 // A device that refuses every sheet after the first, as a printer failing mid-job does.
@@ -449,9 +490,14 @@ TEST_F(PrintPdfTest, PrintingFromThePreviewTakesTheChoicesLeftInThePrinter) {
     ASSERT_TRUE(bool(PrintOnChosenPrinter(ThreePages(), kBrowserPage, printer)));
     printer_.reset();
     ASSERT_EQ(PdfPages(path_), 4);
-    const char* expected[] = {"Bravo", "Bravo", "Charlie", "Charlie"};
-    for (int i = 0; i < 4; ++i)
-        EXPECT_NE(PdfText(path_, i + 1).find(expected[i]), std::string::npos) << i + 1;
+    const std::string expected[] = {"Bravo", "Bravo", "Charlie", "Charlie"};
+    for (int i = 0; i < 4; ++i) {
+        const std::string page = PdfText(path_, i + 1);
+        // Each sheet shows its page and no other.
+        for (const std::string word : {"Alpha", "Bravo", "Charlie"})
+            EXPECT_EQ(page.find(word) != std::string::npos, word == expected[i])
+                << "sheet " << i + 1 << ": " << page;
+    }
 }
 
 } // namespace

@@ -3,9 +3,11 @@
 
 #include "draw/DarkColors.h"
 #include "richtext/layout/PageFlow.h"
+#include "richtext/model/RichObjectTypes.h"
 #include "richtext/qtf/Qtf.h"
 #include "richtext/search/RichSearch.h"
 #include "toolkit/Toolkit.h"
+#include "tools/PayloadEncoding.h"
 #include "topics/TopicStore.h"
 
 #include <QApplication>
@@ -159,7 +161,15 @@ TEST_F(ViewTest, DefaultsBeforeAnyDocument) {
     EXPECT_EQ(view.GetPointPosition({1, 1}), -1);
     view.SetQtf("Text");
     EXPECT_EQ(view.GetPointPosition({1, 1}), -1);
-    view.grab(); // paints without failing
+    // It paints its paper and nothing of the text.
+    const QImage image = view.grab().toImage();
+    ASSERT_EQ(image.size(), QSize(3, 3));
+    const Color paper = SColorPaper();
+    for (int y = 0; y < 3; y++)
+        for (int x = 0; x < 3; x++)
+            EXPECT_EQ(image.pixel(x, y) & 0xFFFFFF,
+                      qRgb(paper.GetR(), paper.GetG(), paper.GetB()) & 0xFFFFFF)
+                << x << "," << y;
 }
 
 TEST_F(ViewTest, FitZoomFillsTheWidth) {
@@ -516,11 +526,14 @@ TEST_F(ViewTest, LinkFocusScrollsItsLinkIntoView) {
     SetQtf(Lines(50) + "[^topic://a/b/far^ far link]&" + Lines(50) + "[^topic://a/b/end^ end]");
     QTest::keyClick(&view, Qt::Key_Tab);
     ASSERT_EQ(view.GetLinkFocus(), 0);
-    EXPECT_GT(view.ScrollPosition(), 0);
-    for (const Rect& r : view.GetLinkFocusRects()) {
-        EXPECT_GE(r.top, -1);
-        EXPECT_LE(r.bottom, view.GetSize().cy + 1);
-    }
+    // Out of sight below: its line is centred in the view, and framed there.
+    const RichCaret far = GetCaret(view.GetDocument(), FindLink("topic://a/b/far"),
+                                   Rect{0, 0, view.LayoutWidth(), INT_MAX});
+    EXPECT_EQ(view.ScrollPosition(), (far.top + far.bottom) / 2 - view.ScrollPage() / 2);
+    const std::vector<Rect> frames = view.GetLinkFocusRects();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_GE(frames[0].top, -1);
+    EXPECT_LE(frames[0].bottom, view.GetSize().cy + 1);
     view.SetScrollPosition(view.ScrollTotal());
     view.SetQtf(Lines(50) + "[^topic://a/b/far^ far link]&" + Lines(50) + "[^topic://a/b/end^ end]",
                 160, 1000);
@@ -784,16 +797,62 @@ TEST_F(ViewTest, SelectionChangesRepaintOnlyTheirBands) {
     recorder.texts.clear();
     QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, PointOf(line_start(12) + 1));
     ASSERT_TRUE(WaitForPaint(recorder));
-    EXPECT_GE(recorder.texts.size(), 15u);
+    std::vector<std::u16string> all;
+    for (int i = 0; i < 20; i++) {
+        const std::string line = "Line " + std::to_string(i);
+        all.emplace_back(line.begin(), line.end());
+    }
+    EXPECT_EQ(recorder.texts, all) << "every line, each once";
 }
 
+// While the view is being resized its objects paint as plain boxes of the face colour; once the
+// resize timer ran they paint as their pictures again. The grabs paint at once, without the
+// event loop, so the timer cannot end the resize between the check and the painting.
 TEST_F(ViewTest, ResizingPaintsObjectsAsBoxesFor250ms) {
+    // A red picture of 1000 x 500 dots: 160 x 80 pixels once the document is at 160/1000.
+    const Image red(Size{4, 2}, std::vector<RGBA>(8, RGBA{255, 0, 0, 255}), Point{}, Size{});
+    const std::string picture =
+        "@@image:1000&500" + EncodeSevenBit(EncodeImagePayload(red)) + "&After the picture";
+    const int area = 160 * 80;
+    auto count = [](const QImage& image, Color c) {
+        int n = 0;
+        for (int y = 0; y < image.height(); y++)
+            for (int x = 0; x < image.width(); x++) {
+                const QRgb p = image.pixel(x, y);
+                n += qRed(p) == c.GetR() && qGreen(p) == c.GetG() && qBlue(p) == c.GetB();
+            }
+        return n;
+    };
+    const Color pure_red(255, 0, 0);
     Open(300, 200);
-    EXPECT_FALSE(view.IsResizing());
+    SetQtf(picture);
+    ASSERT_FALSE(view.IsResizing());
+    QImage still = view.grab().toImage();
+    EXPECT_EQ(count(still, pure_red), area) << "the picture";
+    const int face_still = count(still, SColorFace());
+
     window.SetRect(0, 0, 320, 220);
     QApplication::processEvents();
-    EXPECT_TRUE(view.IsResizing());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.IsResizing(); }, kWaitMs));
+    ASSERT_TRUE(view.IsResizing());
+    QImage resizing = view.grab().toImage();
+    EXPECT_EQ(count(resizing, pure_red), 0) << "no picture while resizing";
+    // The frame and the scroll bar may use the face colour too: the box adds exactly its area.
+    EXPECT_EQ(count(resizing, SColorFace()) - face_still, area) << "a box in its place";
+
+    // A second size change within the window keeps the boxes.
+    window.SetRect(0, 0, 330, 230);
+    QApplication::processEvents();
+    ASSERT_TRUE(view.IsResizing());
+    EXPECT_EQ(count(view.grab().toImage(), pure_red), 0);
+
+    // The timer ends the resize and repaints: the pictures are back.
+    RecordingTextDraw recorder;
+    RecordInto(recorder);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.IsResizing(); }, kWaitMs));
+    ASSERT_TRUE(WaitForPaint(recorder)) << "the end of the resize repaints the view";
+    QImage after = view.grab().toImage();
+    EXPECT_EQ(count(after, pure_red), area);
+    EXPECT_EQ(count(after, SColorFace()), face_still);
 }
 
 // Pixels of `image` inside `box` (widget coordinates) for which `test` holds.

@@ -2,6 +2,7 @@
 
 #include "app/AppImages.h"
 #include "richtext/layout/PageFlow.h"
+#include "richtext/model/Utf8.h"
 #include "richtext/qtf/Qtf.h"
 #include "viewer/PrintJob.h"
 
@@ -20,6 +21,7 @@
 
 #include <climits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -278,9 +280,26 @@ TEST_F(MainWindowTest, TopicsPaneShowsOpensAndFollowsTheView) {
     const std::string help(vellumora::kHelpTopic);
     int links = tree.Find(help + "#links");
     ASSERT_GT(links, 0);
-    EXPECT_GT(tree.GetChildCount(help_node), 1);
-    EXPECT_FALSE(tree.GetText(links).empty());
-    EXPECT_NE(tree.GetText(links), "links") << "a section shows its heading's text";
+    // The sections: the help topic's labelled paragraphs in order, read from its model, each
+    // shown by its paragraph's text.
+    std::vector<std::pair<std::string, std::string>> expected_sections, sections;
+    const RichText help_doc = ReadQtfDocument(FindTopicPage(help).text);
+    for (int i = 0; i < help_doc.GetPartCount(); i++)
+        if (help_doc.IsPara(i) && !help_doc.GetPara(i).format.label.empty())
+            expected_sections.push_back({help + "#" + help_doc.GetPara(i).format.label,
+                                         WideToUtf8(help_doc.GetPara(i).GetPlainText())});
+    ASSERT_GT(expected_sections.size(), 10u);
+    const QTreeWidgetItem* help_item = nullptr;
+    for (int i = 0; i < qtree->topLevelItemCount(); i++)
+        if (qtree->topLevelItem(i)->data(0, Qt::UserRole + 1).toInt() == help_node)
+            help_item = qtree->topLevelItem(i);
+    ASSERT_NE(help_item, nullptr);
+    for (int j = 0; j < help_item->childCount(); j++) {
+        const int id = help_item->child(j)->data(0, Qt::UserRole + 1).toInt();
+        sections.push_back({tree.Get(id), tree.GetText(id)});
+    }
+    EXPECT_EQ(sections, expected_sections);
+    EXPECT_EQ(tree.GetText(links), "Links") << "a section shows its heading's text";
 
     // A click on a section opens the topic there.
     auto click = [&](int id) {
@@ -301,7 +320,15 @@ TEST_F(MainWindowTest, TopicsPaneShowsOpensAndFollowsTheView) {
     EXPECT_EQ(window->GetCurrentLink(), help + "#links");
     RichTextView& view = window->GetView();
     const int links_y = view.ScrollPosition();
-    EXPECT_GT(links_y, 0);
+    int links_pos = 0;
+    for (int i = 0; i < view.GetDocument().GetPartCount(); i++) {
+        if (view.GetDocument().IsPara(i) && view.GetDocument().GetPara(i).format.label == "links")
+            break;
+        links_pos += view.GetDocument().GetPartLength(i) + 1;
+    }
+    EXPECT_EQ(links_y,
+              GetCaret(view.GetDocument(), links_pos, Rect{0, 0, view.LayoutWidth(), INT_MAX}).top)
+        << "the section's first line at the top";
     EXPECT_EQ(tree.GetCursor(), links);
     EXPECT_EQ(window->GetBackHistory().size(), 1u);
 

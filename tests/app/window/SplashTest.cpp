@@ -1,5 +1,8 @@
 #include "WindowTest.h"
 
+#include "richtext/qtf/Qtf.h"
+#include "topics/TopicStore.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -59,8 +62,12 @@ TEST_F(SplashTest, OpensAsABorderlessPopUpWithTheSplashTopic) {
     EXPECT_TRUE(splash.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_FALSE(splash.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(splash.IsCountingDown());
-    EXPECT_GT(splash.view.GetDocument().GetLength(), 0);
-    EXPECT_EQ(splash.view.ScrollTotal() > 0, true);
+    // The splash topic's text, as its source reads.
+    const RichText topic =
+        ReadQtfDocument(FindTopicPage("topic://vellumora/app/splash$en-us").text);
+    ASSERT_GT(topic.GetLength(), 0);
+    EXPECT_EQ(splash.view.GetDocument().GetPlainText(), topic.GetPlainText());
+    EXPECT_GT(splash.view.ScrollTotal(), 0);
 }
 
 TEST_F(SplashTest, EnterClosesAtOnceAndOtherKeysDoNothing) {
