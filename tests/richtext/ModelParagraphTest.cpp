@@ -352,6 +352,28 @@ TEST(RichParagraph, SixteenBitHeaderFieldsComeBackSigned) {
         EXPECT_EQ(int(back.format.bullet), v);
         EXPECT_EQ(int(back.format.align), v);
     }
+    // Beyond 16 bits a field keeps the nearest value it can hold, not the low bits.
+    for (auto [v, kept] : {std::pair{32768, 32767},
+                           {65536 + 100, 32767},
+                           {INT_MAX, 32767},
+                           {-32769, -32768},
+                           {-65536 - 100, -32768},
+                           {INT_MIN + 1, -32768}}) {
+        RichParagraph p;
+        p.format.first_indent = v;
+        p.format.left_margin = v;
+        p.format.space_before = v;
+        p.format.right_margin = v;
+        p.format.space_after = v;
+        p.format.tab_size = v;
+        const RichParaFormat back = RoundTrip(p, style).format;
+        EXPECT_EQ(back.first_indent, kept) << v;
+        EXPECT_EQ(back.left_margin, kept) << v;
+        EXPECT_EQ(back.space_before, kept) << v;
+        EXPECT_EQ(back.right_margin, kept) << v;
+        EXPECT_EQ(back.space_after, kept) << v;
+        EXPECT_EQ(back.tab_size, kept) << v;
+    }
 }
 
 TEST(RichParagraph, EmptyLabelAgainstALabelledStyleStaysEmpty) {
