@@ -32,9 +32,16 @@ RichParaFormat Spacing(int before, int after, bool page_break = false) {
     f.page_break_before = page_break;
     return f;
 }
-RichParaFormat Tall() {
+// A one-letter line `height` high (the test face's lines are as high as a font whose
+// height is a multiple of 5).
+RichParaFormat Tall(int height = 1200) {
     RichParaFormat f;
-    f.run_format.font.height = 1200; // one line 1200 high: taller than the page
+    f.run_format.font.height = int16_t(height);
+    return f;
+}
+RichParaFormat KeepSpacing(int before) {
+    RichParaFormat f = Spacing(before, 0);
+    f.keep_together = true;
     return f;
 }
 
@@ -122,7 +129,7 @@ TEST_F(FlowTest, PlacesParagraphsOnPages) {
          {1, 200}},
         {"widow: the last two lines go together", {LinesPara(3)}, false, kPage, 750, {1, 200}},
         {"a line taller than the page never breaks",
-         {LinesPara(1, Tall())},
+         {TestPara(u"a", Tall())},
          false,
          kPage,
          500,
@@ -140,7 +147,82 @@ TEST_F(FlowTest, PlacesParagraphsOnPages) {
          850,
          {0, 1000}},
     };
-    for (const PlacementCase& c : cases) {
+    // What a paragraph needs is exactly the room left or the page's height, one dot less and
+    // one dot more: "need < page height" moves, "need = page height" stays and breaks.
+    const PlacementCase exact[] = {
+        {"first line fills the rest of the page exactly",
+         {LinesPara(1)},
+         false,
+         kPage,
+         900,
+         {0, 1000}},
+        {"first line one dot short of the rest", {LinesPara(1)}, false, kPage, 899, {0, 999}},
+        {"first line one dot past the bottom moves", {LinesPara(1)}, false, kPage, 901, {1, 100}},
+        {"kept lines fill the rest of the page exactly",
+         {LinesPara(5, Keep())},
+         false,
+         kPage,
+         500,
+         {0, 1000}},
+        {"kept lines one dot short of the rest",
+         {LinesPara(5, Keep())},
+         false,
+         kPage,
+         499,
+         {0, 999}},
+        {"kept lines one dot past the bottom move",
+         {LinesPara(5, Keep())},
+         false,
+         kPage,
+         501,
+         {1, 500}},
+        {"kept: one dot less than a page moves",
+         {LinesPara(9, KeepSpacing(99))},
+         false,
+         kPage,
+         500,
+         {1, 999}},
+        {"kept: exactly a page's height stays and breaks",
+         {LinesPara(9, KeepSpacing(100))},
+         false,
+         kPage,
+         500,
+         {1, 500}},
+        {"kept: one dot more than a page stays and breaks",
+         {LinesPara(9, KeepSpacing(101))},
+         false,
+         kPage,
+         500,
+         {1, 600}},
+        {"a line of the page's height fills a page",
+         {TestPara(u"a", Tall(1000))},
+         false,
+         kPage,
+         0,
+         {0, 1000}},
+        {"a line taller than the page", {TestPara(u"a", Tall(1005))}, false, kPage, 0, {1, 0}},
+        {"a line of the page's height never moves",
+         {TestPara(u"a", Tall(1000))},
+         false,
+         kPage,
+         1,
+         {1, 0}},
+        {"a line lower than the page fits to the dot",
+         {TestPara(u"a", Tall(995))},
+         false,
+         kPage,
+         5,
+         {0, 1000}},
+        {"a line lower than the page moves one dot later",
+         {TestPara(u"a", Tall(995))},
+         false,
+         kPage,
+         6,
+         {1, 995}},
+    };
+    std::vector<PlacementCase> all(std::begin(cases), std::end(cases));
+    all.insert(all.end(), std::begin(exact), std::end(exact));
+    for (const PlacementCase& c : all) {
         RichText doc = MakeDoc(c.paras);
         if (c.table_after)
             doc.SetTable(doc.GetPartCount(), MakeTable({{MakeTxt({TestPara(u"ab")})}}));
