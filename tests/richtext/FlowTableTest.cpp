@@ -155,9 +155,39 @@ TEST_F(FlowTableTest, TableStartsOnTheNextPage) {
     before.space_before = 50;
     RichTableFormat keep = Colored();
     keep.keep_together = true;
+    RichTableFormat two = Colored();
+    two.header_rows = 2;
+    RichCellFormat kept_cell = BareCell();
+    kept_cell.keep_together = true;
+    // Rows of 100 from y + 10 (the frame), 4 of grid between them, above the bottom frame at
+    // 990: with two header rows the first body row's lines start at y + 218.
     Case cases[] = {
         {"a header alone at the foot moves with its table", Rows({1, 1}, header), 850, {1, 10}},
         {"a header with its first row stays", Rows({1, 1}, header), 700, {0, 700}},
+        {"a header whose first row ends at the bottom stays", Rows({1, 1}, header), 776, {0, 776}},
+        {"a header whose first row ends a dot below moves", Rows({1, 1}, header), 777, {1, 10}},
+        {"two header rows: the body row ends at the bottom", Rows({1, 1, 1}, two), 672, {0, 672}},
+        {"two header rows: the body row ends a dot below", Rows({1, 1, 1}, two), 673, {1, 10}},
+        {"two header rows: the second one ends a dot below", Rows({1, 1, 1}, two), 777, {1, 10}},
+        // The body row's first line may not stay alone: its first two lines decide.
+        {"two header rows: the body row's first two lines fit",
+         Rows({1, 1, 3}, two),
+         572,
+         {0, 572}},
+        {"two header rows: the body row's second line does not",
+         Rows({1, 1, 3}, two),
+         573,
+         {1, 10}},
+        // A kept body row decides with its whole height.
+        {"two header rows: a kept body row fits", Rows({1, 1, 3}, two, kept_cell), 472, {0, 472}},
+        {"two header rows: a kept body row does not",
+         Rows({1, 1, 3}, two, kept_cell),
+         473,
+         {1, 10}},
+        {"two header rows: the second body row does not decide",
+         Rows({1, 1, 1, 3}, two),
+         672,
+         {0, 672}},
         {"space before past the bottom", Rows({1}, before), 980, {1, 0}},
         {"space before that fits", Rows({1}, before), 500, {0, 550}},
         // On its new page the table starts at the continuation top, the inner page's top.
