@@ -351,7 +351,9 @@ TEST_F(FlowTableTest, DeepestNestingLaysOutAndPaintsOnASmallStack) {
             Paint(doc, pw, Rect{0, 0, 30000, 30000}, RichPaintContext());
             run.texts = pw.pages[0].Of(DrawCall::TEXT).size();
         });
-        EXPECT_GT(run.end.y, 100 * 20) << headers;
+        // Each table adds its frames (10 + 10), its first cell's margins (15 + 15) around the
+        // table inside and its "z" (100), the grid (4) and the "y" row (15 + 100 + 15): 284.
+        EXPECT_EQ(run.end, (PagePos{0, 100 * 284})) << headers;
         // The innermost "z", a "y" row in every table and a "z" after every nested one.
         EXPECT_EQ(run.texts, 1u + 100u + 99u) << headers;
     }

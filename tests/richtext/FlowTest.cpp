@@ -344,7 +344,7 @@ TEST_F(FlowTest, CaretAndPositionInfoAcrossParts) {
     EXPECT_EQ(GetPositionInfo(doc, 999, doc.styles).character, 10);
     const RichCaret d = GetCaret(doc, 10, kPage);
     EXPECT_EQ(d.left, 100);
-    EXPECT_GT(d.top, 100);
+    EXPECT_EQ(d.top, 100 + 10 + 100 + 10); // below "abc", the frame, the row and the frame
     // In the table: the second cell starts at the middle of the inner width (980 / 2 + 10).
     const RichCaret z = GetCaret(doc, 7, kPage);
     EXPECT_EQ(z.left, 10 + 490 + 2);
@@ -364,7 +364,9 @@ TEST_F(FlowTest, GathersLabelsInDocumentOrder) {
     EXPECT_EQ(labels[0].page_pos, (PagePos{0, 900}));
     EXPECT_EQ(labels[1].data, u"second");
     EXPECT_EQ(labels[1].pos, doc.GetPartLength(0) + 1 + 2);
-    EXPECT_EQ(labels[1].page_pos.page, 1);
+    // The table's row does not fit below "x" at 1000: it moves to the next page's top inside
+    // the frame (10), and its line starts below the cell's top margin (15).
+    EXPECT_EQ(labels[1].page_pos, (PagePos{1, 25}));
 }
 
 TEST_F(FlowTest, NumberingCountsParagraphsAboveThePaintedRange) {
