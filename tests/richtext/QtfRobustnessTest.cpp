@@ -77,11 +77,26 @@ TEST(QtfRobustness, SeedReadsWithoutAnError) {
 
 TEST(QtfRobustness, EveryTruncationOfTheSeed) {
     const std::string seed = Seed();
+    int errors = 0;
     for (size_t n = 0; n <= seed.size(); n++) {
-        RichText text = ReadQtfDocument(std::string_view(seed).substr(0, n));
+        std::optional<QtfError> error;
+        RichText text = ReadQtfDocument(std::string_view(seed).substr(0, n), error);
         ASSERT_GT(text.GetPartCount(), 0) << n;
         DumpRichTextJson(text);
+        if (!error) continue;
+        // The error stops inside the text, and its line ends the document.
+        ++errors;
+        EXPECT_LE(error->offset, n);
+        const int last = text.GetPartCount() - 1;
+        ASSERT_TRUE(text.IsPara(last)) << n;
+        const RichParagraph para = text.GetPara(last);
+        ASSERT_FALSE(para.runs.empty()) << n;
+        EXPECT_EQ(qtf_test::Utf8(para.runs.back().text).rfind("ERROR: " + error->message + ": ", 0),
+                  0u)
+            << n;
     }
+    // Cuts inside a code sequence raise errors; the whole seed reads without one.
+    EXPECT_GT(errors, 0);
 }
 
 TEST(QtfRobustness, MutatedSeeds) {
