@@ -397,6 +397,24 @@ TEST_F(FlowTest, PaintsOnlyWhatASurfaceShowsAndStopsAtTheBottom) {
     pw.pages[0].calls.clear();
     Paint(doc, pw, kEndless, pc);
     EXPECT_EQ(pw.pages[0].AllText(), u"abc"); // "d" starts at the bottom
+
+    // Paragraphs of 100 each: one that ends at `top` is painted, one that starts at `bottom`
+    // is not.
+    const struct {
+        int top, bottom;
+        const char16_t* painted;
+    } limits[] = {
+        {299, INT_MAX, u"cd"}, {300, INT_MAX, u"cd"}, {301, INT_MAX, u"d"}, {0, 299, u"abc"},
+        {0, 300, u"abc"},      {0, 301, u"abcd"},     {101, 201, u"bc"},
+    };
+    for (const auto& l : limits) {
+        RichPaintContext limited;
+        limited.top = {0, l.top};
+        limited.bottom = {0, l.bottom};
+        PagesDraw drawn;
+        Paint(doc, drawn, kEndless, limited);
+        EXPECT_EQ(drawn.pages[0].AllText(), l.painted) << l.top << " " << l.bottom;
+    }
 }
 
 TEST_F(FlowTest, SelectionAfterATableIsOffsetByItsLength) {
