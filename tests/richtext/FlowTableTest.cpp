@@ -248,8 +248,9 @@ TEST_F(FlowTableTest, LinesStayVisibleAtSmallZooms) {
     const std::vector<DrawCall> frame = pw.pages[0].Rects(kFrame);
     ASSERT_EQ(frame.size(), 4u);
     for (const DrawCall& c : frame) EXPECT_TRUE(c.cx == 1 || c.cy == 1);
+    // A vertical line in each row, a horizontal one above each cell of the second row.
     const std::vector<DrawCall> grid = pw.pages[0].Rects(kGrid);
-    ASSERT_FALSE(grid.empty());
+    ASSERT_EQ(grid.size(), 4u);
     for (const DrawCall& c : grid) EXPECT_TRUE(c.cx == 1 || c.cy == 1);
 
     // Zero widths stay invisible unless a code colour shows them.
