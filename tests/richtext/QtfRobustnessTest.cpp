@@ -283,7 +283,8 @@ TEST(QtfRobustness, HugeNumbersStayInRange) {
          }},
         {"@@raw:99999999999&99999999999/-99999999999",
          [&](const RichText& t) {
-             const RichObject& o = para(t).runs.at(0).object;
+             const RichParagraph p = para(t);
+             const RichObject& o = p.runs.at(0).object;
              EXPECT_EQ(o.size.cx, INT_MAX);
              EXPECT_EQ(o.size.cy, INT_MAX);
              EXPECT_EQ(o.ydelta, -INT_MAX);
