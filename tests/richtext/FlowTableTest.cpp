@@ -117,8 +117,11 @@ TEST_F(FlowTableTest, HeaderRepeatsOnEveryLaterPage) {
     f.header_rows = 1;
     RichText doc;
     doc.SetTable(0, MakeTable(cells, f, BareCell()));
+    // Eight rows of 104 fit on every page above the bottom frame at 990, on the first below
+    // the header at 110, on later ones below the repeated header at 124: 8 + 8 + 8 + 1 rows,
+    // the last one ending at 224, then the frame.
     const PagePos end = GetHeight(doc, kPage);
-    ASSERT_GE(end.page, 2);
+    ASSERT_EQ(end, (PagePos{3, 234}));
     PagesDraw pw;
     Paint(doc, pw, kPage, RichPaintContext());
     for (int p = 0; p <= end.page; ++p) {
