@@ -482,15 +482,17 @@ TEST_F(FlowTest, FoundTextIsFilledUnderTheTextInCellsAndAfterTables) {
     ASSERT_EQ(all.size(), 2u);
     ASSERT_EQ(current.size(), 1u);
     // Each fill covers its characters and their line, like a selection.
-    const RichCaret c = GetCaret(doc, 3, kEndless);
-    EXPECT_EQ(all[0].x, c.left);
-    EXPECT_EQ(all[0].Right(), c.right);
-    EXPECT_EQ(all[0].y, c.top);
-    EXPECT_EQ(all[0].Bottom(), c.bottom);
-    const RichCaret b = GetCaret(doc, 7, kEndless);
+    // "c" starts the second cell: the inner width 980 from 10 halves at 500, and the grid line
+    // takes 2 from the right cell; the row lies below the frame, from 10 to 110.
+    EXPECT_EQ(all[0].x, 502);
+    EXPECT_EQ(all[0].Right(), 602);
+    EXPECT_EQ(all[0].y, 10);
+    EXPECT_EQ(all[0].Bottom(), 110);
+    // "bc" of the paragraph below the table and its bottom frame, at 120.
     EXPECT_EQ(all[1].x, 100);
     EXPECT_EQ(all[1].cx, 200);
-    EXPECT_EQ(all[1].y, b.top);
+    EXPECT_EQ(all[1].y, 120);
+    EXPECT_EQ(all[1].cy, 100);
     EXPECT_EQ(current[0].x, 300);
     EXPECT_EQ(current[0].cx, 100);
     // Under the text: the paragraph's fills come before its text.
