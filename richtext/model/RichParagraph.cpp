@@ -12,7 +12,9 @@
 #include "draw/Limits.h"
 #include "richtext/model/RichParagraph.hh"
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <map>
 
@@ -242,17 +244,20 @@ void WriteHeader(ByteWriter& w, const RichParaFormat& f, const RichParaFormat& s
     bit(f.line_spacing != style.line_spacing, kLineSpacing);
     bit(!TabStopsEqual(f, style), kTabStops);
 
+    // The 16-bit fields keep the nearest value they can hold: a margin past 32767 dots stays a
+    // wide margin instead of turning into the low bits of its number.
+    auto s16 = [&](int v) { w.U16(uint32_t(std::clamp(v, int(INT16_MIN), int(INT16_MAX)))); };
     w.U16(mask);
-    if (mask & kAlign) w.U16(uint32_t(int(f.align)));
-    if (mask & kSpaceBefore) w.U16(uint32_t(f.space_before));
-    if (mask & kLeftMargin) w.U16(uint32_t(f.left_margin));
-    if (mask & kFirstIndent) w.U16(uint32_t(f.first_indent));
-    if (mask & kRightMargin) w.U16(uint32_t(f.right_margin));
-    if (mask & kSpaceAfter) w.U16(uint32_t(f.space_after));
-    if (mask & kBullet) w.U16(uint32_t(int(f.bullet)));
+    if (mask & kAlign) s16(int(f.align));
+    if (mask & kSpaceBefore) s16(f.space_before);
+    if (mask & kLeftMargin) s16(f.left_margin);
+    if (mask & kFirstIndent) s16(f.first_indent);
+    if (mask & kRightMargin) s16(f.right_margin);
+    if (mask & kSpaceAfter) s16(f.space_after);
+    if (mask & kBullet) s16(int(f.bullet));
     if (mask & kKeepTogether) w.Byte(f.keep_together);
     if (mask & kPageBreakBefore) w.Byte(f.page_break_before);
-    if (mask & kTabSize) w.U16(uint32_t(f.tab_size));
+    if (mask & kTabSize) s16(f.tab_size);
     if (mask & kLabel) w.Bytes(f.label);
     if (mask & kKeepWithNext) w.Byte(f.keep_with_next);
     if (mask & kAllowOrphans) w.Byte(f.allow_orphans);

@@ -566,7 +566,8 @@ void RichQtfParser::ReadFormatCodes() {
             rf.dashed = !rf.dashed;
             break;
         case '+':
-            font.height = int16_t(ReadNumber());
+            // A height beyond 16 bits becomes the nearest one a font holds, not its low bits.
+            font.height = int16_t(std::clamp(ReadNumber(), int(INT16_MIN), int(INT16_MAX)));
             break;
         case '0':
         case '1':

@@ -117,8 +117,11 @@ TEST_F(FlowTableTest, HeaderRepeatsOnEveryLaterPage) {
     f.header_rows = 1;
     RichText doc;
     doc.SetTable(0, MakeTable(cells, f, BareCell()));
+    // Eight rows of 104 fit on every page above the bottom frame at 990, on the first below
+    // the header at 110, on later ones below the repeated header at 124: 8 + 8 + 8 + 1 rows,
+    // the last one ending at 224, then the frame.
     const PagePos end = GetHeight(doc, kPage);
-    ASSERT_GE(end.page, 2);
+    ASSERT_EQ(end, (PagePos{3, 234}));
     PagesDraw pw;
     Paint(doc, pw, kPage, RichPaintContext());
     for (int p = 0; p <= end.page; ++p) {
@@ -155,9 +158,39 @@ TEST_F(FlowTableTest, TableStartsOnTheNextPage) {
     before.space_before = 50;
     RichTableFormat keep = Colored();
     keep.keep_together = true;
+    RichTableFormat two = Colored();
+    two.header_rows = 2;
+    RichCellFormat kept_cell = BareCell();
+    kept_cell.keep_together = true;
+    // Rows of 100 from y + 10 (the frame), 4 of grid between them, above the bottom frame at
+    // 990: with two header rows the first body row's lines start at y + 218.
     Case cases[] = {
         {"a header alone at the foot moves with its table", Rows({1, 1}, header), 850, {1, 10}},
         {"a header with its first row stays", Rows({1, 1}, header), 700, {0, 700}},
+        {"a header whose first row ends at the bottom stays", Rows({1, 1}, header), 776, {0, 776}},
+        {"a header whose first row ends a dot below moves", Rows({1, 1}, header), 777, {1, 10}},
+        {"two header rows: the body row ends at the bottom", Rows({1, 1, 1}, two), 672, {0, 672}},
+        {"two header rows: the body row ends a dot below", Rows({1, 1, 1}, two), 673, {1, 10}},
+        {"two header rows: the second one ends a dot below", Rows({1, 1, 1}, two), 777, {1, 10}},
+        // The body row's first line may not stay alone: its first two lines decide.
+        {"two header rows: the body row's first two lines fit",
+         Rows({1, 1, 3}, two),
+         572,
+         {0, 572}},
+        {"two header rows: the body row's second line does not",
+         Rows({1, 1, 3}, two),
+         573,
+         {1, 10}},
+        // A kept body row decides with its whole height.
+        {"two header rows: a kept body row fits", Rows({1, 1, 3}, two, kept_cell), 472, {0, 472}},
+        {"two header rows: a kept body row does not",
+         Rows({1, 1, 3}, two, kept_cell),
+         473,
+         {1, 10}},
+        {"two header rows: the second body row does not decide",
+         Rows({1, 1, 1, 3}, two),
+         672,
+         {0, 672}},
         {"space before past the bottom", Rows({1}, before), 980, {1, 0}},
         {"space before that fits", Rows({1}, before), 500, {0, 550}},
         // On its new page the table starts at the continuation top, the inner page's top.
@@ -218,8 +251,9 @@ TEST_F(FlowTableTest, LinesStayVisibleAtSmallZooms) {
     const std::vector<DrawCall> frame = pw.pages[0].Rects(kFrame);
     ASSERT_EQ(frame.size(), 4u);
     for (const DrawCall& c : frame) EXPECT_TRUE(c.cx == 1 || c.cy == 1);
+    // A vertical line in each row, a horizontal one above each cell of the second row.
     const std::vector<DrawCall> grid = pw.pages[0].Rects(kGrid);
-    ASSERT_FALSE(grid.empty());
+    ASSERT_EQ(grid.size(), 4u);
     for (const DrawCall& c : grid) EXPECT_TRUE(c.cx == 1 || c.cy == 1);
 
     // Zero widths stay invisible unless a code colour shows them.
@@ -321,7 +355,9 @@ TEST_F(FlowTableTest, DeepestNestingLaysOutAndPaintsOnASmallStack) {
             Paint(doc, pw, Rect{0, 0, 30000, 30000}, RichPaintContext());
             run.texts = pw.pages[0].Of(DrawCall::TEXT).size();
         });
-        EXPECT_GT(run.end.y, 100 * 20) << headers;
+        // Each table adds its frames (10 + 10), its first cell's margins (15 + 15) around the
+        // table inside and its "z" (100), the grid (4) and the "y" row (15 + 100 + 15): 284.
+        EXPECT_EQ(run.end, (PagePos{0, 100 * 284})) << headers;
         // The innermost "z", a "y" row in every table and a "z" after every nested one.
         EXPECT_EQ(run.texts, 1u + 100u + 99u) << headers;
     }

@@ -32,9 +32,16 @@ RichParaFormat Spacing(int before, int after, bool page_break = false) {
     f.page_break_before = page_break;
     return f;
 }
-RichParaFormat Tall() {
+// A one-letter line `height` high (the test face's lines are as high as a font whose
+// height is a multiple of 5).
+RichParaFormat Tall(int height = 1200) {
     RichParaFormat f;
-    f.run_format.font.height = 1200; // one line 1200 high: taller than the page
+    f.run_format.font.height = int16_t(height);
+    return f;
+}
+RichParaFormat KeepSpacing(int before) {
+    RichParaFormat f = Spacing(before, 0);
+    f.keep_together = true;
     return f;
 }
 
@@ -122,7 +129,7 @@ TEST_F(FlowTest, PlacesParagraphsOnPages) {
          {1, 200}},
         {"widow: the last two lines go together", {LinesPara(3)}, false, kPage, 750, {1, 200}},
         {"a line taller than the page never breaks",
-         {LinesPara(1, Tall())},
+         {TestPara(u"a", Tall())},
          false,
          kPage,
          500,
@@ -140,7 +147,82 @@ TEST_F(FlowTest, PlacesParagraphsOnPages) {
          850,
          {0, 1000}},
     };
-    for (const PlacementCase& c : cases) {
+    // What a paragraph needs is exactly the room left or the page's height, one dot less and
+    // one dot more: "need < page height" moves, "need = page height" stays and breaks.
+    const PlacementCase exact[] = {
+        {"first line fills the rest of the page exactly",
+         {LinesPara(1)},
+         false,
+         kPage,
+         900,
+         {0, 1000}},
+        {"first line one dot short of the rest", {LinesPara(1)}, false, kPage, 899, {0, 999}},
+        {"first line one dot past the bottom moves", {LinesPara(1)}, false, kPage, 901, {1, 100}},
+        {"kept lines fill the rest of the page exactly",
+         {LinesPara(5, Keep())},
+         false,
+         kPage,
+         500,
+         {0, 1000}},
+        {"kept lines one dot short of the rest",
+         {LinesPara(5, Keep())},
+         false,
+         kPage,
+         499,
+         {0, 999}},
+        {"kept lines one dot past the bottom move",
+         {LinesPara(5, Keep())},
+         false,
+         kPage,
+         501,
+         {1, 500}},
+        {"kept: one dot less than a page moves",
+         {LinesPara(9, KeepSpacing(99))},
+         false,
+         kPage,
+         500,
+         {1, 999}},
+        {"kept: exactly a page's height stays and breaks",
+         {LinesPara(9, KeepSpacing(100))},
+         false,
+         kPage,
+         500,
+         {1, 500}},
+        {"kept: one dot more than a page stays and breaks",
+         {LinesPara(9, KeepSpacing(101))},
+         false,
+         kPage,
+         500,
+         {1, 600}},
+        {"a line of the page's height fills a page",
+         {TestPara(u"a", Tall(1000))},
+         false,
+         kPage,
+         0,
+         {0, 1000}},
+        {"a line taller than the page", {TestPara(u"a", Tall(1005))}, false, kPage, 0, {1, 0}},
+        {"a line of the page's height never moves",
+         {TestPara(u"a", Tall(1000))},
+         false,
+         kPage,
+         1,
+         {1, 0}},
+        {"a line lower than the page fits to the dot",
+         {TestPara(u"a", Tall(995))},
+         false,
+         kPage,
+         5,
+         {0, 1000}},
+        {"a line lower than the page moves one dot later",
+         {TestPara(u"a", Tall(995))},
+         false,
+         kPage,
+         6,
+         {1, 995}},
+    };
+    std::vector<PlacementCase> all(std::begin(cases), std::end(cases));
+    all.insert(all.end(), std::begin(exact), std::end(exact));
+    for (const PlacementCase& c : all) {
         RichText doc = MakeDoc(c.paras);
         if (c.table_after)
             doc.SetTable(doc.GetPartCount(), MakeTable({{MakeTxt({TestPara(u"ab")})}}));
@@ -262,7 +344,7 @@ TEST_F(FlowTest, CaretAndPositionInfoAcrossParts) {
     EXPECT_EQ(GetPositionInfo(doc, 999, doc.styles).character, 10);
     const RichCaret d = GetCaret(doc, 10, kPage);
     EXPECT_EQ(d.left, 100);
-    EXPECT_GT(d.top, 100);
+    EXPECT_EQ(d.top, 100 + 10 + 100 + 10); // below "abc", the frame, the row and the frame
     // In the table: the second cell starts at the middle of the inner width (980 / 2 + 10).
     const RichCaret z = GetCaret(doc, 7, kPage);
     EXPECT_EQ(z.left, 10 + 490 + 2);
@@ -282,7 +364,9 @@ TEST_F(FlowTest, GathersLabelsInDocumentOrder) {
     EXPECT_EQ(labels[0].page_pos, (PagePos{0, 900}));
     EXPECT_EQ(labels[1].data, u"second");
     EXPECT_EQ(labels[1].pos, doc.GetPartLength(0) + 1 + 2);
-    EXPECT_EQ(labels[1].page_pos.page, 1);
+    // The table's row does not fit below "x" at 1000: it moves to the next page's top inside
+    // the frame (10), and its line starts below the cell's top margin (15).
+    EXPECT_EQ(labels[1].page_pos, (PagePos{1, 25}));
 }
 
 TEST_F(FlowTest, NumberingCountsParagraphsAboveThePaintedRange) {
@@ -313,6 +397,24 @@ TEST_F(FlowTest, PaintsOnlyWhatASurfaceShowsAndStopsAtTheBottom) {
     pw.pages[0].calls.clear();
     Paint(doc, pw, kEndless, pc);
     EXPECT_EQ(pw.pages[0].AllText(), u"abc"); // "d" starts at the bottom
+
+    // Paragraphs of 100 each: one that ends at `top` is painted, one that starts at `bottom`
+    // is not.
+    const struct {
+        int top, bottom;
+        const char16_t* painted;
+    } limits[] = {
+        {299, INT_MAX, u"cd"}, {300, INT_MAX, u"cd"}, {301, INT_MAX, u"d"}, {0, 299, u"abc"},
+        {0, 300, u"abc"},      {0, 301, u"abcd"},     {101, 201, u"bc"},
+    };
+    for (const auto& l : limits) {
+        RichPaintContext limited;
+        limited.top = {0, l.top};
+        limited.bottom = {0, l.bottom};
+        PagesDraw drawn;
+        Paint(doc, drawn, kEndless, limited);
+        EXPECT_EQ(drawn.pages[0].AllText(), l.painted) << l.top << " " << l.bottom;
+    }
 }
 
 TEST_F(FlowTest, SelectionAfterATableIsOffsetByItsLength) {
@@ -380,15 +482,17 @@ TEST_F(FlowTest, FoundTextIsFilledUnderTheTextInCellsAndAfterTables) {
     ASSERT_EQ(all.size(), 2u);
     ASSERT_EQ(current.size(), 1u);
     // Each fill covers its characters and their line, like a selection.
-    const RichCaret c = GetCaret(doc, 3, kEndless);
-    EXPECT_EQ(all[0].x, c.left);
-    EXPECT_EQ(all[0].Right(), c.right);
-    EXPECT_EQ(all[0].y, c.top);
-    EXPECT_EQ(all[0].Bottom(), c.bottom);
-    const RichCaret b = GetCaret(doc, 7, kEndless);
+    // "c" starts the second cell: the inner width 980 from 10 halves at 500, and the grid line
+    // takes 2 from the right cell; the row lies below the frame, from 10 to 110.
+    EXPECT_EQ(all[0].x, 502);
+    EXPECT_EQ(all[0].Right(), 602);
+    EXPECT_EQ(all[0].y, 10);
+    EXPECT_EQ(all[0].Bottom(), 110);
+    // "bc" of the paragraph below the table and its bottom frame, at 120.
     EXPECT_EQ(all[1].x, 100);
     EXPECT_EQ(all[1].cx, 200);
-    EXPECT_EQ(all[1].y, b.top);
+    EXPECT_EQ(all[1].y, 120);
+    EXPECT_EQ(all[1].cy, 100);
     EXPECT_EQ(current[0].x, 300);
     EXPECT_EQ(current[0].cx, 100);
     // Under the text: the paragraph's fills come before its text.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
 
 TEST(RichFormat, Defaults) {
     RichParaFormat f;
@@ -106,6 +107,30 @@ TEST(RichFormat, NumberTexts) {
         {"upper letters", {4}, {28}, "BB"},
         {"upper roman", {6}, {1994}, "MCMXCIV"},
         {"lower roman", {5}, {49}, "xlix"},
+        // Every letter and every subtractive pair, each on its own and in one numeral.
+        {"roman I", {6}, {1}, "I"},
+        {"roman III", {6}, {3}, "III"},
+        {"roman IV", {6}, {4}, "IV"},
+        {"roman V", {6}, {5}, "V"},
+        {"roman VIII", {6}, {8}, "VIII"},
+        {"roman IX", {6}, {9}, "IX"},
+        {"roman X", {6}, {10}, "X"},
+        {"roman XL", {6}, {40}, "XL"},
+        {"roman L", {6}, {50}, "L"},
+        {"roman XC", {6}, {90}, "XC"},
+        {"roman C", {6}, {100}, "C"},
+        {"roman CD", {6}, {400}, "CD"},
+        {"roman D", {6}, {500}, "D"},
+        {"roman CM", {6}, {900}, "CM"},
+        {"roman M", {6}, {1000}, "M"},
+        {"every pair", {6}, {444}, "CDXLIV"},
+        {"every letter", {6}, {3888}, "MMMDCCCLXXXVIII"},
+        {"largest four-digit", {6}, {3999}, "MMMCMXCIX"},
+        {"thousands go on as M", {6}, {4000}, "MMMM"},
+        {"lower every letter", {5}, {3888}, "mmmdccclxxxviii"},
+        {"lower every pair", {5}, {944}, "cmxliv"},
+        {"lower i v x l c d m", {5}, {1666}, "mdclxvi"},
+        {"negative every letter", {5}, {-1666}, "-mdclxvi"},
         {"roman zero is empty", {5}, {0}, ""},
         {"letters zero is empty", {3}, {0}, ""},
         {"empty roman keeps its dot", {1, 5}, {3, 0}, "3."},
@@ -131,10 +156,32 @@ TEST(RichFormat, NumberTexts) {
     EXPECT_EQ(FormatNumber(counters, n), "(4)");
 }
 
+// Up to a hundred thousands a counter is written as Roman numerals, one M per thousand; beyond
+// that the numeral would be thousands of letters long, so the number is written in digits.
 TEST(RichFormat, HugeRomanCounterStaysSmall) {
-    RichNumberCounters counters;
-    counters.n[0] = INT_MAX;
-    EXPECT_LT(FormatNumber(counters, Levels({6})).size(), 200u);
+    const std::string m99(99, 'M'), m100(100, 'M');
+    struct Case {
+        int32_t value;
+        int style;
+        std::string expected;
+    } cases[] = {
+        {99999, 6, m99 + "CMXCIX"},
+        {100000, 6, m100},
+        {100999, 6, m100 + "CMXCIX"}, // the largest numeral
+        {100999, 5, std::string(100, 'm') + "cmxcix"},
+        {101000, 6, "101000"},
+        {101000, 5, "101000"},
+        {-100999, 6, "-" + m100 + "CMXCIX"},
+        {-101000, 6, "-101000"},
+        {INT_MAX, 6, "2147483647"},
+        {INT_MIN + 1, 6, "-2147483647"},
+        {INT_MIN, 5, "-2147483648"},
+    };
+    for (const Case& c : cases) {
+        RichNumberCounters counters;
+        counters.n[0] = c.value;
+        EXPECT_EQ(FormatNumber(counters, Levels({c.style})), c.expected) << c.value;
+    }
 }
 
 TEST(RichFormat, Zoom) {

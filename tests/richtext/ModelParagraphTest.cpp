@@ -352,6 +352,28 @@ TEST(RichParagraph, SixteenBitHeaderFieldsComeBackSigned) {
         EXPECT_EQ(int(back.format.bullet), v);
         EXPECT_EQ(int(back.format.align), v);
     }
+    // Beyond 16 bits a field keeps the nearest value it can hold, not the low bits.
+    for (auto [v, kept] : {std::pair{32768, 32767},
+                           {65536 + 100, 32767},
+                           {INT_MAX, 32767},
+                           {-32769, -32768},
+                           {-65536 - 100, -32768},
+                           {INT_MIN + 1, -32768}}) {
+        RichParagraph p;
+        p.format.first_indent = v;
+        p.format.left_margin = v;
+        p.format.space_before = v;
+        p.format.right_margin = v;
+        p.format.space_after = v;
+        p.format.tab_size = v;
+        const RichParaFormat back = RoundTrip(p, style).format;
+        EXPECT_EQ(back.first_indent, kept) << v;
+        EXPECT_EQ(back.left_margin, kept) << v;
+        EXPECT_EQ(back.space_before, kept) << v;
+        EXPECT_EQ(back.right_margin, kept) << v;
+        EXPECT_EQ(back.space_after, kept) << v;
+        EXPECT_EQ(back.tab_size, kept) << v;
+    }
 }
 
 TEST(RichParagraph, EmptyLabelAgainstALabelledStyleStaysEmpty) {
@@ -591,13 +613,27 @@ TEST(RichParagraph, UnpackOfTruncatedInputReadsOnlyWhatIsThere) {
     std::vector<RichObject> objects;
     std::string packed = RichestParagraph().Pack(style, objects);
     ASSERT_EQ(objects.size(), 2u);
+    // "text é€", the object, the field (one position each) and "tail".
+    const std::u16string full = u"text \u00e9\u20ac\x7f\x7ftail";
+    int length = 0;
     for (size_t n = 0; n <= packed.size(); n++) {
         // A copy of exactly n bytes, so that the sanitizers see any read past it.
         std::unique_ptr<char[]> bytes(new char[n ? n : 1]);
         std::copy(packed.begin(), packed.begin() + long(n), bytes.get());
         RichParagraph p;
         p.Unpack(std::string_view(bytes.get(), n), objects, style);
-        EXPECT_LE(p.Length(), int(packed.size()));
+        // What is read is the front of the paragraph, growing with the bytes; only a character
+        // cut inside its bytes may come out as another unit.
+        const std::u16string text = p.GetPlainText();
+        ASSERT_LE(text.size(), full.size()) << n;
+        EXPECT_EQ(text.substr(0, text.empty() ? 0 : text.size() - 1),
+                  full.substr(0, text.empty() ? 0 : text.size() - 1))
+            << n;
+        EXPECT_GE(p.Length(), length) << n;
+        length = p.Length();
+        if (n == packed.size()) {
+            EXPECT_EQ(text, full);
+        }
     }
 }
 

@@ -120,7 +120,10 @@ TEST(QtfObject, ReferenceGivesAnEmptyObject) {
     RichParagraph p = text.GetPara(0);
     EXPECT_EQ(qtf_test::Utf8(p.GetPlainText()), "ab");
     EXPECT_EQ(Parts(text).back(), "c");
-    for (const RichRun& run : p.runs) EXPECT_TRUE(run.object.IsEmpty());
+    // A run with an empty object is no object run: nothing is left between the letters, and
+    // the reference takes no position.
+    EXPECT_EQ(qtf_test::Runs(p), "ab");
+    EXPECT_EQ(p.Length(), 2);
     ReadWithoutError("@@#");
 }
 

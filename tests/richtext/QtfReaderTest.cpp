@@ -191,10 +191,9 @@ TEST(QtfReader, FormatCodes) {
 }
 
 TEST(QtfReader, UnknownFaceNameGivesSansSerif) {
-    RichText text = ReadQtfDocument("[!No Such Face Anywhere 7f3a! x]");
-    if (FindFaceByName("No Such Face Anywhere 7f3a") < 0) {
-        EXPECT_EQ(text.GetPara(0).runs[0].format.font.face, Font::SANSSERIF);
-    }
+    ASSERT_LT(FindFaceByName("No Such Face Anywhere 7f3a"), 0); // else the test proves nothing
+    RichText text = ReadQtfDocument("[R!No Such Face Anywhere 7f3a! x]");
+    EXPECT_EQ(text.GetPara(0).runs[0].format.font.face, Font::SANSSERIF); // not the serif before
 }
 
 TEST(QtfReader, SystemColoursWhenAsked) {

@@ -8,7 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <functional>
 #include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -72,11 +77,26 @@ TEST(QtfRobustness, SeedReadsWithoutAnError) {
 
 TEST(QtfRobustness, EveryTruncationOfTheSeed) {
     const std::string seed = Seed();
+    int errors = 0;
     for (size_t n = 0; n <= seed.size(); n++) {
-        RichText text = ReadQtfDocument(std::string_view(seed).substr(0, n));
+        std::optional<QtfError> error;
+        RichText text = ReadQtfDocument(std::string_view(seed).substr(0, n), error);
         ASSERT_GT(text.GetPartCount(), 0) << n;
         DumpRichTextJson(text);
+        if (!error) continue;
+        // The error stops inside the text, and its line ends the document.
+        ++errors;
+        EXPECT_LE(error->offset, n);
+        const int last = text.GetPartCount() - 1;
+        ASSERT_TRUE(text.IsPara(last)) << n;
+        const RichParagraph para = text.GetPara(last);
+        ASSERT_FALSE(para.runs.empty()) << n;
+        EXPECT_EQ(qtf_test::Utf8(para.runs.back().text).rfind("ERROR: " + error->message + ": ", 0),
+                  0u)
+            << n;
     }
+    // Cuts inside a code sequence raise errors; the whole seed reads without one.
+    EXPECT_GT(errors, 0);
 }
 
 TEST(QtfRobustness, MutatedSeeds) {
@@ -172,20 +192,118 @@ TEST(QtfRobustness, ManyStylesNamedOften) {
     EXPECT_EQ(text.GetStoredPara(text.GetPartCount() - 2).style_id, text.FindStyleByName("S3"));
 }
 
+// Numbers too big for their field become the nearest value the field holds: a font height is
+// 16 bits, a paragraph's stored margins and spacing are 16 bits, other numbers are ints (the
+// reader's numbers stop at the largest int); tab stops end at the longest length layout uses
+// (2^24 dots); column widths share 10000, spans end at the table's edges, and a character code
+// keeps its low 16 bits.
 TEST(QtfRobustness, HugeNumbersStayInRange) {
-    const char* cases[] = {
-        "[+99999999999999999999 x]",
-        "[l-99999999999999999999 x]",
-        "{{99999999999:99999999999 a::-99999999999+99999999999 b}}",
-        "++::99999999999 a||::99999999999 b--c++",
-        "@@raw:99999999999&99999999999/-99999999999",
-        "[ $$99999999999,99999999999:Big][s99999999999; x]",
-        "@$FFFFFFFFFFFFFFFFFFFF;",
-        "[~99999999999 x]",
+    const std::string huge = "99999999999999999999";
+    auto para = [](const RichText& t) { return t.GetPara(0); };
+    auto height = [&](const RichText& t) { return int(para(t).runs.at(0).format.font.height); };
+    auto widths = [](const RichTable& t) {
+        return std::vector<int>(t.format.column_widths.begin(), t.format.column_widths.end());
     };
-    for (const char* qtf : cases) {
-        SCOPED_TRACE(qtf);
-        RichText text = ReadWithoutError(qtf);
+    auto span = [](const RichTable& t, int r, int c) {
+        const RichCell& cell = t.GetCell(r, c);
+        return std::pair{cell.extra_rows, cell.extra_columns};
+    };
+    struct Case {
+        std::string qtf;
+        std::function<void(const RichText&)> check;
+    } cases[] = {
+        {"[+" + huge + " x]", [&](const RichText& t) { EXPECT_EQ(height(t), 32767); }},
+        {"[+-" + huge + " x]", [&](const RichText& t) { EXPECT_EQ(height(t), -32768); }},
+        {"[+18446744073709551716 x]", // 2^64 + 100: a 64-bit product would wrap to 100
+         [&](const RichText& t) { EXPECT_EQ(height(t), 32767); }},
+        {"[+32767 x]", [&](const RichText& t) { EXPECT_EQ(height(t), 32767); }},
+        {"[+32768 x]", [&](const RichText& t) { EXPECT_EQ(height(t), 32767); }},
+        {"[+99999 x]", [&](const RichText& t) { EXPECT_EQ(height(t), 32767); }},
+        {"[+-32769 x]", [&](const RichText& t) { EXPECT_EQ(height(t), -32768); }},
+        {"[l-" + huge + " x]",
+         [&](const RichText& t) { EXPECT_EQ(para(t).format.left_margin, -32768); }},
+        {"[l" + huge + "r40000i-40000b32767a-32768t" + huge + " x]",
+         [&](const RichText& t) {
+             const RichParaFormat f = para(t).format;
+             EXPECT_EQ(f.left_margin, 32767);
+             EXPECT_EQ(f.right_margin, 32767);
+             EXPECT_EQ(f.first_indent, -32768);
+             EXPECT_EQ(f.space_before, 32767);
+             EXPECT_EQ(f.space_after, -32768);
+             EXPECT_EQ(f.tab_size, 32767);
+         }},
+        {"[~" + huge + "~-16777217~=16777216 x]",
+         [&](const RichText& t) {
+             const std::vector<RichTabStop> stops = para(t).format.tab_stops;
+             ASSERT_EQ(stops.size(), 3u);
+             EXPECT_EQ(stops[0].position, 1 << 24);
+             EXPECT_EQ(stops[1].position, 1 << 24);
+             EXPECT_EQ(stops[1].fill, RichTabFill::Dashes);
+             EXPECT_EQ(stops[2].position, 1 << 24);
+             EXPECT_EQ(stops[2].align, RichTabAlign::Center);
+         }},
+        {"[~16777215 x]",
+         [&](const RichText& t) {
+             EXPECT_EQ(para(t).format.tab_stops.at(0).position, (1 << 24) - 1);
+         }},
+        {"{{99999999999:99999999999 a::-99999999999+99999999999 b}}",
+         [&](const RichText& t) {
+             const RichTable& table = t.GetTable(0);
+             EXPECT_EQ(widths(table), (std::vector<int>{5000, 5000}));
+             ASSERT_EQ(table.GetRowCount(), 1);
+             EXPECT_EQ(span(table, 0, 0), (std::pair{0, 0}));
+             EXPECT_EQ(span(table, 0, 1), (std::pair{0, 0})); // the spans end at the edges
+         }},
+        {"{{1:1-" + huge + "+" + huge + " a:: b:: c}}",
+         [&](const RichText& t) {
+             // The span ends at the table's edges and covers it all: one cell is left.
+             const RichTable& table = t.GetTable(0);
+             EXPECT_EQ(widths(table), (std::vector<int>{10000}));
+             ASSERT_EQ(table.GetRowCount(), 1);
+             EXPECT_EQ(span(table, 0, 0), (std::pair{0, 0}));
+             EXPECT_EQ(qtf_test::Runs(table.GetCell(0, 0).text.GetPara(0, t.styles)), "a");
+         }},
+        {"{{1:1:1-" + huge + " a:: x:: y::! b:: c:: d}}",
+         [&](const RichText& t) {
+             const RichTable& table = t.GetTable(0);
+             ASSERT_EQ(table.GetRowCount(), 2);
+             EXPECT_EQ(span(table, 0, 0), (std::pair{0, 2})); // to the last column, no further
+             EXPECT_FALSE(table.IsLive(0, 2));
+             EXPECT_EQ(qtf_test::Runs(table.GetCell(1, 0).text.GetPara(0, t.styles)), "b");
+             EXPECT_EQ(qtf_test::Runs(table.GetCell(1, 2).text.GetPara(0, t.styles)), "d");
+         }},
+        {"++::99999999999 a||::99999999999 b--c++",
+         [&](const RichText& t) {
+             const RichTable& table = t.GetTable(0);
+             EXPECT_EQ(widths(table), (std::vector<int>{5000, 5000}));
+             ASSERT_EQ(table.GetRowCount(), 2);
+             EXPECT_EQ(span(table, 0, 0), (std::pair{0, 0}));
+             EXPECT_EQ(span(table, 0, 1), (std::pair{0, 0}));
+             EXPECT_EQ(span(table, 1, 0), (std::pair{0, 1}));
+         }},
+        {"@@raw:99999999999&99999999999/-99999999999",
+         [&](const RichText& t) {
+             const RichParagraph p = para(t);
+             const RichObject& o = p.runs.at(0).object;
+             EXPECT_EQ(o.size.cx, INT_MAX);
+             EXPECT_EQ(o.size.cy, INT_MAX);
+             EXPECT_EQ(o.ydelta, -INT_MAX);
+             EXPECT_TRUE(o.keep_ratio);
+         }},
+        {"[ $$99999999999,99999999999:Big][s99999999999; x]",
+         [&](const RichText& t) {
+             const StyleId big = t.FindStyleByName("Big");
+             EXPECT_FALSE(big.IsNull());
+             EXPECT_EQ(t.GetStoredPara(0).style_id, big);
+             EXPECT_EQ(t.GetStyle(big).next, big);
+         }},
+        {"@$FFFFFFFFFFFFFFFFFFFF;",
+         [&](const RichText& t) { EXPECT_EQ(para(t).runs.at(0).text, u"\uFFFF"); }},
+        {"@$123456789;", [&](const RichText& t) { EXPECT_EQ(para(t).runs.at(0).text, u"\u6789"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.qtf);
+        c.check(ReadWithoutError(c.qtf));
     }
 }
 

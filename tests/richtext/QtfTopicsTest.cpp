@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <regex>
+#include <set>
+#include <string>
+
 namespace {
 
 const char* const kTopics[] = {
@@ -29,8 +34,17 @@ TEST(QtfTopics, EveryTopicReadsWithoutAnError) {
         TopicPage page = FindTopicPage(link);
         ASSERT_FALSE(page.text.empty());
         RichText text = qtf_test::ReadWithoutError(page.text);
-        EXPECT_GT(text.GetPartCount(), 0);
-        EXPECT_GE(text.styles.GetCount(), 1);
+        // One style per id the text defines, beside the default style every document has.
+        EXPECT_GE(text.GetPartCount(), 1);
+        std::set<std::string> ids = {std::string(32, '0')};
+        const std::regex definition("\\$\\$[0-9]+(,[0-9]+)?#([0-9A-Fa-f]{32})");
+        for (auto m = std::sregex_iterator(page.text.begin(), page.text.end(), definition);
+             m != std::sregex_iterator(); ++m) {
+            std::string id = (*m)[2];
+            for (char& c : id) c = char(std::tolower(uint8_t(c)));
+            ids.insert(id);
+        }
+        EXPECT_EQ(text.styles.GetCount(), int(ids.size()));
     }
 }
 

@@ -164,18 +164,79 @@ TEST(Search, SectionsRankingAndSnippets) {
     const std::vector<RichRange> m = FindMatches(l, ParseSearchQuery("needle"));
     ASSERT_EQ(m.size(), 1u);
     const RichSearchSnippet snip = MakeSnippet(l, 0, m[0]);
-    EXPECT_LE(snip.text.size(), 80u);
-    EXPECT_GE(snip.text.size(), 60u);
-    EXPECT_EQ(snip.text.substr(size_t(snip.match_begin), size_t(snip.match_end - snip.match_begin)),
-              u"needle");
+    // 80 around the match (37 before, 37 after) are "4 word35 ... needle ... word5 w": the
+    // broken words at both ends are dropped.
+    EXPECT_EQ(WideToUtf8(snip.text),
+              "word35 word36 word37 word38 word39 needleword0 word1 word2 word3 word4 word5");
+    EXPECT_EQ(snip.match_begin, 35);
+    EXPECT_EQ(snip.match_end, 41);
     EXPECT_TRUE(snip.cut_front && snip.cut_back);
-    EXPECT_EQ(snip.text.find_first_of(u"\t\r\n"), std::u16string::npos);
-    EXPECT_NE(snip.text.front(), u' ');
     // A short paragraph is its own snippet.
     const RichSearchSnippet whole = MakeSnippet(b, 0, FindMatches(b, ParseSearchQuery("two"))[0]);
     EXPECT_EQ(whole.text, u"Print one. Print two. Print three. Print four.");
     EXPECT_EQ(whole.match_begin, 17);
     EXPECT_FALSE(whole.cut_front || whole.cut_back);
+}
+
+// Whole snippets: the width split evenly around the match, moved inward at the paragraph's
+// ends, then cut back to the nearest space within a dozen characters so that no word is broken;
+// tabs and objects show as spaces, surrogate pairs stay whole, and the cut flags say which end
+// lost text (the viewer shows an ellipsis there).
+TEST(Search, SnippetsCutAtWordsAroundTheMatch) {
+    const std::string xs(40, 'x'), ys(40, 'y'),
+        faces = "\xF0\x9F\x98\x80\xF0\x9F\x98\x80"
+                "\xF0\x9F\x98\x80\xF0\x9F\x98\x80";
+    struct Case {
+        const char* name;
+        std::string qtf; // QTF, or after "plain:" the UTF-8 text of one paragraph
+        std::string query;
+        int width;
+        std::string text;
+        int match_begin, match_end;
+        bool cut_front, cut_back;
+    } cases[] = {
+        {"in the middle: whole words on both sides", "aaaa bbbb cccc dddd needle eeee ffff gggg",
+         "needle", 20, "dddd needle eeee", 5, 11, true, true},
+        {"a cut that falls on a space", "aaaa bbbb ccc ddddd needle eeee ffff", "needle", 20,
+         "ddddd needle eeee", 6, 12, true, true},
+        {"only the last character cut", "needle" + std::string(15, 'y'), "needle", 20,
+         "needle" + std::string(14, 'y'), 0, 6, false, true},
+        {"at the start: only the back is cut", "needle aaaa bbbb cccc dddd eeee", "needle", 20,
+         "needle aaaa bbbb", 0, 6, false, true},
+        {"at the end: only the front is cut", "aaaa bbbb cccc dddd needle", "needle", 20,
+         "cccc dddd needle", 10, 16, true, false},
+        {"a paragraph as wide as the snippet is whole", "aaaa bbbb needle cccc", "needle", 21,
+         "aaaa bbbb needle cccc", 10, 16, false, false},
+        {"one wider: moved inward, cut at the front", "aaaa bbbb needle cccc", "needle", 20,
+         "bbbb needle cccc", 5, 11, true, false},
+        {"no space near: cut inside the words", xs + "needle" + ys, "needle", 20,
+         "xxxxxxxneedleyyyyyyy", 7, 13, true, true},
+        {"a match wider than the snippet: its front", "zz abcdefghijklmno zz", "abcdefghijklmno",
+         10, "abcdefghij", 0, 10, true, true},
+        {"a tab and an object show as spaces", "aaaa-|needle@@raw:1&1 bbbb", "needle", 80,
+         "aaaa needle  bbbb", 5, 11, false, false},
+        {"surrogate pairs stay whole", "plain:" + faces + faces + "needle" + faces + faces,
+         "needle", 20, faces + "needle" + faces, 8, 14, true, true},
+    };
+    for (const Case& c : cases) {
+        RichText doc;
+        if (c.qtf.rfind("plain:", 0) == 0) { // text the reader cannot write
+            RichParagraph para;
+            para.AppendText(Utf8ToWide(c.qtf.substr(6)), RichRunFormat());
+            doc.SetPara(0, para);
+        } else {
+            doc = ReadQtfDocument(c.qtf);
+        }
+        const RichSearchIndex index(doc);
+        const std::vector<RichRange> m = FindMatches(index, ParseSearchQuery(c.query));
+        ASSERT_EQ(m.size(), 1u) << c.name;
+        const RichSearchSnippet s = MakeSnippet(index, 0, m[0], c.width);
+        EXPECT_EQ(WideToUtf8(s.text), c.text) << c.name;
+        EXPECT_EQ(s.match_begin, c.match_begin) << c.name;
+        EXPECT_EQ(s.match_end, c.match_end) << c.name;
+        EXPECT_EQ(s.cut_front, c.cut_front) << c.name;
+        EXPECT_EQ(s.cut_back, c.cut_back) << c.name;
+    }
 }
 
 TEST(Search, PositionsAndReuse) {

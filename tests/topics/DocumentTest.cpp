@@ -68,14 +68,26 @@ TEST(Document, RegisteredInOrderWithExactBlocks) {
 
 TEST(Document, TruncatedBlockGivesTheTextBeforeTheCut) {
     TopicPage full = FindTopicPage("topic://vellumora/app/help$en-us");
+    ASSERT_FALSE(full.text.empty());
+    int found = 0;
     for (const TopicListing& t : ListTopics()) {
-        if (t.topic != "help$en-us") continue;
-        for (int cut : {0, 1, 2, 10, t.entry.length / 2, t.entry.length - 1}) {
+        if (t.package != "vellumora" || t.topic != "help$en-us") continue;
+        ++found;
+        const int n = t.entry.length;
+        for (int cut : {0, 1, 2, 10, n / 2}) {
             std::string text = InflateTopicBlock(t.entry.data, cut);
             EXPECT_LE(text.size(), full.text.size());
             EXPECT_EQ(full.text.compare(0, text.size(), text), 0) << "cut at " << cut;
         }
+        // Without its stream header there is no text; a cut in the 4-byte checksum at the end
+        // leaves every compressed byte, so all of the text.
+        EXPECT_EQ(InflateTopicBlock(t.entry.data, 1), "");
+        EXPECT_LT(InflateTopicBlock(t.entry.data, n / 2).size(), full.text.size());
+        EXPECT_GT(InflateTopicBlock(t.entry.data, n / 2).size(), 0u);
+        for (int cut : {n - 4, n - 1, n})
+            EXPECT_EQ(InflateTopicBlock(t.entry.data, cut), full.text) << cut;
     }
+    EXPECT_EQ(found, 1);
 }
 
 TEST(PayloadEncoding, SevenBitGroups) {

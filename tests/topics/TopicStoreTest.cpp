@@ -69,7 +69,8 @@ TEST(TopicStore, MissingTopicKeepsLinkAndLabel) {
     EXPECT_EQ(page.title, "");
     EXPECT_EQ(page.text, "");
     EXPECT_EQ(page.label, "top");
-    EXPECT_EQ(page.link, TopicAddressText(ParseTopicAddress("https://example.org/#top")));
+    // Segments "https:", "", "example.org", "": package "https:/", group "example.org", no topic.
+    EXPECT_EQ(page.link, "topic://https://example.org/#top");
 }
 
 TEST(TopicStore, InflateOfBrokenStreams) {
