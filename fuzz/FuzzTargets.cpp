@@ -6,6 +6,7 @@ const std::vector<FuzzTarget>& GetFuzzTargets() {
     static const std::vector<FuzzTarget> targets = {
         {"qtf_layout", FuzzQtfLayout},
         {"qtf_paint", FuzzQtfPaint},
+        {"qtf_print", FuzzQtfPrint},
         {"qtf_text", FuzzQtfText},
         {"unpack", FuzzUnpack},
         {"topic_inflate", FuzzTopicInflate},

@@ -31,6 +31,10 @@ const FuzzTarget* FindFuzzTarget(std::string_view name);
 void FuzzQtfLayout(std::string_view data);
 // QTF text to a document, painted into a small image at the browser's zoom.
 void FuzzQtfPaint(std::string_view data);
+// QTF text to a document, laid out on the print job's page rectangle at 1:1 and painted page
+// by page as printing paints it (the first pages and the last), onto a surface that checks what
+// painting asks of it.
+void FuzzQtfPrint(std::string_view data);
 // QTF text to a document, its plain text, and a copy of a range chosen by the input's first
 // bytes.
 void FuzzQtfText(std::string_view data);
