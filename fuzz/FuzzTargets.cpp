@@ -2,6 +2,8 @@
 
 #include "fuzz/FuzzTargets.h"
 
+#include "draw/Draw.h"
+
 const std::vector<FuzzTarget>& GetFuzzTargets() {
     static const std::vector<FuzzTarget> targets = {
         {"qtf_layout", FuzzQtfLayout},
@@ -23,4 +25,9 @@ const FuzzTarget* FindFuzzTarget(std::string_view name) {
     for (const FuzzTarget& target : GetFuzzTargets())
         if (name == target.name) return &target;
     return nullptr;
+}
+
+void RunFuzzInput(FuzzFunction function, std::string_view data) {
+    function(data);
+    TrimFontMetrics();
 }
