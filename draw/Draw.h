@@ -179,6 +179,13 @@ const FontMetrics& GetFontMetrics(Font font);
 // Installs a metrics source (nullptr restores the FreeType source) and drops the cache, which
 // ends the life of every FontMetrics reference handed out before.
 void SetFontMetricsSource(std::shared_ptr<FontMetricsSource> source);
+// Keeps the metrics of the 256 fonts looked up most recently and drops the others, which ends
+// the life of every reference to those: call it only where no FontMetrics reference is held,
+// between two pieces of work (the fuzz programs call it after every input). Without it, the
+// cache keeps every font it was ever asked for.
+void TrimFontMetrics();
+// Fonts whose metrics the cache holds (for tests and measurements).
+size_t GetFontMetricsCount();
 
 // Width of the text as the sum of its advances, and the font's height (ascent + descent).
 Size GetTextSize(std::u16string_view text, Font font);

@@ -324,11 +324,20 @@ public:
     }
 };
 
+// Fonts whose metrics TrimFontMetrics keeps: the most recently used. A page of a document
+// uses a few dozen; each costs about 3 kB.
+constexpr size_t kKeptFontMetrics = 256;
+
 struct MetricsCache {
+    struct Slot {
+        std::unique_ptr<FontMetrics> metrics;
+        uint64_t used = 0; // `clock` at the last lookup
+    };
     std::shared_ptr<FontMetricsSource> source = std::make_shared<FreeTypeSource>();
-    std::unordered_map<uint64_t, std::unique_ptr<FontMetrics>> fonts;
+    std::unordered_map<uint64_t, Slot> fonts;
+    uint64_t clock = 0;
     // Metrics of a standard font that has since changed: out of the table, but kept alive
-    // because callers may still hold references to them.
+    // (until TrimFontMetrics) because callers may still hold references to them.
     std::vector<std::unique_ptr<FontMetrics>> retired;
 };
 
@@ -389,7 +398,7 @@ void SetStdFont(const std::string& family, int height) {
     MetricsCache& m = Metrics();
     for (auto it = m.fonts.begin(); it != m.fonts.end();)
         if ((it->first & 0xFFFF) == Font::STDFONT) {
-            m.retired.push_back(std::move(it->second));
+            m.retired.push_back(std::move(it->second.metrics));
             it = m.fonts.erase(it);
         } else {
             ++it;
@@ -407,13 +416,34 @@ const FontMetrics& GetFontMetrics(Font font) {
     font = draw_internal::ResolveFont(font);
     uint64_t key = uint64_t(font.face) | uint64_t(font.flags & (Font::BOLD | Font::ITALIC)) << 16 |
                    uint64_t(uint16_t(font.height)) << 32 | uint64_t(uint16_t(font.width)) << 48;
-    auto& slot = Metrics().fonts[key];
-    if (!slot) {
+    MetricsCache& m = Metrics();
+    MetricsCache::Slot& slot = m.fonts[key];
+    slot.used = ++m.clock;
+    if (!slot.metrics) {
         Font f = font;
         f.flags &= Font::BOLD | Font::ITALIC;
-        slot = Metrics().source->Create(f);
+        slot.metrics = m.source->Create(f);
     }
-    return *slot;
+    return *slot.metrics;
+}
+
+void TrimFontMetrics() {
+    MetricsCache& m = Metrics();
+    m.retired.clear();
+    if (m.fonts.size() <= kKeptFontMetrics) return;
+    std::vector<uint64_t> uses;
+    uses.reserve(m.fonts.size());
+    for (const auto& [key, slot] : m.fonts) uses.push_back(slot.used);
+    // The lookups are numbered one by one, so exactly kKeptFontMetrics fonts are at or after
+    // the cut.
+    auto cut = uses.end() - kKeptFontMetrics;
+    std::nth_element(uses.begin(), cut, uses.end());
+    const uint64_t oldest_kept = *cut;
+    std::erase_if(m.fonts, [&](const auto& entry) { return entry.second.used < oldest_kept; });
+}
+
+size_t GetFontMetricsCount() {
+    return Metrics().fonts.size();
 }
 
 void SetFontMetricsSource(std::shared_ptr<FontMetricsSource> source) {

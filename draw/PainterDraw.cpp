@@ -14,6 +14,7 @@
 #include <QRawFont>
 
 #include <climits>
+#include <list>
 #include <map>
 #include <tuple>
 
@@ -43,14 +44,32 @@ Rect Absolute(Point offset, int x, int y, int cx, int cy) {
     return {ClampCoord(left), ClampCoord(top), ClampCoord(left + cx), ClampCoord(top + cy)};
 }
 
-QRawFont RawFontFor(const std::string& family, Font font) {
+// The raw fonts kept, least recently used out one at a time: a text that needs no more than
+// kMaxRawFonts sizes finds all of them again when it is painted again.
+struct RawFontCache {
     using Key = std::tuple<std::string, uint16_t, int16_t>;
-    static std::map<Key, QRawFont> fonts;
+    std::list<std::pair<Key, QRawFont>> lru; // most recently used first
+    std::map<Key, std::list<std::pair<Key, QRawFont>>::iterator> index;
+};
+
+RawFontCache& RawFonts() {
+    static RawFontCache cache;
+    return cache;
+}
+
+QRawFont RawFontFor(const std::string& family, Font font) {
+    RawFontCache& c = RawFonts();
     uint16_t style = font.flags & (Font::BOLD | Font::ITALIC | Font::NONANTIALIASED);
-    Key key{family, style, font.height};
-    auto it = fonts.find(key);
-    if (it != fonts.end()) return it->second;
-    if (fonts.size() >= kMaxRawFonts) fonts.clear();
+    RawFontCache::Key key{family, style, font.height};
+    auto it = c.index.find(key);
+    if (it != c.index.end()) {
+        c.lru.splice(c.lru.begin(), c.lru, it->second);
+        return it->second->second;
+    }
+    if (c.lru.size() >= kMaxRawFonts) {
+        c.index.erase(c.lru.back().first);
+        c.lru.pop_back();
+    }
     QFont qf(QString::fromStdString(family));
     qf.setPixelSize(std::max<int>(1, font.height));
     qf.setBold(font.IsBold());
@@ -59,7 +78,8 @@ QRawFont RawFontFor(const std::string& family, Font font) {
     qf.setKerning(false);
     if (font.flags & Font::NONANTIALIASED) qf.setStyleStrategy(QFont::NoAntialias);
     QRawFont raw = QRawFont::fromFont(qf);
-    fonts.emplace(key, raw);
+    c.lru.emplace_front(key, raw);
+    c.index.emplace(std::move(key), c.lru.begin());
     return raw;
 }
 

@@ -8,6 +8,7 @@
 #endif
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    VELLUMORA_FUZZ_FUNCTION(std::string_view(reinterpret_cast<const char*>(data), size));
+    RunFuzzInput(VELLUMORA_FUZZ_FUNCTION,
+                 std::string_view(reinterpret_cast<const char*>(data), size));
     return 0;
 }

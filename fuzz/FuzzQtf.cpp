@@ -4,6 +4,7 @@
 // themselves: every paragraph (in table cells too) is laid out and painted on its own, one
 // below the other. With the page flow, the whole document goes through it as the view does.
 
+#include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzTargets.h"
 
 #include "richtext/layout/PageFlow.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 
 namespace {
 
@@ -21,6 +23,22 @@ constexpr int kZoomM = 160, kZoomD = 1000;
 // A width in dots from one byte of the input: from narrower than a word to wider than a page.
 int WidthFrom(std::string_view data) {
     return data.empty() ? 3968 : 100 + 40 * uint8_t(data.back());
+}
+
+// Reads the input as the view does, and checks that an error, when there is one, lies inside
+// the input.
+RichText Read(std::string_view data) {
+    std::optional<QtfError> error;
+    RichText doc = ReadQtfDocument(data, error);
+    FUZZ_CHECK(!error || error->offset <= data.size());
+    FUZZ_CHECK(doc.GetLength() >= 0);
+    return doc;
+}
+
+// A document position a hit test may answer: 0 to the length, or -1 for a document without
+// parts.
+bool IsHitPosition(const RichText& doc, int pos) {
+    return doc.GetPartCount() == 0 ? pos == -1 : 0 <= pos && pos <= doc.GetLength();
 }
 
 // Visits every paragraph of the part list and, below it, of every live table cell, with the
@@ -47,35 +65,41 @@ void ForEachParagraph(const RichTxt& txt, const RichStyles& styles, int width, P
 } // namespace
 
 void FuzzQtfLayout(std::string_view data) {
-    RichText doc = ReadQtfDocument(data);
+    RichText doc = Read(data);
     int width = WidthFrom(data);
     Rect page{0, 0, width, INT_MAX / 4};
     PagePos pos;
-    ForEachParagraph(doc, doc.styles, width, pos,
-                     [&](const RichParagraph& para, int w, PagePos& at) {
-                         Rect area{0, 0, std::max(w, 1), page.bottom};
-                         PagePos start = at;
-                         RichParaLayout layout = PlaceParagraph(para, area, start);
-                         at.y = std::min(start.y + LayoutHeight(layout), INT_MAX / 8);
-                         int length = para.Length();
-                         RichCaret caret = ParaGetCaret(para, length / 2, area, {0, 0});
-                         ParaGetPosition(para, caret.left, {caret.page, caret.top}, area, {0, 0});
-                         ParaGetPosition(para, -100, {0, INT_MAX / 8}, area, {0, 0});
-                         ParaPositionInfo(para, length);
-                         SingleLineWidth(para);
-                     });
+    ForEachParagraph(
+        doc, doc.styles, width, pos, [&](const RichParagraph& para, int w, PagePos& at) {
+            Rect area{0, 0, std::max(w, 1), page.bottom};
+            PagePos start = at;
+            RichParaLayout layout = PlaceParagraph(para, area, start);
+            FUZZ_CHECK(!layout.lines.empty());
+            FUZZ_CHECK(LayoutHeight(layout) >= 0);
+            at.y = std::min(start.y + LayoutHeight(layout), INT_MAX / 8);
+            int length = para.Length();
+            RichCaret caret = ParaGetCaret(para, length / 2, area, {0, 0});
+            FUZZ_CHECK(caret.page >= 0);
+            int hit = ParaGetPosition(para, caret.left, {caret.page, caret.top}, area, {0, 0});
+            FUZZ_CHECK(0 <= hit && hit <= length);
+            hit = ParaGetPosition(para, -100, {0, INT_MAX / 8}, area, {0, 0});
+            FUZZ_CHECK(0 <= hit && hit <= length);
+            ParaPositionInfo(para, length);
+            SingleLineWidth(para);
+        });
     doc.GetWidth();
     // Tables zoom with the table layout, which comes with the page flow.
     doc.ApplyZoom(kZoomM, kZoomD);
     int height = GetHeight(doc, 1, 1, width);
     Rect unbounded{0, 0, width, INT_MAX / 4};
-    GetCaret(doc, doc.GetLength() / 2, unbounded);
-    GetPosition(doc, width / 2, {0, height / 2}, unbounded);
-    GetHeight(doc, Rect{0, 0, width, 6074});
+    FUZZ_CHECK(GetCaret(doc, doc.GetLength() / 2, unbounded).page >= 0);
+    FUZZ_CHECK(IsHitPosition(doc, GetPosition(doc, width / 2, {0, height / 2}, unbounded)));
+    // On pages, the flow ends on one of them.
+    FUZZ_CHECK(GetHeight(doc, Rect{0, 0, width, 6074}).page >= 0);
 }
 
 void FuzzQtfPaint(std::string_view data) {
-    RichText doc = ReadQtfDocument(data);
+    RichText doc = Read(data);
     int width = WidthFrom(data);
     // Objects go every way the paint context offers: directly, as boxes, through the cache.
     uint8_t mode = data.empty() ? 0 : uint8_t(data[0]) % 3;
@@ -86,14 +110,16 @@ void FuzzQtfPaint(std::string_view data) {
     pc.use_object_cache = mode == 2;
     pc.selection_start = 1;
     pc.selection_end = std::max(doc.GetLength() / 2, 1);
+    pc.bottom = {0, INT_MAX};
+    // One endless page, `width` pixels wide at the zoom, as the view paints it.
     ImageDraw image(120, 90);
-    Paint(doc, kZoomM, kZoomD, image, 0, 0, width);
-    (void)pc;
+    SimplePageDraw pages(image);
+    Paint(doc, pages, Rect{0, 0, int(int64_t(width) * kZoomD / kZoomM), INT_MAX}, pc);
     ClearImageCache();
 }
 
 void FuzzQtfText(std::string_view data) {
-    RichText doc = ReadQtfDocument(data);
+    RichText doc = Read(data);
     doc.GetPlainText();
     int length = doc.GetLength();
     // The range comes from the input's first four bytes, so it moves with the text.
@@ -101,8 +127,20 @@ void FuzzQtfText(std::string_view data) {
         return at + 1 < data.size() ? int(uint8_t(data[at]) | uint8_t(data[at + 1]) << 8) : 0;
     };
     int pos = word(0) % (length + 2) - 1, count = word(2) % (length + 2);
+    // A copy holds no more than the document (a table at either end of the range comes whole,
+    // still part of the document), and one empty paragraph more when the range runs past the
+    // end of the part list it starts in.
     RichText copy = doc.Copy(pos, count);
     copy.GetPlainText();
-    copy.GetLength();
-    doc.Copy(0, length).GetPlainText();
+    FUZZ_CHECK(0 <= copy.GetLength() && copy.GetLength() <= length + 1);
+    // The whole of a document of paragraphs copies to the same text.
+    RichText whole = doc.Copy(0, length);
+    bool only_paragraphs = true;
+    for (int i = 0; i < doc.GetPartCount(); ++i) only_paragraphs = only_paragraphs && doc.IsPara(i);
+    if (only_paragraphs) {
+        FUZZ_CHECK(whole.GetLength() == length);
+        FUZZ_CHECK(whole.GetPlainText() == doc.GetPlainText());
+    } else {
+        whole.GetPlainText();
+    }
 }

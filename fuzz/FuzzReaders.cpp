@@ -1,6 +1,7 @@
 // Fuzz targets of the binary readers: packed paragraphs, topic blocks, object payloads, image
 // files and recorded drawings.
 
+#include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzTargets.h"
 
 #include "draw/Draw.h"
@@ -10,21 +11,9 @@
 #include "richtext/model/RichText.h"
 #include "topics/TopicStore.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace {
-
-// A broken promise of a reader: reported and aborted, so that both libFuzzer and the replay
-// test see it.
-#define FUZZ_CHECK(condition)                                                                      \
-    do {                                                                                           \
-        if (!(condition)) {                                                                        \
-            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition);     \
-            std::abort();                                                                          \
-        }                                                                                          \
-    } while (0)
 
 // Paints the object into a small image, the way a view shows it at the browser's zoom.
 void PaintSmall(const RichObject& object) {

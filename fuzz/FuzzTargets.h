@@ -26,11 +26,21 @@ const std::vector<FuzzTarget>& GetFuzzTargets();
 // The target of that name; nullptr when there is none.
 const FuzzTarget* FindFuzzTarget(std::string_view name);
 
+// One input as the libFuzzer programs run it: the body, then the global state the input left
+// behind trimmed to its bounds (the font metrics cache keeps only its most recent fonts), so
+// that a million inputs hold no more than a few. Holding nothing past an input, the bodies
+// are a safe point for that.
+void RunFuzzInput(FuzzFunction function, std::string_view data);
+
 // QTF text to a document, then every paragraph laid out (tables' cells included) at a width
 // taken from the input's last byte.
 void FuzzQtfLayout(std::string_view data);
 // QTF text to a document, painted into a small image at the browser's zoom.
 void FuzzQtfPaint(std::string_view data);
+// QTF text to a document, laid out on the print job's page rectangle at 1:1 and painted page
+// by page as printing paints it (the first pages and the last), onto a surface that checks what
+// painting asks of it.
+void FuzzQtfPrint(std::string_view data);
 // QTF text to a document, its plain text, and a copy of a range chosen by the input's first
 // bytes.
 void FuzzQtfText(std::string_view data);

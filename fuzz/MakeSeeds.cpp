@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
 
     int packed = 0;
     for (const auto& [name, text] : texts) {
-        for (const char* target : {"qtf_layout", "qtf_paint", "qtf_text"})
+        for (const char* target : {"qtf_layout", "qtf_paint", "qtf_print", "qtf_text"})
             Write(target, name, text);
         // Packed paragraphs of the text, each after its style's own packed form.
         RichText doc = ReadQtfDocument(text);

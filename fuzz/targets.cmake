@@ -9,12 +9,13 @@ if(NOT TARGET vellumora_fuzz_targets)
         ${FUZZ_DIR}/FuzzTargets.cpp
         ${FUZZ_DIR}/FuzzReaders.cpp
         ${FUZZ_DIR}/FuzzQtf.cpp
+        ${FUZZ_DIR}/FuzzPrint.cpp
         ${FUZZ_DIR}/FuzzSearch.cpp
         ${FUZZ_DIR}/Pathological.cpp)
-    set(FUZZ_TARGET_NAMES qtf_layout qtf_paint qtf_text unpack topic_inflate image_payload png bmp
-        drawing search)
-    set(FUZZ_TARGET_FUNCTIONS FuzzQtfLayout FuzzQtfPaint FuzzQtfText FuzzUnpack FuzzTopicInflate
-        FuzzImagePayload FuzzPng FuzzBmp FuzzDrawing FuzzSearch)
+    set(FUZZ_TARGET_NAMES qtf_layout qtf_paint qtf_print qtf_text unpack topic_inflate
+        image_payload png bmp drawing search)
+    set(FUZZ_TARGET_FUNCTIONS FuzzQtfLayout FuzzQtfPaint FuzzQtfPrint FuzzQtfText FuzzUnpack
+        FuzzTopicInflate FuzzImagePayload FuzzPng FuzzBmp FuzzDrawing FuzzSearch)
     target_include_directories(vellumora_fuzz_targets PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(vellumora_fuzz_targets PUBLIC vellumora_richtext vellumora_topics ZLIB::ZLIB)
 endif()

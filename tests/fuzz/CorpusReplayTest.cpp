@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -69,26 +70,46 @@ TEST_P(CorpusReplay, SeedsRun) {
     }
 }
 
-// A finding whose fault lies outside the fuzzing code is kept as <name>.open until it is
-// fixed; then it loses the suffix and joins the findings replayed in every build.
+// A finding whose fault is not mended yet is kept as <name>.open: the suite replays it only
+// when asked to (each would fail it), and says that it is there. Once mended, the finding loses
+// the suffix and joins the findings replayed in every build.
 bool IsOpen(const fs::path& file) {
     return file.extension() == ".open";
 }
 
+std::vector<fs::path> Findings(const FuzzTarget& target, bool open) {
+    std::vector<fs::path> files;
+    for (const fs::path& file : FilesIn(kSource / "fuzz/regressions" / target.name))
+        if (IsOpen(file) == open) files.push_back(file);
+    return files;
+}
+
 TEST_P(CorpusReplay, FindingsStayFixed) {
     const FuzzTarget& target = GetParam();
-    for (const fs::path& file : FilesIn(kSource / "fuzz/regressions" / target.name)) {
-        if (IsOpen(file)) continue;
+    const std::vector<fs::path> files = Findings(target, false);
+    if (files.empty())
+        GTEST_SKIP() << "no saved findings of " << target.name << " (fuzz/regressions/"
+                     << target.name << "): nothing to replay";
+    for (const fs::path& file : files) {
         SCOPED_TRACE(file.string());
         target.function(ReadFile(file));
     }
 }
 
-// Run with --gtest_also_run_disabled_tests (or `make fuzz-replay`) to see the open findings.
-TEST_P(CorpusReplay, DISABLED_OpenFindings) {
+// Set VELLUMORA_REPLAY_OPEN=1 to replay the open findings too (`make fuzz-replay` replays every
+// saved input, open ones included).
+TEST_P(CorpusReplay, OpenFindings) {
     const FuzzTarget& target = GetParam();
-    for (const fs::path& file : FilesIn(kSource / "fuzz/regressions" / target.name)) {
-        if (!IsOpen(file)) continue;
+    const std::vector<fs::path> files = Findings(target, true);
+    if (files.empty()) GTEST_SKIP() << "no open findings of " << target.name;
+    const char* replay = std::getenv("VELLUMORA_REPLAY_OPEN");
+    if (!replay || std::string(replay) != "1") {
+        std::string names;
+        for (const fs::path& file : files) names += " " + file.filename().string();
+        GTEST_SKIP() << files.size() << " open findings of " << target.name
+                     << " not replayed (VELLUMORA_REPLAY_OPEN=1 replays them):" << names;
+    }
+    for (const fs::path& file : files) {
         SCOPED_TRACE(file.string());
         target.function(ReadFile(file));
     }

@@ -9,6 +9,7 @@
 
 #include "fuzz/Pathological.h"
 #include "fuzz/AllocationCounter.h"
+#include "fuzz/FuzzTargets.h"
 
 #include "draw/Draw.h"
 #include "draw/Limits.h"
@@ -215,6 +216,38 @@ TEST(PathologicalNesting, DeepestNestingReadsLaysOutPaintsAndAnswersOnASmallStac
     EXPECT_GT(r.core, 0);
     EXPECT_EQ(r.hit, r.core);
     EXPECT_EQ(r.copied, u"core");
+}
+
+// A libFuzzer program runs a million inputs in one process, so what an input leaves behind in
+// global state has to stay bounded however many distinct inputs come, and an input run again
+// has to find all of it (libFuzzer takes memory held after a repeated run for state that keeps
+// growing, and after a thousand such runs stops checking for leaks). Each input here draws its
+// text at a font size of its own, which the metrics cache and the painter's raw fonts keep.
+TEST(FuzzInputState, DrawingInputsLeaveBoundedState) {
+    const FuzzTarget* drawing = FindFuzzTarget("drawing");
+    ASSERT_NE(drawing, nullptr);
+    auto input = [](int i) {
+        DrawingDraw d(1000, 800);
+        d.DrawText(10, 10, u"Hello", Font(Font::SANSSERIF, int16_t(20 + i)), Color(0, 0, 0));
+        return d.GetResult().data;
+    };
+    auto run = [&](int from, int to) {
+        for (int i = from; i < to; ++i) RunFuzzInput(drawing->function, input(i));
+    };
+    run(0, 1000);
+    const size_t fonts = GetFontMetricsCount();
+    const int64_t held = allocation_counter::Current();
+    run(1000, 3000);
+    // A font's metrics take about 3 kB and each input brings two or more new fonts: keeping
+    // them all would hold 12 MB more. What is kept varies a little with the sizes.
+    EXPECT_EQ(GetFontMetricsCount(), fonts);
+    EXPECT_LT(allocation_counter::Current() - held, int64_t(1) << 20);
+
+    const std::string last = input(2999);
+    RunFuzzInput(drawing->function, last);
+    const int64_t before = allocation_counter::Current();
+    RunFuzzInput(drawing->function, last);
+    EXPECT_EQ(allocation_counter::Current(), before);
 }
 
 } // namespace
