@@ -439,6 +439,23 @@ TEST_F(FlowTableTest, RepeatedHeaderPaintsOneClosedFramePerPage) {
 // overflow, and what reaches the surface is sane: every filled rectangle has a size and edges a
 // surface can add to without overflow, text stays on the page, and a frame wider than the page
 // covers it from the table's own left edge (the page's, plus the left margin).
+// Pages that, like a printer's page or a window, paint only within their own area.
+class ClippedPagesDraw : public PagesDraw {
+public:
+    explicit ClippedPagesDraw(const Rect& area) : area_(area) {}
+    Draw& Page(int n) override {
+        RecordingDraw& w = pages[n];
+        w.painting = [a = area_](int x, int y, int cx, int cy) {
+            return int64_t(x) + cx > a.left && int64_t(y) + cy > a.top && x < a.right &&
+                   y < a.bottom;
+        };
+        return w;
+    }
+
+private:
+    Rect area_;
+};
+
 TEST_F(FlowTableTest, HugeWidthsPaintSanelyAtPrintAndScreenSize) {
     struct Case {
         const char* qtf;
@@ -458,14 +475,14 @@ TEST_F(FlowTableTest, HugeWidthsPaintSanelyAtPrintAndScreenSize) {
         const char* name;
         int zoom_m, zoom_d;
         Rect page;   // in dots
-        Rect device; // the page in device units, where text must stay
+        Rect device; // the surface: the paper page, or a window; text must stay on it
         // What a frame wider than the page covers, in device units; in the view a table may
         // stand at the largest y, which zooms to a little below the top.
         Rect cover;
     };
     const Size sizes[] = {
         {"print", 1, 1, Rect{0, 0, 3968, 6074}, Rect{0, 0, 3968, 6074}, Rect{0, 0, 3968, 6074}},
-        {"view", 160, 1000, Rect{0, 0, 5000, INT_MAX}, Rect{0, 0, 800, INT_MAX},
+        {"view", 160, 1000, Rect{0, 0, 5000, INT_MAX}, Rect{0, 0, 800, 6000},
          Rect{0, 100, 800, 6000}},
     };
     for (const Size& size : sizes)
@@ -476,7 +493,7 @@ TEST_F(FlowTableTest, HugeWidthsPaintSanelyAtPrintAndScreenSize) {
             RichPaintContext pc;
             pc.zoom_m = size.zoom_m;
             pc.zoom_d = size.zoom_d;
-            PagesDraw pw;
+            ClippedPagesDraw pw(size.device);
             Paint(doc, pw, size.page, pc);
             bool covered = false;
             for (auto& [p, w] : pw.pages)
