@@ -434,12 +434,12 @@ TEST_F(FlowTableTest, RepeatedHeaderPaintsOneClosedFramePerPage) {
     }
 }
 
-// A table painted at print size: 1:1 on the paper page of 3968 x 6074 dots, and in the view at
-// 160/1000 on a page 800 pixels wide. Widths up to the largest int are worked out without
-// overflow, and what reaches the surface is sane: every filled rectangle has a size and edges a
-// surface can add to without overflow, text stays on the page, and a frame wider than the page
-// covers it from the table's own left edge (the page's, plus the left margin).
-// Pages that, like a printer's page or a window, paint only within their own area.
+// A table painted at print size: 1:1 on the paper page of 3968 x 6074 dots, in the view at
+// 160/1000 on a page 800 pixels wide, and at 1:1 on a page as wide as an int. Widths up to the
+// largest int are worked out without overflow, and what reaches the surface is sane: every filled
+// rectangle has a size and edges a surface can add to without overflow, text stays on the page, and
+// a frame wider than the page covers it from the table's own left edge (the page's, plus the left
+// margin). Pages that, like a printer's page or a window, paint only within their own area.
 class ClippedPagesDraw : public PagesDraw {
 public:
     explicit ClippedPagesDraw(const Rect& area) : area_(area) {}
@@ -468,6 +468,7 @@ TEST_F(FlowTableTest, HugeWidthsPaintSanelyAtPrintAndScreenSize) {
         {"{{1:1f2147483647g2147483647a2147483647/2147483647 x:: y:: z}}", -1},
         {"{{1<2147483647>2147483647 x}}", -1},
         {"{{1:1g2147483647 x:: y:: z:: w}}", -1},
+        {"{{1:1:1g2147483647 x:: y:: z}}", -1},
         {"{{1:1a2147483647/2147483647 x:: y}}", -1},
         {"{{1H2147483647B2147483647A2147483647 x}}", -1},
     };
@@ -484,6 +485,9 @@ TEST_F(FlowTableTest, HugeWidthsPaintSanelyAtPrintAndScreenSize) {
         {"print", 1, 1, Rect{0, 0, 3968, 6074}, Rect{0, 0, 3968, 6074}, Rect{0, 0, 3968, 6074}},
         {"view", 160, 1000, Rect{0, 0, 5000, INT_MAX}, Rect{0, 0, 800, 6000},
          Rect{0, 100, 800, 6000}},
+        // Pages as wide as an int, as a view of a huge width at a tiny zoom lays out.
+        {"widest page", 1, 1, Rect{0, 0, INT_MAX, 6074}, Rect{0, 0, 3968, 6074},
+         Rect{0, 0, 3968, 6074}},
     };
     for (const Size& size : sizes)
         for (const Case& c : cases) {
