@@ -384,8 +384,8 @@ TEST_F(FlowTableTest, RepeatedHeaderPaintsOneClosedFramePerPage) {
         bool text_inside;                // within the bands; else within the frame's box
     };
     const Case cases[] = {
-        // Rows of 104 dots below a header of 114 (10 frame + 100 + 4 grid): eight on page 0,
-        // seven below the repeated header on the pages after it.
+        // Rows of 104 dots (a grid line and a line of text): eight fit below the header on
+        // every page, so 25 rows take four pages.
         {"header on page 0", kPage, 10, 1, 25, {{0, 1}, {1, 1}, {2, 1}, {3, 1}}, true},
         // The header stands at 0 .. 400 of its own page, so rows moved to a new page start at
         // 404 there. The table then starts on page 1, its header row moves to page 2 below the
