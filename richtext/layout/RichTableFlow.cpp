@@ -75,10 +75,11 @@ RichTableLayout LayoutRows(const RichTable& table, const RichPageContext& ctx, i
     if (total <= 0) total = 1;
     layout.columns.resize(size_t(nc));
     int64_t sum = 0;
+    const int64_t width = int64_t(page.right) - page.left;
     for (int j = 0; j < nc; ++j) {
-        const int64_t left = page.left + int64_t(page.Width()) * sum / total;
+        const int64_t left = page.left + width * sum / total;
         sum += f.column_widths[size_t(j)];
-        const int64_t right = page.left + int64_t(page.Width()) * sum / total;
+        const int64_t right = page.left + width * sum / total;
         layout.columns[size_t(j)] = {Clamp(left), page.top, Clamp(right), page.bottom};
     }
     const int gl = f.grid_width / 2, gr = f.grid_width - gl;
@@ -109,8 +110,8 @@ RichTableLayout LayoutRows(const RichTable& table, const RichPageContext& ctx, i
                 layout.rows[size_t(r)].cells[size_t(j)].is_last_row = false;
             }
             layout.rows[size_t(last_row)].cells[size_t(j)].is_last_row = true;
-            if (j > 0) cl.rect.left += gl;
-            if (last_column != nc - 1) cl.rect.right -= gr;
+            if (j > 0) cl.rect.left = Clamp(int64_t(cl.rect.left) + gl);
+            if (last_column != nc - 1) cl.rect.right = Clamp(int64_t(cl.rect.right) - gr);
             keep = keep || table.GetCellFormat(cell).keep_together;
         }
 

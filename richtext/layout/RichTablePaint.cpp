@@ -5,23 +5,49 @@
 // through ZoomMin1 so that a non-zero line stays visible at any zoom. The frame of a page is
 // drawn around the union of the cells painted on it (the frame map), after the rows, so a table
 // split over pages gets a closed frame on each page.
+//
+// Device coordinates are worked out in 64 bits: a table may carry any int as a frame, grid,
+// border or margin width, and at 1:1 the sum of a coordinate and such a width no longer fits an
+// int. Only what reaches the surface is clamped, to +-kDeviceLimit: far beyond any page or
+// view, and small enough that the surface can add a width to a coordinate.
 #include "richtext/layout/PageFlow.h"
 
+#include <algorithm>
 #include <climits>
 
 using namespace rich_flow;
 
 namespace {
 
-void Fill(Draw& w, int x, int y, int cx, int cy, Color color) {
-    if (cx > 0 && cy > 0) w.DrawRect(x, y, cx, cy, color);
+constexpr int64_t kDeviceLimit = int64_t(1) << 29;
+
+int64_t Device(int64_t v) {
+    return std::clamp(v, -kDeviceLimit, kDeviceLimit);
 }
 
-Rect Union(const Rect& a, const Rect& b) {
+// A dot length of 64 bits as an int, for the zoom: no position in the layout lies beyond one.
+int Dots(int64_t v) {
+    return int(std::clamp<int64_t>(v, INT_MIN, INT_MAX));
+}
+
+// A device rectangle in 64 bits.
+struct Box {
+    int64_t left = 0, top = 0, right = 0, bottom = 0;
+    bool IsEmpty() const { return right <= left || bottom <= top; }
+};
+
+Box Union(const Box& a, const Box& b) {
     if (a.IsEmpty()) return b;
     if (b.IsEmpty()) return a;
     return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
             std::max(a.bottom, b.bottom)};
+}
+
+// Fills (x, y, cx, cy), the part of it within the device limit; nothing when it is empty.
+void Fill(Draw& w, int64_t x, int64_t y, int64_t cx, int64_t cy, Color color) {
+    if (cx <= 0 || cy <= 0) return;
+    const int64_t l = Device(x), t = Device(y), r = Device(x + cx), b = Device(y + cy);
+    if (r > l && b > t) w.DrawRect(int(l), int(t), int(r - l), int(b - t), color);
 }
 
 class TablePainter {
@@ -34,10 +60,10 @@ public:
         const RichTableFormat& f = t_.format;
         const Rect& page = ctx_.page;
         const int rows = int(e_.main.rows.size());
-        int fz = ZoomMin1(f.frame_width, pc_), gz = ZoomMin1(f.grid_width, pc_);
-        Rect pg{Z(page.left + f.left_margin) + fz, Z(page.top) + fz,
-                Z(page.right - f.right_margin) - fz, Z(page.bottom) - fz};
-        Rect hpg = pg;
+        int64_t fz = ZoomMin1(f.frame_width, pc_), gz = ZoomMin1(f.grid_width, pc_);
+        Box pg{Z(int64_t(page.left) + f.left_margin) + fz, Z(page.top) + fz,
+               Z(int64_t(page.right) - f.right_margin) - fz, Z(page.bottom) - fz};
+        Box hpg = pg;
         const int h = std::min(f.header_rows, rows);
         if (e_.header_repeated) {
             hpg.bottom = Z(e_.header.rows.back().end.y);
@@ -63,57 +89,81 @@ public:
             }
             if (gz == 0) gz = 1;
         }
-        // Header rows extend the entry of the page being visited, never add one: index access.
-        for (size_t k = 0; k < frames_.size(); ++k) {
-            const int p = frames_[k].first;
+        // The pages the rows reached, fixed before the walk: the header repeated on a page
+        // widens that page's frame and never adds a page. The header was laid out on a page of
+        // its own (page 0, or the next one when it did not fit there) and is moved to each page.
+        std::vector<int> pages;
+        pages.reserve(frames_.size());
+        for (const Frame& fr : frames_) pages.push_back(fr.page);
+        const int header_page = h > 0 ? e_.header.rows.front().cells_start.page : 0;
+        for (const int p : pages) {
             Draw& w = pw_.Page(p);
             if (e_.header_repeated && p > e_.first_page) {
                 RichPaintContext hc = pc_;
                 hc.selection_start = hc.selection_end = -1;
                 hc.table_selection = 0;
                 hc.match_origin = match_origin_; // header rows are the table's first cells
-                for (int i = 0; i < h; ++i) PaintRow(e_.header, i, p, hpg, hc, false);
+                for (int i = 0; i < h; ++i) PaintRow(e_.header, i, p - header_page, hpg, hc, false);
                 Fill(w, pg.left, hpg.bottom, pg.right - pg.left, gz, pc_.Ink(f.grid_color));
             }
-            const Rect u = frames_[k].second;
-            const Rect r{u.left - fz, u.top - fz, u.right + fz, u.bottom + fz};
+            const Box u = FrameOf(p);
+            const Box r{u.left - fz, u.top - fz, u.right + fz, u.bottom + fz};
             if (r.IsEmpty()) continue;
-            Fill(w, r.left, r.top, r.Width(), fz, frame_color);
-            Fill(w, r.left, r.top, fz, r.Height(), frame_color);
-            Fill(w, r.right - fz, r.top, fz, r.Height(), frame_color);
-            Fill(w, r.left, r.bottom - fz, r.Width(), fz, frame_color);
-            if (invert) Fill(w, r.left, r.top, r.Width(), r.Height(), Color::Invert());
+            const int64_t width = r.right - r.left, height = r.bottom - r.top;
+            Fill(w, r.left, r.top, width, fz, frame_color);
+            Fill(w, r.left, r.top, fz, height, frame_color);
+            Fill(w, r.right - fz, r.top, fz, height, frame_color);
+            Fill(w, r.left, r.bottom - fz, width, fz, frame_color);
+            if (invert) Fill(w, r.left, r.top, width, height, Color::Invert());
         }
     }
 
 private:
-    int Z(int v) const { return pc_.Z(v); }
+    struct Frame {
+        int page = 0;
+        Box rect; // the union of the cells painted on the page
+    };
+
+    int64_t Z(int64_t v) const { return pc_.Z(Dots(v)); }
 
     // The y range of a band from (first page, y0) to (last page, y1) on page p, clipped to r.
-    static void PageRange(int p, PagePos first, int y0, PagePos last, int y1, const Rect& r,
-                          int& top, int& bottom) {
+    static void PageRange(int p, PagePos first, int64_t y0, PagePos last, int64_t y1, const Box& r,
+                          int64_t& top, int64_t& bottom) {
         top = p == first.page ? y0 : r.top;
         bottom = p == last.page ? y1 : r.bottom;
     }
 
-    void Unite(int page, const Rect& r) {
-        for (auto& [p, rect] : frames_)
-            if (p == page) {
-                rect = Union(rect, r);
-                return;
-            }
-        frames_.emplace_back(page, r);
+    // Rows come in page order, so a page is nearly always the last one met or a new last one;
+    // the frames stay sorted by page and any other page is found by bisection.
+    std::vector<Frame>::iterator Find(int page) {
+        if (!frames_.empty() && frames_.back().page <= page)
+            return frames_.back().page == page ? frames_.end() - 1 : frames_.end();
+        return std::lower_bound(frames_.begin(), frames_.end(), page,
+                                [](const Frame& fr, int p) { return fr.page < p; });
+    }
+
+    void Unite(int page, const Box& r) {
+        const auto it = Find(page);
+        if (it != frames_.end() && it->page == page)
+            it->rect = Union(it->rect, r);
+        else
+            frames_.insert(it, Frame{page, r});
+    }
+
+    Box FrameOf(int page) {
+        const auto it = Find(page);
+        return it != frames_.end() && it->page == page ? it->rect : Box{};
     }
 
     // Paints row i of `layout` with its pages moved by `o`; true when painting should stop.
-    bool PaintRow(const RichTableLayout& layout, int i, int o, const Rect& r, RichPaintContext& pc,
+    bool PaintRow(const RichTableLayout& layout, int i, int o, const Box& r, RichPaintContext& pc,
                   bool cell_selection) {
         const RichTableFormat& f = t_.format;
         const RichRowLayout& row = layout.rows[size_t(i)];
         const int nc = t_.GetColumnCount();
         const PagePos py{row.cells_start.page + o, row.cells_start.y};
-        int gz = ZoomMin1(f.grid_width, pc);
-        const int grr = gz - gz / 2;
+        int64_t gz = ZoomMin1(f.grid_width, pc);
+        const int64_t grr = gz - gz / 2;
         Color grid_color = pc.Ink(f.grid_color);
         if (gz == 0 && !pc.code_color.IsNull()) {
             gz = 1;
@@ -126,17 +176,17 @@ private:
             PagePos e = BlockEnd(layout, cell, i);
             e.page += o;
             const bool visible = pc.top < e;
-            int x0 = r.left, x1 = r.right;
-            int y0 = Z(row.start.y);
-            const int y1 = Z(e.y);
+            int64_t x0 = r.left, x1 = r.right;
+            int64_t y0 = Z(row.start.y);
+            const int64_t y1 = Z(e.y);
             if (j > 0) {
-                const int xg = Z(cl.outer_left) - grr;
+                const int64_t xg = Z(cl.outer_left) - grr;
                 for (int p = py.page; p <= e.page; ++p) {
-                    int top, bottom;
+                    int64_t top, bottom;
                     PageRange(p, py, y0, e, y1, r, top, bottom);
                     // Columns narrower than a pixel put their grid lines on one another: a
                     // line is drawn once, so painting costs what is seen, not the column count.
-                    const GridLine line{p, Rect{xg, top, xg + gz, bottom}};
+                    const GridLine line{p, xg, top, xg + gz, bottom};
                     if (line == last_grid_line_) continue;
                     last_grid_line_ = line;
                     Fill(pw_.Page(p), xg, top, gz, bottom - top, grid_color);
@@ -156,9 +206,9 @@ private:
                 PaintCell(cell, CellContext(ctx_, cl, py), e, x0, x1, y0, y1, r, pc, selected);
             }
             for (int p = py.page; p <= e.page; ++p) {
-                int top, bottom;
+                int64_t top, bottom;
                 PageRange(p, py, y0, e, y1, r, top, bottom);
-                Unite(p, Rect{x0, top, x1, bottom});
+                Unite(p, Box{x0, top, x1, bottom});
             }
             const int n = cell.text.GetLength() + 1;
             pc.selection_start = int(std::max<int64_t>(int64_t(pc.selection_start) - n, INT_MIN));
@@ -170,19 +220,20 @@ private:
         return !(py < pc.bottom);
     }
 
-    void PaintCell(const RichCell& cell, const RichPageContext& cell_ctx, PagePos e, int x0, int x1,
-                   int y0, int y1, const Rect& r, const RichPaintContext& pc, bool selected) {
+    void PaintCell(const RichCell& cell, const RichPageContext& cell_ctx, PagePos e, int64_t x0,
+                   int64_t x1, int64_t y0, int64_t y1, const Box& r, const RichPaintContext& pc,
+                   bool selected) {
         RichPageContext content = cell_ctx;
         const RichCellFormat& f = t_.GetCellFormat(cell);
         if (!CellContentArea(f, content)) return;
-        const int bl = ZoomMin1(f.border.left, pc), bt = ZoomMin1(f.border.top, pc);
-        const int br = ZoomMin1(f.border.right, pc), bb = ZoomMin1(f.border.bottom, pc);
+        const int64_t bl = ZoomMin1(f.border.left, pc), bt = ZoomMin1(f.border.top, pc);
+        const int64_t br = ZoomMin1(f.border.right, pc), bb = ZoomMin1(f.border.bottom, pc);
         const PagePos first = cell_ctx.pos;
         for (int p = first.page; p <= e.page; ++p) {
-            int top, bottom;
+            int64_t top, bottom;
             PageRange(p, first, y0, e, y1, r, top, bottom);
             Draw& w = pw_.Page(p);
-            const int height = bottom - top;
+            const int64_t height = bottom - top;
             const Color border = pc.Ink(f.border_color);
             Fill(w, x0, top, x1 - x0, bt, border);
             Fill(w, x0, top, bl, height, border);
@@ -195,7 +246,7 @@ private:
         ::Paint(cell.text, pw_, content, pc);
         if (!selected) return;
         for (int p = first.page; p <= e.page; ++p) {
-            int top, bottom;
+            int64_t top, bottom;
             PageRange(p, first, y0, e, y1, r, top, bottom);
             Fill(pw_.Page(p), x0, top, x1 - x0, bottom - top, Color::Invert());
         }
@@ -206,11 +257,11 @@ private:
     PageDraw& pw_;
     const RichPageContext& ctx_;
     RichPaintContext pc_;
-    int match_origin_; // where the table starts in the found ranges' positions
-    std::vector<std::pair<int, Rect>> frames_; // page, union of its cells, in order first met
+    int match_origin_;          // where the table starts in the found ranges' positions
+    std::vector<Frame> frames_; // the pages cells were painted on, sorted by page
     struct GridLine {
         int page = -1;
-        Rect rect;
+        int64_t left = 0, top = 0, right = 0, bottom = 0;
         friend bool operator==(const GridLine&, const GridLine&) = default;
     };
     GridLine last_grid_line_; // the column grid line drawn last

@@ -1,10 +1,14 @@
 // Table layout and painting: column geometry and grid shares, rows over pages (keep-together
 // rows, vertical spans, repeated headers, space before), cell heights and alignment, unusable
 // cells, zoomed lines, selections and deep nesting.
+#include "richtext/qtf/Qtf.h"
 #include "tests/SmallStack.h"
 #include "tests/richtext/FlowTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
 
 namespace {
 
@@ -378,6 +382,185 @@ TEST_F(FlowTableTest, ZoomScalesLinesAndCells) {
     EXPECT_EQ(t.GetCellFormat(0, 0).border, (Rect{2, 2, 2, 2}));
     EXPECT_EQ(t.GetCellFormat(0, 0).margin, (Rect{6, 3, 6, 3}));
     EXPECT_EQ(t.GetCell(0, 0).text.GetPara(0, doc.styles).format.run_format.font.height, 25);
+}
+
+// The four frame bands on a page, if they close around one rectangle: the top band, the left
+// band, the right band and the bottom band, each `thickness` wide, in that order.
+::testing::AssertionResult ClosedFrame(const std::vector<DrawCall>& bands, int thickness) {
+    if (bands.size() != 4) return ::testing::AssertionFailure() << bands.size() << " bands";
+    const DrawCall& top = bands[0];
+    const Rect box{top.x, top.y, top.Right(), bands[1].Bottom()};
+    const std::vector<Rect> expected{
+        Rect::FromSize(box.left, box.top, box.Width(), thickness),
+        Rect::FromSize(box.left, box.top, thickness, box.Height()),
+        Rect::FromSize(box.right - thickness, box.top, thickness, box.Height()),
+        Rect::FromSize(box.left, box.bottom - thickness, box.Width(), thickness)};
+    for (size_t k = 0; k < 4; ++k) {
+        const DrawCall& b = bands[k];
+        if (Rect::FromSize(b.x, b.y, b.cx, b.cy) != expected[k])
+            return ::testing::AssertionFailure() << "band " << k << " at " << b.x << "," << b.y
+                                                 << " size " << b.cx << "x" << b.cy;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// A repeated header is painted on every page the rows reached after the first, and the frame of
+// each such page is closed around it and the rows below; painting visits each page once. The
+// second table's frame is wider than a third of its page, so its header, laid out on its own
+// from the top of page 0, does not fit there and lands on page 1: repeating it once walked on
+// to a new page for every page it was painted on.
+TEST_F(FlowTableTest, RepeatedHeaderPaintsOneClosedFramePerPage) {
+    struct Case {
+        const char* name;
+        Rect page;
+        int frame_width;
+        int header_lines;
+        int rows;
+        std::map<int, int> header_texts; // page -> lines of the header painted on it
+        bool text_inside;                // within the bands; else within the frame's box
+    };
+    const Case cases[] = {
+        // Rows of 104 dots (a grid line and a line of text): eight fit below the header on
+        // every page, so 25 rows take four pages.
+        {"header on page 0", kPage, 10, 1, 25, {{0, 1}, {1, 1}, {2, 1}, {3, 1}}, true},
+        // The header stands at 0 .. 400 of its own page, so rows moved to a new page start at
+        // 404 there. The table then starts on page 1, its header row moves to page 2 below the
+        // repeat, with one row after it; five rows fit on page 3, the last goes to page 4. The
+        // frame leaves no inner page, so the cells' text is laid out across the whole page.
+        {"header pushed to page 1",
+         Rect{0, 0, 2000, 1000},
+         700,
+         4,
+         7,
+         {{2, 8}, {3, 4}, {4, 4}},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<RichParagraph> header;
+        for (int i = 0; i < c.header_lines; ++i) header.push_back(TestPara(u"hdr"));
+        std::vector<std::vector<RichTxt>> cells{{MakeTxt(header)}};
+        for (int i = 0; i < c.rows; ++i) cells.push_back({MakeTxt({TestPara(u"row")})});
+        RichTableFormat f = Colored();
+        f.header_rows = 1;
+        f.frame_width = c.frame_width;
+        RichText doc;
+        doc.SetTable(0, MakeTable(cells, f, BareCell()));
+        PagesDraw pw;
+        Paint(doc, pw, c.page, RichPaintContext());
+
+        std::map<int, int> header_texts;
+        int rows = 0;
+        for (auto& [p, w] : pw.pages) {
+            SCOPED_TRACE(p);
+            const std::vector<DrawCall> frame = w.Rects(kFrame);
+            ASSERT_TRUE(ClosedFrame(frame, c.frame_width));
+            const Rect inside =
+                c.text_inside ? Rect{frame[1].Right(), frame[0].Bottom(), frame[2].x, frame[3].y}
+                              : Rect{frame[0].x, frame[0].y, frame[0].Right(), frame[1].Bottom()};
+            for (const DrawCall& t : w.Of(DrawCall::TEXT)) {
+                (t.text == u"hdr" ? header_texts[p] : rows) += 1;
+                EXPECT_TRUE(inside.Contains({t.x, t.y}) && t.Right() <= inside.right &&
+                            t.Bottom() <= inside.bottom)
+                    << "text at " << t.x << "," << t.y;
+            }
+        }
+        EXPECT_EQ(header_texts, c.header_texts);
+        EXPECT_EQ(rows, c.rows);
+    }
+}
+
+// A table painted at print size: 1:1 on the paper page of 3968 x 6074 dots, in the view at
+// 160/1000 on a page 800 pixels wide, and at 1:1 on a page as wide as an int. Widths up to the
+// largest int are worked out without overflow, and what reaches the surface is sane: every filled
+// rectangle has a size and edges a surface can add to without overflow, text stays on the page, and
+// a frame wider than the page covers it from the table's own left edge (the page's, plus the left
+// margin). Pages that, like a printer's page or a window, paint only within their own area.
+class ClippedPagesDraw : public PagesDraw {
+public:
+    explicit ClippedPagesDraw(const Rect& area) : area_(area) {}
+    Draw& Page(int n) override {
+        RecordingDraw& w = pages[n];
+        w.painting = [a = area_](int x, int y, int cx, int cy) {
+            return int64_t(x) + cx > a.left && int64_t(y) + cy > a.top && x < a.right &&
+                   y < a.bottom;
+        };
+        return w;
+    }
+
+private:
+    Rect area_;
+};
+
+TEST_F(FlowTableTest, HugeWidthsPaintSanelyAtPrintAndScreenSize) {
+    struct Case {
+        const char* qtf;
+        int covered_from; // the frame covers the page from this x at 1:1; -1: no such frame
+    };
+    const Case cases[] = {
+        {"{{1f2147483647 x}}", 0},
+        {"{{1<1f2147483647 x}}", 1},
+        {"{{1h1f2147483647 x:: y}}", 0},
+        {"{{1:1f2147483647g2147483647a2147483647/2147483647 x:: y:: z}}", -1},
+        {"{{1<2147483647>2147483647 x}}", -1},
+        {"{{1:1g2147483647 x:: y:: z:: w}}", -1},
+        {"{{1:1:1g2147483647 x:: y:: z}}", -1},
+        {"{{1:1a2147483647/2147483647 x:: y}}", -1},
+        {"{{1H2147483647B2147483647A2147483647 x}}", -1},
+    };
+    struct Size {
+        const char* name;
+        int zoom_m, zoom_d;
+        Rect page;   // in dots
+        Rect device; // the surface: the paper page, or a window; text must stay on it
+        // What a frame wider than the page covers, in device units; in the view a table may
+        // stand at the largest y, which zooms to a little below the top.
+        Rect cover;
+    };
+    const Size sizes[] = {
+        {"print", 1, 1, Rect{0, 0, 3968, 6074}, Rect{0, 0, 3968, 6074}, Rect{0, 0, 3968, 6074}},
+        {"view", 160, 1000, Rect{0, 0, 5000, INT_MAX}, Rect{0, 0, 800, 6000},
+         Rect{0, 100, 800, 6000}},
+        // Pages as wide as an int, as a view of a huge width at a tiny zoom lays out.
+        {"widest page", 1, 1, Rect{0, 0, INT_MAX, 6074}, Rect{0, 0, 3968, 6074},
+         Rect{0, 0, 3968, 6074}},
+    };
+    for (const Size& size : sizes)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(size.name) + " " + c.qtf);
+            const RichText doc = ReadQtfDocument(std::string_view(c.qtf));
+            ASSERT_EQ(doc.GetTableCount(), 1);
+            RichPaintContext pc;
+            pc.zoom_m = size.zoom_m;
+            pc.zoom_d = size.zoom_d;
+            ClippedPagesDraw pw(size.device);
+            Paint(doc, pw, size.page, pc);
+            bool covered = false;
+            for (auto& [p, w] : pw.pages)
+                for (const DrawCall& d : w.calls) {
+                    if (d.kind == DrawCall::TEXT) {
+                        const Rect& r = size.device;
+                        EXPECT_TRUE(d.x >= r.left && d.y >= r.top &&
+                                    int64_t(d.x) + d.cx <= r.right &&
+                                    int64_t(d.y) + d.cy <= r.bottom)
+                            << "text at " << d.x << "," << d.y;
+                    }
+                    if (d.kind != DrawCall::RECT) continue;
+                    EXPECT_GT(d.cx, 0);
+                    EXPECT_GT(d.cy, 0);
+                    for (const int64_t edge :
+                         {int64_t(d.x), int64_t(d.y), int64_t(d.x) + d.cx, int64_t(d.y) + d.cy})
+                        EXPECT_LE(edge < 0 ? -edge : edge, INT_MAX / 2) << d.x << "," << d.y;
+                    const Rect& r = size.cover;
+                    const int from = c.covered_from * size.zoom_m / size.zoom_d;
+                    if (d.color == Color(0, 0, 0) && d.x == from && d.y <= r.top &&
+                        int64_t(d.x) + d.cx >= r.right && int64_t(d.y) + d.cy >= r.bottom)
+                        covered = true;
+                }
+            if (c.covered_from >= 0) {
+                EXPECT_TRUE(covered);
+            }
+        }
 }
 
 } // namespace
