@@ -7,10 +7,10 @@ past the ends of the history, which must stop there; the Font size button makes 
 title as much wider as the next text size of the cycle 160, 180, 200, 220, 120, 140 asks; a
 resize gives the window the size asked and centres the title in the new width.
 
-Resident memory (VmRSS) is read, in the same state each time (the same window size and text size,
-the program idle), after the warm-up steps and then every 1000 steps. No reading may be more than
---growth above the first, and memory may not grow in every phase (a steady state after the
-warm-up). Esc ends the program, which must exit with 0 (in a sanitizer build that is also the leak
+Resident memory (VmRSS, and its anonymous part RssAnon, the heap) is read in the same state each
+time (the same window size and text size, the program idle), after the warm-up steps and then
+every 1000 steps. No reading of VmRSS may be more than --growth above the first, and the heap may
+not grow in every phase (a steady state after the warm-up). Esc ends the program, which must exit with 0 (in a sanitizer build that is also the leak
 check: a leak report changes the exit code).
 
 Each step waits on what it changes (the window title, the picture of the page) rather than for a
@@ -42,7 +42,8 @@ WIDTH_TOLERANCE = 0.03
 CENTRE_TOLERANCE = 16
 # Every this many cycles, Back and Forward are pressed past the ends of the history.
 HISTORY_CHECK_CYCLES = 5
-# Memory growth below this much over the whole run is noise, even if it grows in every phase.
+# Growth of the heap below this share of the resident memory over the whole run is noise, even
+# if it grows in every phase.
 NOISE = 0.01
 HERE = os.path.dirname(os.path.abspath(__file__))
 FONT_SIZE_PNG = os.path.join(HERE, "..", "..", "..", "toolkit", "images", "font_size.png")
@@ -186,11 +187,16 @@ def wait_until(seconds, condition, poll=0.005):
 
 
 def rss_kb(pid):
+    """Resident memory in KiB: (all of it, its anonymous part: the heap and the like)."""
+    found = {}
     with open(f"/proc/{pid}/status") as f:
         for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    raise RuntimeError("no VmRSS")
+            key = line.split(":")[0]
+            if key in ("VmRSS", "RssAnon"):
+                found[key] = int(line.split()[1])
+    if len(found) != 2:
+        raise RuntimeError("no VmRSS or RssAnon")
+    return found["VmRSS"], found["RssAnon"]
 
 
 def start_display(log):
@@ -511,10 +517,10 @@ def main():
                 except RuntimeError as e:
                     raise RuntimeError(f"step {step}: {e}")
                 step += 1
-            rss = driver.idle_rss(pid)
-            figures.append((step, rss))
-            print(f"after {step:5d} steps: VmRSS {rss / 1024:6.1f} MiB "
-                  f"({time.monotonic() - began:.0f} s)", flush=True)
+            rss, anon = driver.idle_rss(pid)
+            figures.append((step, rss, anon))
+            print(f"after {step:5d} steps: VmRSS {rss / 1024:6.1f} MiB, RssAnon {anon / 1024:6.1f} "
+                  f"MiB ({time.monotonic() - began:.0f} s)", flush=True)
         x.key("Escape")
         try:
             code = program.wait(60)
@@ -542,21 +548,24 @@ def main():
             sys.stdout.write(f.read()[-6000:])
         failed = True
     # Judged phase by phase, from the reading after the warm-up: no reading above the bound, and
-    # no growth in every phase (memory that keeps growing, however slowly, is a leak).
-    start_step, start = figures[0]
-    phases = []
-    for (_, before), (step, rss) in zip(figures, figures[1:]):
-        phases.append(rss / before - 1)
-        print(f"     to {step:5d} steps: {phases[-1] * 100:+5.1f} % in the phase, "
-              f"{(rss / start - 1) * 100:+5.1f} % since step {start_step}")
+    # a heap that does not grow in every phase (one that keeps growing, however slowly, leaks; the
+    # rest of the resident memory, such as the window's shared picture, comes and goes).
+    start_step, start, start_anon = figures[0]
+    heap_growth = []
+    for (_, before, anon_before), (step, rss, anon) in zip(figures, figures[1:]):
+        heap_growth.append(anon - anon_before)
+        print(f"     to {step:5d} steps: VmRSS {(rss / before - 1) * 100:+5.1f} % in the phase, "
+              f"{(rss / start - 1) * 100:+5.1f} % since step {start_step}; RssAnon "
+              f"{heap_growth[-1]:+6d} KiB in the phase")
     if args.growth >= 0:
-        over = [(step, rss / start - 1) for step, rss in figures[1:] if rss / start - 1 > args.growth]
+        over = [(step, rss / start - 1) for step, rss, _ in figures[1:]
+                if rss / start - 1 > args.growth]
         for step, growth in over:
             print(f"FAIL after {step} steps resident memory is {growth * 100:+.1f} % of its "
                   f"value after {start_step}, more than {args.growth * 100:.0f} %")
-        total = figures[-1][1] / start - 1
-        if len(phases) >= 2 and all(g > 0 for g in phases) and total > NOISE:
-            print(f"FAIL resident memory grows in every phase, {total * 100:+.1f} % in all")
+        total = figures[-1][2] - start_anon
+        if len(heap_growth) >= 2 and all(g > 0 for g in heap_growth) and total > NOISE * start:
+            print(f"FAIL the heap grows in every phase, by {total} KiB in all")
             over.append(None)
         failed = failed or bool(over)
     return 1 if failed else 0
