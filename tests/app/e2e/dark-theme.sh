@@ -41,14 +41,14 @@ expect "the main window opens" wait_until 20 main_shows
 # The window once it has painted: two shots in a row agree.
 shot=$artefacts/dark-theme.png
 settled() {
-    import -window "$main" "$scratch/next.png" || return 1
+    import -window "$main" "$scratch/next.png" 2>"$scratch/import-error" || return 1
     same_picture "$scratch/next.png" "$shot" 2>/dev/null && return 0
     mv "$scratch/next.png" "$shot"
     return 1
 }
 rm -f "$shot"
 expect "the window paints" wait_until 20 settled
-[ -s "$shot" ] || { echo "$passed passed, $failed failed"; exit 1; }
+[ -s "$shot" ] || { cat "$scratch/import-error"; echo "$passed passed, $failed failed"; exit 1; }
 eval "$(xdotool getwindowgeometry --shell "$main")" # WIDTH HEIGHT
 
 # Pixels of a part of the screenshot as "r g b" lines.

@@ -246,9 +246,15 @@ xdotool key F3
 expect "F3 keeps a current match in view" wait_until 5 match_shows
 # The view itself changed: the current match moved to the next one.
 view_changed() {
-    match_shows && different_pictures "$scratch/first-match.png" "$scratch/view.png"
+    match_shows && different_pictures "$scratch/first-match.png" "$scratch/view.png" \
+        2>"$scratch/compare-error"
 }
-expect "F3 moves the current match" wait_until 5 view_changed
+if wait_until 5 view_changed; then
+    ok "F3 moves the current match"
+else
+    cat "$scratch/compare-error"
+    fail "F3 moves the current match"
+fi
 shot find-next.png
 xdotool key Escape
 expect "Esc in the find bar clears the highlights" wait_until 5 no_match_shows
