@@ -67,7 +67,8 @@ text_lines() {
     local h
     h=$(identify -format '%h' "$scratch/$1") || return 1
     convert "$scratch/$1" -colorspace Gray -threshold 60% -scale "1x$h!" -depth 8 txt:- |
-        awk -F'[()]' 'NR > 1 { ink = $2 + 0 < 255; n += ink && !was; was = ink } END { print n + 0 }'
+        awk -F'[()]' 'NR > 1 { ink = $2 + 0 < 255; n += ink && !was; was = ink }
+                      END { print n + 0 }'
 }
 fewer_lines() { # fewer-shot more-shot
     local a b

@@ -10,8 +10,9 @@ resize gives the window the size asked and centres the title in the new width.
 Resident memory (VmRSS, and its anonymous part RssAnon, the heap) is read in the same state each
 time (the same window size and text size, the program idle), after the warm-up steps and then
 every 1000 steps. No reading of VmRSS may be more than --growth above the first, and the heap may
-not grow in every phase (a steady state after the warm-up). Esc ends the program, which must exit with 0 (in a sanitizer build that is also the leak
-check: a leak report changes the exit code).
+not grow in every phase (a steady state after the warm-up). Esc ends the program, which must
+exit with 0 (in a sanitizer build that is also the leak check: a leak report changes the exit
+code).
 
 Each step waits on what it changes (the window title, the picture of the page) rather than for a
 fixed time. Usage: soak.py PROGRAM ARTEFACT_FOLDER [--steps N] [--warm-up N] [--growth F]"""

@@ -45,7 +45,8 @@ done
 help=$(/usr/bin/qtf --help)
 grep -q 'usage: qtf COMMAND' <<< "$help"
 front=$(/usr/bin/qtf topic 'topic://vellumora/app/main$en-us' | /usr/bin/qtf text -)
-grep -q '^Welcome to Vellumora' <<< "$front" || { echo "the installed qtf reads no front page"; exit 1; }
+grep -q '^Welcome to Vellumora' <<< "$front" ||
+    { echo "the installed qtf reads no front page"; exit 1; }
 test -x /usr/bin/vellumora
 test -f /usr/share/applications/org.vellumora.Vellumora.desktop
 

@@ -28,7 +28,10 @@ for page in vellumora qtf; do
     rendered=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$f" 2>"$stage/warnings")
     warnings=$(cat "$stage/warnings")
     if [ -n "$warnings" ]; then echo "$warnings"; exit 1; fi
-    grep -q "^NAME" <<< "$rendered" && grep -q "^SYNOPSIS" <<< "$rendered" &&
-        grep -qi "^ *$page " <<< "$rendered" || { echo "man page $page shows no name and synopsis"; exit 1; }
+    if ! grep -q "^NAME" <<< "$rendered" || ! grep -q "^SYNOPSIS" <<< "$rendered" ||
+        ! grep -qi "^ *$page " <<< "$rendered"; then
+        echo "man page $page shows no name and synopsis"
+        exit 1
+    fi
 done
 echo "installed metadata is valid"
