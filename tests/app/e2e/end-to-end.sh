@@ -118,6 +118,23 @@ find_tool_button() { # png
     read -r bx by <<<"$at"
     echo "$((bx + 8)) $((by + 8))"
 }
+# A part of the main window, in window coordinates, to a PNG of the scratch folder.
+window_part() { # name left top width height
+    geometry "$main" || return 1
+    rm -f "$scratch/$1"
+    import -window root -crop "$4x$5+$((X + $2))+$((Y + $3))" +repage "$scratch/$1" 2>/dev/null
+}
+# Whether the part of the window that the PNG `before` shows now looks different.
+part_changed() { # before left top width height
+    window_part now.png "$2" "$3" "$4" "$5" && different_pictures "$scratch/$1" "$scratch/now.png"
+}
+# Whether that part of the window looks the same in two shots in a row (it has painted).
+part_settled() { # left top width height
+    window_part settled.png "$@" || return 1
+    same_picture "$scratch/settled.png" "$scratch/last.png" 2>/dev/null && return 0
+    mv "$scratch/settled.png" "$scratch/last.png"
+    return 1
+}
 click_at() { # window-x window-y
     geometry "$main"
     xdotool mousemove $((X + $1)) $((Y + $2)) click 1
@@ -236,8 +253,12 @@ running() { kill -0 "$pid" 2>/dev/null; }
 expect "the front page shows (6)" start_past_splash
 xdotool key F1
 expect "F1 shows the help topic (6)" wait_until 5 title_is "$HELP_TITLE"
+# The find bar opens at the bottom of the window, over the status bar's top.
+geometry "$main"
+bottom=(0 $((HEIGHT - 90)) "$WIDTH" 90)
+window_part no-find-bar.png "${bottom[@]}"
 xdotool key ctrl+f
-sleep 0.5
+expect "Ctrl+F opens the find bar" wait_until 5 part_changed no-find-bar.png "${bottom[@]}"
 xdotool type --delay 40 "topic"
 expect "typing in the find bar highlights the current match" wait_until 5 match_shows
 shot find-bar.png
@@ -263,10 +284,14 @@ xdotool key Escape
 expect "the next Esc ends the program with 0" exits_with_0
 
 expect "the front page shows (7)" start_past_splash
+# The search pane opens at the left of the window.
+pane=(4 60 250 400)
+window_part no-pane.png "${pane[@]}"
 xdotool key ctrl+shift+f
-sleep 0.5
+expect "Ctrl+Shift+F opens the search pane" wait_until 5 part_changed no-pane.png "${pane[@]}"
 xdotool type --delay 40 "printing"
-sleep 0.5
+rm -f "$scratch/last.png"
+expect "the search pane shows its results" wait_until 5 part_settled "${pane[@]}"
 shot search-pane.png
 xdotool key Return
 expect "Enter in the search pane opens the best result" wait_until 5 title_is "$HELP_TITLE"
