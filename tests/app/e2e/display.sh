@@ -38,6 +38,33 @@ wait_until() {
     return 1
 }
 
+# compare_pictures A B: whether two PNGs are the same picture. Status 0 when they are, 1 when they
+# differ, 2 (with the reason on stderr) when they cannot be compared: a file missing or empty, a
+# picture that cannot be read, pictures of different sizes, or compare failing. `compare -metric
+# AE` itself says 0 for pictures of different sizes, so the sizes are checked first.
+compare_pictures() {
+    local f size sizes=() out status
+    for f in "$1" "$2"; do
+        [ -s "$f" ] || { echo "     cannot compare: $f is missing or empty" >&2; return 2; }
+        size=$(identify -format '%wx%h' "$f" 2>&1) ||
+            { echo "     cannot compare: $f is not a picture: $size" >&2; return 2; }
+        sizes+=("$size")
+    done
+    [ "${sizes[0]}" = "${sizes[1]}" ] ||
+        { echo "     cannot compare: $1 is ${sizes[0]}, $2 is ${sizes[1]}" >&2; return 2; }
+    out=$(compare -metric AE "$1" "$2" null: 2>&1)
+    status=$?
+    case $status in
+    0 | 1) return $status ;;
+    *) echo "     cannot compare $1 and $2 (compare ended with $status): $out" >&2; return 2 ;;
+    esac
+}
+same_picture() { compare_pictures "$1" "$2"; }
+different_pictures() {
+    compare_pictures "$1" "$2"
+    [ $? = 1 ]
+}
+
 # start_display FIRST LAST LOG: an Xvfb display on a free number from FIRST to LAST (away from the
 # usual :0 and :99), its output in LOG; exits the script when none starts.
 start_display() {

@@ -11,7 +11,7 @@ set -u
 program=$1
 artefacts=$2
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in Xvfb xdotool xclip xprop import convert compare python3; do
+for tool in Xvfb xdotool xclip xprop import convert compare identify python3; do
     command -v "$tool" >/dev/null || { echo "missing $tool (scripts/setup installs it)"; exit 1; }
 done
 mkdir -p "$artefacts"
@@ -118,6 +118,23 @@ find_tool_button() { # png
     read -r bx by <<<"$at"
     echo "$((bx + 8)) $((by + 8))"
 }
+# A part of the main window, in window coordinates, to a PNG of the scratch folder.
+window_part() { # name left top width height
+    geometry "$main" || return 1
+    rm -f "$scratch/$1"
+    import -window root -crop "$4x$5+$((X + $2))+$((Y + $3))" +repage "$scratch/$1" 2>/dev/null
+}
+# Whether the part of the window that the PNG `before` shows now looks different.
+part_changed() { # before left top width height
+    window_part now.png "$2" "$3" "$4" "$5" && different_pictures "$scratch/$1" "$scratch/now.png"
+}
+# Whether that part of the window looks the same in two shots in a row (it has painted).
+part_settled() { # left top width height
+    window_part settled.png "$@" || return 1
+    same_picture "$scratch/settled.png" "$scratch/last.png" 2>/dev/null && return 0
+    mv "$scratch/settled.png" "$scratch/last.png"
+    return 1
+}
 click_at() { # window-x window-y
     geometry "$main"
     xdotool mousemove $((X + $1)) $((Y + $2)) click 1
@@ -142,9 +159,10 @@ expect "Alt+Left returns to the front page" wait_until 5 title_is "$MAIN_TITLE"
 if link=$(find_colour "rgb(0,0,255)" 4 60 900 700); then
     read -r lx ly <<<"$link"
     click_at $((lx + 2)) $((ly + 5))
-    expect "a click on a topic link follows it" wait_until 5 eval '! title_is "$MAIN_TITLE"'
+    # The first link from the top is "Browsing", into the help.
+    expect "a click on a topic link follows it" wait_until 5 title_is "$HELP_TITLE"
     xdotool key alt+Left
-    wait_until 5 title_is "$MAIN_TITLE"
+    expect "Alt+Left returns from the link" wait_until 5 title_is "$MAIN_TITLE"
 else
     fail "a topic link is on the front page"
 fi
@@ -199,7 +217,7 @@ expect "the Exit tool button ends the program with 0" exits_with_0
 
 echo "# the close box"
 expect "the front page shows (4)" start_past_splash
-python3 "$here/close-window.py" "$main"
+python3 "$here/close-window.py" "$main" || fail "the close box is clicked"
 expect "the close box ends the program with 0" exits_with_0
 
 echo "# Esc"
@@ -211,23 +229,36 @@ expect "nothing is left beside the executable (5)" leaves_nothing
 # --- Run 6: finding ----------------------------------------------------------------------------------
 echo "# Ctrl+F, a word, F3, Esc, Esc; Ctrl+Shift+F, a word, Enter, Esc, Esc"
 readonly CURRENT_MATCH="rgb(255,150,40)"
-# Whether the current match's colour fills a match's worth of the window's view (at least 100
-# pixels: the picture in the help topic has a few pixels of that colour of its own).
-match_shows() {
-    geometry "$main"
+# The number of pixels of the current match's colour in the window's view, from a fresh shot
+# of it (scratch/view.png); fails when there is no shot to count in.
+match_pixels() {
+    geometry "$main" || return 1
+    rm -f "$scratch/view.png"
     import -window root -crop "$((WIDTH - 30))x$((HEIGHT - 120))+$((X + 4))+$((Y + 60))" +repage \
-        "$scratch/view.png"
+        "$scratch/view.png" && [ -s "$scratch/view.png" ] || return 1
+    convert "$scratch/view.png" -fuzz 8% -fill black +opaque "$CURRENT_MATCH" -fill white \
+        -opaque "$CURRENT_MATCH" -format '%[fx:int(mean*w*h)]' info: 2>/dev/null
+}
+# Whether the current match's colour fills a match's worth of the view (at least 100 pixels:
+# the picture in the help topic has a few pixels of that colour of its own), or does not.
+match_shows() {
     local pixels
-    pixels=$(convert "$scratch/view.png" -fuzz 8% -fill black +opaque "$CURRENT_MATCH" -fill white \
-        -opaque "$CURRENT_MATCH" -format '%[fx:int(mean*w*h)]' info: 2>/dev/null) || return 1
-    [ "$pixels" -ge 100 ]
+    pixels=$(match_pixels) && [ -n "$pixels" ] && [ "$pixels" -ge 100 ]
+}
+no_match_shows() {
+    local pixels
+    pixels=$(match_pixels) && [ -n "$pixels" ] && [ "$pixels" -lt 100 ]
 }
 running() { kill -0 "$pid" 2>/dev/null; }
 expect "the front page shows (6)" start_past_splash
 xdotool key F1
 expect "F1 shows the help topic (6)" wait_until 5 title_is "$HELP_TITLE"
+# The find bar opens at the bottom of the window, over the status bar's top.
+geometry "$main"
+bottom=(0 $((HEIGHT - 90)) "$WIDTH" 90)
+window_part no-find-bar.png "${bottom[@]}"
 xdotool key ctrl+f
-sleep 0.5
+expect "Ctrl+F opens the find bar" wait_until 5 part_changed no-find-bar.png "${bottom[@]}"
 xdotool type --delay 40 "topic"
 expect "typing in the find bar highlights the current match" wait_until 5 match_shows
 shot find-bar.png
@@ -236,28 +267,38 @@ xdotool key F3
 expect "F3 keeps a current match in view" wait_until 5 match_shows
 # The view itself changed: the current match moved to the next one.
 view_changed() {
-    match_shows && [ "$(compare -metric AE "$scratch/first-match.png" "$scratch/view.png" null: 2>&1)" != 0 ]
+    match_shows && different_pictures "$scratch/first-match.png" "$scratch/view.png" \
+        2>"$scratch/compare-error"
 }
-expect "F3 moves the current match" wait_until 5 view_changed
+if wait_until 5 view_changed; then
+    ok "F3 moves the current match"
+else
+    cat "$scratch/compare-error"
+    fail "F3 moves the current match"
+fi
 shot find-next.png
 xdotool key Escape
-expect "Esc in the find bar clears the highlights" wait_until 5 eval '! match_shows'
+expect "Esc in the find bar clears the highlights" wait_until 5 no_match_shows
 expect "Esc in the find bar leaves the program running" running
 xdotool key Escape
 expect "the next Esc ends the program with 0" exits_with_0
 
 expect "the front page shows (7)" start_past_splash
+# The search pane opens at the left of the window.
+pane=(4 60 250 400)
+window_part no-pane.png "${pane[@]}"
 xdotool key ctrl+shift+f
-sleep 0.5
+expect "Ctrl+Shift+F opens the search pane" wait_until 5 part_changed no-pane.png "${pane[@]}"
 xdotool type --delay 40 "printing"
-sleep 0.5
+rm -f "$scratch/last.png"
+expect "the search pane shows its results" wait_until 5 part_settled "${pane[@]}"
 shot search-pane.png
 xdotool key Return
 expect "Enter in the search pane opens the best result" wait_until 5 title_is "$HELP_TITLE"
 expect "the result's match is current and in view" wait_until 5 match_shows
 shot search-result.png
 xdotool key Escape
-expect "Esc then closes the find bar" wait_until 5 eval '! match_shows'
+expect "Esc then closes the find bar" wait_until 5 no_match_shows
 expect "and leaves the program running" running
 xdotool key Escape
 expect "the next Esc ends the program with 0 (7)" exits_with_0

@@ -11,7 +11,7 @@ set -u
 program=$1
 artefacts=$2
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in Xvfb xdotool xclip import convert compare; do
+for tool in Xvfb xdotool xclip import convert compare identify; do
     command -v "$tool" >/dev/null || { echo "missing $tool (scripts/setup installs it)"; exit 1; }
 done
 mkdir -p "$artefacts"
@@ -38,34 +38,59 @@ clipboard_is() { [ "$(xclip -o -selection clipboard 2>/dev/null)" = "$1" ]; }
 running() { kill -0 "$pid" 2>/dev/null; }
 # The view's area of the main window (below the menu and tool bars, left of the scroll bar) to
 # a PNG of the scratch folder, once two shots in a row agree (the window has painted what the
-# last key did); `width` crops only its left part (where the topics pane shows).
+# last key did); `width` crops only its left part (where the topics pane shows). A view that
+# does not settle leaves no shot, so that every comparison with it fails.
 view_shot() { # name [width]
     geometry "$main"
     local w=${2:-$((WIDTH - 30))} i
+    rm -f "$scratch/$1" "$scratch/last-shot.png"
     for i in $(seq 20); do
         sleep 0.3
         import -window root -crop "${w}x$((HEIGHT - 120))+$((X + 4))+$((Y + 60))" +repage \
             "$scratch/$1"
-        [ -f "$scratch/last-shot.png" ] && same last-shot.png "$1" && break
-        cp "$scratch/$1" "$scratch/last-shot.png"
+        if [ -f "$scratch/last-shot.png" ] && same last-shot.png "$1" 2>/dev/null; then
+            rm -f "$scratch/last-shot.png"
+            return 0
+        fi
+        cp "$scratch/$1" "$scratch/last-shot.png" 2>/dev/null
     done
-    rm -f "$scratch/last-shot.png"
+    echo "     the view did not settle for $1"
+    rm -f "$scratch/$1" "$scratch/last-shot.png"
+    return 1
 }
-# The number of pixels in which two PNGs of the scratch folder differ.
-differing() { compare -metric AE "$scratch/$1" "$scratch/$2" null: 2>&1 | sed 's/ .*//'; }
-same() { [ "$(differing "$1" "$2")" = 0 ]; }
+# Two shots of the scratch folder: the same picture, or different ones. Either fails when the
+# shots cannot be compared.
+same() { same_picture "$scratch/$1" "$scratch/$2"; }
+differ() { different_pictures "$scratch/$1" "$scratch/$2"; }
+# The number of lines of text in a shot: bands of rows with ink, apart from rows of paper alone.
+text_lines() {
+    local h
+    h=$(identify -format '%h' "$scratch/$1") || return 1
+    convert "$scratch/$1" -colorspace Gray -threshold 60% -scale "1x$h!" -depth 8 txt:- |
+        awk -F'[()]' 'NR > 1 { ink = $2 + 0 < 255; n += ink && !was; was = ink }
+                      END { print n + 0 }'
+}
+fewer_lines() { # fewer-shot more-shot
+    local a b
+    a=$(text_lines "$1") && b=$(text_lines "$2") || return 1
+    echo "     lines of text in view: $a in $1, $b in $2"
+    [ "$a" -gt 0 ] && [ "$a" -lt "$b" ]
+}
 
 wait_until 30 has_window && xdotool key Return
 expect "the front page shows" wait_until 20 main_shows
 [ -n "$main" ] || { echo "$passed passed, $failed failed"; exit 1; }
-sleep 1
 
+readonly HELP_TITLE="This is the help for this program."
 echo "# Tab, Enter"
+view_shot unfocused.png
 xdotool key Tab
-sleep 0.3
+view_shot focused.png
 import -window root "$artefacts/keyboard-link-focus.png"
+expect "Tab marks a link" differ unfocused.png focused.png
 xdotool key Return
-expect "Tab then Enter follows the front page's first link" wait_until 5 eval '! title_is "$MAIN_TITLE"'
+# The first link is "Browsing", into the help.
+expect "Tab then Enter follows the front page's first link" wait_until 5 title_is "$HELP_TITLE"
 xdotool key alt+Left
 expect "Alt+Left returns to the front page" wait_until 5 title_is "$MAIN_TITLE"
 
@@ -79,17 +104,16 @@ import -window root "$artefacts/keyboard-caret.png"
 xdotool key F7
 
 echo "# Ctrl+Plus, Ctrl+Minus (in the help topic, which is longer than the window)"
-readonly HELP_TITLE="This is the help for this program."
 xdotool key F1
 expect "F1 shows the help topic" wait_until 5 title_is "$HELP_TITLE"
 view_shot top.png
 xdotool key Page_Down Page_Down
 view_shot scrolled.png
-expect "Page Down scrolls with caret browsing off" eval '! same top.png scrolled.png'
+expect "Page Down scrolls with caret browsing off" differ top.png scrolled.png
 # The first change of size puts the paragraph at the top exactly at the top; from there a
 # round trip to the larger size comes back to the same picture.
 xdotool key ctrl+plus
-sleep 0.3
+view_shot first-larger.png
 xdotool key ctrl+minus
 view_shot normal-1.png
 xdotool key ctrl+plus
@@ -97,9 +121,10 @@ view_shot larger.png
 import -window root "$artefacts/keyboard-larger.png"
 xdotool key ctrl+minus
 view_shot normal-2.png
-expect "Ctrl+Plus makes the text larger" eval '! same normal-1.png larger.png'
+expect "Ctrl+Plus makes the text larger (fewer lines fill the view)" \
+    fewer_lines larger.png normal-1.png
 expect "Ctrl+Plus and Ctrl+Minus keep the place in the topic" same normal-1.png normal-2.png
-expect "... which is not the top of the topic" eval '! same top.png normal-2.png'
+expect "... which is not the top of the topic" differ top.png normal-2.png
 expect "the text size keys keep the topic (the title stays)" title_is "$HELP_TITLE"
 
 echo "# F9"
@@ -107,7 +132,7 @@ view_shot no-pane.png 300
 xdotool key F9
 view_shot pane.png 300
 import -window root "$artefacts/keyboard-topics.png"
-expect "F9 shows the topics pane" eval '! same no-pane.png pane.png'
+expect "F9 shows the topics pane" differ no-pane.png pane.png
 xdotool key F9
 view_shot no-pane-again.png 300
 expect "F9 again hides it" same no-pane.png no-pane-again.png

@@ -27,6 +27,14 @@ HELP_TITLE = "This is the help for this program."
 FRONT_PAGE = "topic://vellumora/app/main$en-us"
 HELP_PAGE = "topic://vellumora/app/help$en-us"
 
+# The tool bar's buttons in order, the browser's and then the main window's, and the File menu's
+# items with their help, as the window offers them.
+TOOL_BUTTONS = ["Go Back", "Go Forward", "Font size", "Print", "End this program",
+                "Display the help for this program",
+                "Display the About information for this program"]
+FILE_MENU = [("Print Preview…", "Show the pages of the topic as printing prints them"),
+             ("Exit", "Quit running this program")]
+
 failed = 0
 
 
@@ -69,7 +77,40 @@ def wait_for(predicate, seconds):
 def topic_text(link):
     source = subprocess.run([qtf, "topic", link], check=True, capture_output=True).stdout
     return subprocess.run([qtf, "text", "-"], input=source, check=True,
-                          capture_output=True).stdout.decode()
+                          capture_output=True).stdout.decode(errors="replace")
+
+
+def unescape(text):
+    return re.sub(r"`(.)", r"\1", text)
+
+
+# A link in QTF: "[^" target "^ " text "]", with ` escaping the character after it.
+QTF_LINK = re.compile(r"\[\^((?:`.|[^^`])*)\^ ((?:`.|[^\]`\[])*)\]")
+
+
+def qtf_links(source):
+    """The links of a topic's QTF source, in reading order: [(text, target)]."""
+    return [(unescape(text), unescape(target)) for target, text in QTF_LINK.findall(source)]
+
+
+def qtf_headings(source):
+    """The texts of the paragraphs a reader takes for headings: those of a title style (not a
+    subtitle), of a heading or subheading style, or with a label."""
+    styles = dict(re.findall(r"\$\$(\d+),\d+#[0-9A-F]+:([^\]]*)\]", source))
+    found = []
+    for style, label, text in re.findall(r"\[s(\d+);(:[^:]*:)?[^ ]* ((?:`.|[^\]`&])*)[&\]]",
+                                         source):
+        name = styles.get(style, "").lower()
+        if (name.endswith("title") and not name.endswith("subtitle")) or "heading" in name or \
+                label:
+            found.append(words(unescape(text)))
+    return found
+
+
+def topic_source(link):
+    # The picture's payload is not text; the links and headings are UTF-8.
+    out = subprocess.run([qtf, "topic", link], check=True, capture_output=True).stdout
+    return out.decode(errors="replace")
 
 
 def words(text):
@@ -184,24 +225,29 @@ def run(proc):
         return
 
     expected = words(topic_text(FRONT_PAGE))
+    source = topic_source(FRONT_PAGE)
+    front_links = qtf_links(source)
     check("the view's text is the front page's",
           wait_for(lambda: words(view_text(view)) == expected, 5) is not None,
           f"view: {words(view_text(view))[:200]!r}\nqtf:  {expected[:200]!r}")
     check("the view is named by the topic's title", view.name == MAIN_TITLE, f"{view.name!r}")
 
+    # Every link of the topic's source, in order, and no other.
     found = links(view)
-    check("the front page's links are children with the Link role", len(found) >= 5,
-          f"{len(found)} links")
-    names = front_links = [l.name for l in found]
-    check("every link is named by its text, as the view reads it",
-          all(n.strip() and words(n) in expected for n in names), f"{names}")
+    check("the front page's links are children with the Link role",
+          len(found) == len(front_links) and len(front_links) >= 5,
+          f"{len(found)} links, the topic has {len(front_links)}")
+    names = [l.name for l in found]
+    check("every link is named by its text", names == [t for t, _ in front_links],
+          f"view: {names}\nqtf:  {[t for t, _ in front_links]}")
     targets = [l.description for l in found]
-    check("the links are described by their targets",
-          f"{HELP_PAGE}#browsing" in targets and all(t for t in targets), f"{targets}")
+    check("the links are described by their targets", targets == [t for _, t in front_links],
+          f"view: {targets}\nqtf:  {[t for _, t in front_links]}")
     headings = [c for c in (view.getChildAtIndex(i) for i in range(view.childCount))
                 if c is not None and c.getRole() == pyatspi.ROLE_HEADING]
     check("the headings are children with the Heading role",
-          "What you can do" in [h.name for h in headings], f"{[h.name for h in headings]}")
+          [h.name for h in headings] == qtf_headings(source) and len(headings) >= 2,
+          f"view: {[h.name for h in headings]}\nqtf:  {qtf_headings(source)}")
 
     # A link's action follows it.
     browsing = next((l for l in found if l.description == f"{HELP_PAGE}#browsing"), None)
@@ -214,7 +260,9 @@ def run(proc):
               wait_for(lambda: frame_name(app) == HELP_TITLE, 10) is not None,
               f"title: {frame_name(app)!r}")
         key("alt+Left")
-        wait_for(lambda: frame_name(app) == MAIN_TITLE, 10)
+        check("Alt+Left returns to the front page",
+              wait_for(lambda: frame_name(app) == MAIN_TITLE, 10) is not None,
+              f"title: {frame_name(app)!r}")
     else:
         check("a link to the help's browsing section is exposed", False)
 
@@ -232,9 +280,10 @@ def run(proc):
     check("the reader hears the new topic's text",
           wait_for(lambda: heard_from(view, "object:text-changed"), 5) is not None,
           f"{events[:5]}")
-    help_links = [l.name for l in links(view)]
-    check("the links are the help topic's", help_links != front_links and
-          all(words(n) in help_text for n in help_links), f"{help_links}")
+    help_links = [(l.name, l.description) for l in links(view)]
+    wanted_links = qtf_links(topic_source(HELP_PAGE))
+    check("the links are the help topic's", help_links == wanted_links and
+          help_links != front_links, f"view: {help_links}\nqtf:  {wanted_links}")
 
     # Tool buttons: each showing one has a name, none is there twice, and no button of an
     # earlier topic stays behind hidden (the bar's own overflow button, unnamed, aside).
@@ -245,8 +294,8 @@ def run(proc):
                    if n.getRole() == pyatspi.ROLE_PUSH_BUTTON]
     buttons = [b for b in all_buttons if b.getState().contains(pyatspi.STATE_SHOWING)]
     names = [b.name for b in buttons]
-    check("every showing tool button has a name",
-          len(buttons) >= 7 and all(n.strip() for n in names), f"{names}")
+    check("every showing tool button has a name", names == TOOL_BUTTONS,
+          f"view: {names}\nwanted: {TOOL_BUTTONS}")
     check("no tool button is exposed twice", len(set(names)) == len(names), f"{names}")
     stale = [b.name for b in all_buttons if b not in buttons and b.name]
     check("no hidden tool buttons stay behind", not stale, f"{stale}")
@@ -298,10 +347,11 @@ def run(proc):
         return found if found else None
     opened = wait_for(items, 5) or []
     names = [i.name for i in opened]
-    check("the File menu's items are named by their text", "Exit" in names and
-          all(n.strip() and "\t" not in n for n in names), f"{names}; actions {actions}")
+    check("the File menu's items are named by their text", names == [n for n, _ in FILE_MENU],
+          f"{names}; actions {actions}")
     check("the File menu's items are described by their help",
-          all(i.description.strip() for i in opened), f"{[i.description for i in opened]}")
+          [i.description for i in opened] == [d for _, d in FILE_MENU],
+          f"{[i.description for i in opened]}")
     key("Escape")
 
 

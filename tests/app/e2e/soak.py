@@ -1,9 +1,18 @@
 #!/usr/bin/env python3
 """The real program on a virtual X display of its own, driven for many steps as a person would:
 F1, Alt+Left, a click on a link of the front page and Alt+Left again, the Font size button and a
-window resize, over and over. Its resident memory (VmRSS) is read after the first steps and at
-the end; the end may be at most --growth above the start. Esc ends the program, which must exit
-with 0 (in a sanitizer build that is also the leak check: a leak report changes the exit code).
+window resize, over and over. Every step is checked for its effect: F1, the link and Alt+Left
+show the topic they lead to (by the window title); every fifth cycle Back and Forward are pressed
+past the ends of the history, which must stop there; the Font size button makes the front page's
+title as much wider as the next text size of the cycle 160, 180, 200, 220, 120, 140 asks; a
+resize gives the window the size asked and centres the title in the new width.
+
+Resident memory (VmRSS, and its anonymous part RssAnon, the heap) is read in the same state each
+time (the same window size and text size, the program idle), after the warm-up steps and then
+every 1000 steps. No reading of VmRSS may be more than --growth above the first, and the heap may
+not grow in every phase (a steady state after the warm-up). Esc ends the program, which must
+exit with 0 (in a sanitizer build that is also the leak check: a leak report changes the exit
+code).
 
 Each step waits on what it changes (the window title, the picture of the page) rather than for a
 fixed time. Usage: soak.py PROGRAM ARTEFACT_FOLDER [--steps N] [--warm-up N] [--growth F]"""
@@ -24,6 +33,19 @@ HELP_TITLE = "This is the help for this program."
 SCREEN_W, SCREEN_H = 1280, 1024
 # The window sizes a resize step goes through, in turn.
 SIZES = [(1000, 760), (1180, 900), (820, 640), (1260, 980), (900, 1000)]
+# The text sizes the Font size button steps through from the start (160), in turn.
+TEXT_SIZES = [180, 200, 220, 120, 140, 160]
+START_TEXT_SIZE = 160
+# How far a measured title may be from the size that its text size asks: its width from the
+# proportional width (glyph advances are whole pixels), its centre from the window's centre (the
+# scroll bar takes some pixels at the right).
+WIDTH_TOLERANCE = 0.03
+CENTRE_TOLERANCE = 16
+# Every this many cycles, Back and Forward are pressed past the ends of the history.
+HISTORY_CHECK_CYCLES = 5
+# Growth of the heap below this share of the resident memory over the whole run is noise, even
+# if it grows in every phase.
+NOISE = 0.01
 HERE = os.path.dirname(os.path.abspath(__file__))
 FONT_SIZE_PNG = os.path.join(HERE, "..", "..", "..", "toolkit", "images", "font_size.png")
 
@@ -59,7 +81,11 @@ class X:
         lib.XDestroyImage.argtypes = [ctypes.POINTER(XImage)]
         lib.XTranslateCoordinates.argtypes = [vp, ul, ul, c_int, c_int, ctypes.POINTER(c_int),
                                               ctypes.POINTER(c_int), ctypes.POINTER(ul)]
-        lib.XResizeWindow.argtypes = [vp, ul, ctypes.c_uint, ctypes.c_uint]
+        lib.XMoveResizeWindow.argtypes = [vp, ul, c_int, c_int, ctypes.c_uint, ctypes.c_uint]
+        lib.XGetGeometry.argtypes = [vp, ul, ctypes.POINTER(ul), ctypes.POINTER(c_int),
+                                     ctypes.POINTER(c_int), ctypes.POINTER(ctypes.c_uint),
+                                     ctypes.POINTER(ctypes.c_uint), ctypes.POINTER(ctypes.c_uint),
+                                     ctypes.POINTER(ctypes.c_uint)]
         lib.XKeysymToKeycode.restype = ctypes.c_ubyte
         lib.XKeysymToKeycode.argtypes = [vp, ul]
         lib.XStringToKeysym.restype = ul
@@ -99,6 +125,16 @@ class X:
                                        ctypes.byref(y), ctypes.byref(child))
         return x.value, y.value
 
+    def size(self, window):
+        """The window's width and height as the X server has them, or None."""
+        root, x, y = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_int()
+        w, h, border, depth = ctypes.c_uint(), ctypes.c_uint(), ctypes.c_uint(), ctypes.c_uint()
+        if not self.lib.XGetGeometry(self.dpy, window, ctypes.byref(root), ctypes.byref(x),
+                                     ctypes.byref(y), ctypes.byref(w), ctypes.byref(h),
+                                     ctypes.byref(border), ctypes.byref(depth)):
+            return None
+        return w.value, h.value
+
     def grab(self, window, left, top, width, height):
         """Pixels of a part of the window: (bytes BGRX per pixel, bytes per line) or None."""
         image = self.lib.XGetImage(self.dpy, window, left, top, width, height, 0xFFFFFFFF, 2)
@@ -136,7 +172,8 @@ class X:
         self.lib.XFlush(self.dpy)
 
     def resize(self, window, width, height):
-        self.lib.XResizeWindow(self.dpy, window, width, height)
+        """At the screen's top left corner, so that the whole window can be grabbed."""
+        self.lib.XMoveResizeWindow(self.dpy, window, 0, 0, width, height)
         self.lib.XSync(self.dpy, 0)
 
 
@@ -151,11 +188,16 @@ def wait_until(seconds, condition, poll=0.005):
 
 
 def rss_kb(pid):
+    """Resident memory in KiB: (all of it, its anonymous part: the heap and the like)."""
+    found = {}
     with open(f"/proc/{pid}/status") as f:
         for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    raise RuntimeError("no VmRSS")
+            key = line.split(":")[0]
+            if key in ("VmRSS", "RssAnon"):
+                found[key] = int(line.split()[1])
+    if len(found) != 2:
+        raise RuntimeError("no VmRSS or RssAnon")
+    return found["VmRSS"], found["RssAnon"]
 
 
 def start_display(log):
@@ -188,14 +230,46 @@ def window_pid(window):
     return int(out)
 
 
-BLUE = re.compile(rb"[\xe0-\xff][\x00-\x20][\x00-\x20].", re.S)  # a link's blue, BGRX
+# A link's blue, channel by channel: 1 where a byte may belong to it, else 0.
+BLUE_B = bytes(int(v >= 0xE0) for v in range(256))
+BLUE_GR = bytes(int(v <= 0x20) for v in range(256))
 
 
 def first_blue(data, stride):
-    """The first link-blue pixel from the top, as (x, y) in the grabbed area."""
-    for m in BLUE.finditer(data):
-        if m.start() % 4 == 0:
-            return (m.start() % stride) // 4, m.start() // stride
+    """The first link-blue pixel from the top, as (x, y) in the grabbed area (BGRX pixels)."""
+    masks = [int.from_bytes(data[i::4].translate(table), "big")
+             for i, table in ((0, BLUE_B), (1, BLUE_GR), (2, BLUE_GR))]
+    blue = (masks[0] & masks[1] & masks[2]).to_bytes(len(data) // 4, "big")
+    at = blue.find(1)
+    if at < 0:
+        return None
+    return at % (stride // 4), at // (stride // 4)
+
+
+PAPER = 0xFF  # the view's paper is white: each of B, G and R
+
+
+def first_line(data, stride, width):
+    """The first line of text below the tool bar in a grab of the window's top: (top, bottom,
+    left, right) of its ink, or None. The view starts at the first row of paper alone (the bars
+    above it are grey); the line is the first band of rows with ink below that."""
+    paper = bytes([PAPER]) * width
+    seen_paper = False
+    band = None
+    for y in range(len(data) // stride):
+        row = data[y * stride:y * stride + width * 4]
+        channels = (row[0::4], row[1::4], row[2::4])
+        if all(c == paper for c in channels):
+            if band:
+                return band
+            seen_paper = True
+            continue
+        if not seen_paper:
+            continue
+        left = min(width - len(c.lstrip(paper[:1])) for c in channels)
+        right = max(len(c.rstrip(paper[:1])) for c in channels)
+        band = (band[0], y + 1, min(band[2], left), max(band[3], right)) if band else \
+            (y, y + 1, left, right)
     return None
 
 
@@ -223,6 +297,92 @@ class Driver:
         self.sizes = 0
         self.size = SIZES[-1]
         self.retries = 0
+        self.text_steps = 0  # presses of the Font size button so far
+        self.title_width = None  # of the front page's title at the start text size
+        self.last_title = None
+
+    def text_size(self):
+        return TEXT_SIZES[(self.text_steps - 1) % len(TEXT_SIZES)] if self.text_steps else \
+            START_TEXT_SIZE
+
+    def front_title(self):
+        """The front page's title, as (top, bottom, left, right) in window coordinates, once two
+        grabs in a row agree; None when the window shows no such line."""
+        # Right of the view's frame, left of the scroll bar.
+        left, width = 4, self.size[0] - 40
+        grabbed = self.x.grab(self.window, left, 0, width, 200)
+        if grabbed is None:
+            return None
+        line = first_line(grabbed[0], grabbed[1], width)
+        if line is not None:
+            line = (line[0], line[1], line[2] + left, line[3] + left)
+        same = line is not None and line == self.last_title
+        self.last_title = line
+        return line if same else None
+
+    def title_fits(self):
+        """Whether the front page's title shows as wide as the text size asks, centred in the
+        window's width."""
+        line = self.front_title()
+        if line is None:
+            return False
+        width, centre = line[3] - line[2], (line[2] + line[3]) / 2
+        if abs(centre - self.size[0] / 2) > CENTRE_TOLERANCE:
+            return False
+        if self.title_width is None:
+            return True
+        wanted = self.title_width * self.text_size() / START_TEXT_SIZE
+        return abs(width - wanted) <= WIDTH_TOLERANCE * wanted
+
+    def title_report(self):
+        line = self.last_title
+        if line is None:
+            return (f"no title line shows in a window of {self.x.size(self.window)} (asked "
+                    f"{self.size})")
+        wanted = self.title_width * self.text_size() / START_TEXT_SIZE if self.title_width \
+            else None
+        return (f"the title spans x {line[2]}..{line[3]} (width {line[3] - line[2]}, wanted "
+                f"{wanted and round(wanted)} for text size {self.text_size()}; centre wanted at "
+                f"{self.size[0] / 2:.0f}) in a window of {self.x.size(self.window)} "
+                f"(asked {self.size})")
+
+    def measure_title(self):
+        """The title's width at the start text size, which the Font size steps scale."""
+        self.last_title = None
+        if not wait_until(self.timeout, self.title_fits, 0.005):
+            raise RuntimeError(f"the front page's title does not show: {self.title_report()}")
+        self.title_width = self.last_title[3] - self.last_title[2]
+
+    def font_size(self):
+        self.click_in_window(*self.font_button)
+        self.text_steps += 1
+        # Away from the button, so that no tool tip comes up.
+        left, top = self.x.origin(self.window)
+        self.x.move(left + 400, top + 300)
+        self.last_title = None
+        if not wait_until(self.timeout, self.title_fits, 0.005):
+            raise RuntimeError(f"Font size: {self.title_report()}")
+
+    def resize(self, size):
+        self.size = size
+        self.x.resize(self.window, *size)
+        self.last_title = None
+        if not wait_until(self.timeout, lambda: self.x.size(self.window) == size and
+                          self.title_fits(), 0.005):
+            raise RuntimeError(f"resize: {self.title_report()}")
+
+    def history_ends(self):
+        """At the front page with an empty Back history and one place (the link's) ahead: Back
+        twice more stays, so the next Forward shows the link's topic; Forward once more stays
+        there, so the next Back shows the front page again."""
+        self.x.key("alt+Left", "alt+Left", "alt+Right")
+        if not self.title_is(HELP_TITLE):
+            raise RuntimeError(f"Back past the start, then Forward: the title is "
+                               f"{self.x.title(self.window)!r}, not the link's topic")
+        self.x.key("alt+Right", "alt+Left")
+        if not self.title_is(MAIN_TITLE):
+            raise RuntimeError(f"Forward past the end, then Back: the title is "
+                               f"{self.x.title(self.window)!r}, not the front page's")
 
     def title_is(self, text):
         return wait_until(self.timeout, lambda: self.x.title(self.window) == text)
@@ -265,41 +425,46 @@ class Driver:
         elif kind in (1, 3):
             self.x.key("alt+Left")
             ok = self.title_is(MAIN_TITLE)
+            if kind == 3 and ok and n // 6 % HISTORY_CHECK_CYCLES == 0:
+                self.history_ends()
         elif kind == 2:
             ok = False
-            # The page may still be moving (a resize just before); a miss is clicked again.
+            # The page may still be moving (a resize just before); a miss is clicked again. The
+            # first link from the top is "Browsing", into the help.
             for _ in range(5):
                 self.click_in_window(*self.settled_link())
                 if wait_until(2, lambda: self.x.title(self.window) != MAIN_TITLE):
-                    ok = True
+                    ok = self.title_is(HELP_TITLE)
                     break
                 self.retries += 1
         elif kind == 4:
-            self.click_in_window(*self.font_button)
-            # Away from the button, so that no tool tip comes up.
-            left, top = self.x.origin(self.window)
-            self.x.move(left + 400, top + 300)
+            self.font_size()
             ok = True
         else:
-            self.size = SIZES[self.sizes % len(SIZES)]
+            self.resize(SIZES[self.sizes % len(SIZES)])
             self.sizes += 1
-            self.x.resize(self.window, *self.size)
             ok = True
         if not ok:
             raise RuntimeError(f"step {n} ({['F1', 'Alt+Left', 'link', 'Alt+Left', 'Font size', 'resize'][kind]}) did not take")
 
     def idle_rss(self, pid):
-        """Resident memory once the program is idle, at one window size (the size of the window's
-        surface counts): after the front page shows and settles."""
-        self.size = SIZES[-1]
-        self.x.resize(self.window, *self.size)
+        """Resident memory once the program is idle, in the same state each time: at one window
+        size (the size of the window's surface counts) and the start text size, after the front
+        page shows and settles."""
+        self.resize(SIZES[-1])
         self.x.key("F1")
-        self.title_is(HELP_TITLE)
+        if not self.title_is(HELP_TITLE):
+            raise RuntimeError("F1 did not show the help")
         self.x.key("alt+Left")
-        self.title_is(MAIN_TITLE)
+        if not self.title_is(MAIN_TITLE):
+            raise RuntimeError("Alt+Left did not return to the front page")
+        while self.text_size() != START_TEXT_SIZE:
+            self.font_size()
         self.settled_link()
-        time.sleep(0.3)
-        return rss_kb(pid)
+        readings = [rss_kb(pid)]
+        # Idle: two readings in a row agree.
+        wait_until(3, lambda: readings.append(rss_kb(pid)) or readings[-1] == readings[-2], 0.1)
+        return readings[-1]
 
 
 def main():
@@ -339,20 +504,24 @@ def main():
             raise RuntimeError("the front page did not show")
         window = main_windows[0]
         pid = window_pid(window)
-        x.resize(window, *SIZES[-1])
         driver = Driver(x, window, None, 10)
+        driver.resize(SIZES[-1])
         driver.settled_link()
+        driver.measure_title()
         driver.font_button = find_font_size_button(x, window, scratch)
         figures = []
         step = 0
         for checkpoint in sorted({args.warm_up, *range(1000, args.steps, 1000), args.steps}):
             while step < checkpoint:
-                driver.step(step)
+                try:
+                    driver.step(step)
+                except RuntimeError as e:
+                    raise RuntimeError(f"step {step}: {e}")
                 step += 1
-            rss = driver.idle_rss(pid)
-            figures.append((step, rss))
-            print(f"after {step:5d} steps: VmRSS {rss / 1024:6.1f} MiB "
-                  f"({time.monotonic() - began:.0f} s)", flush=True)
+            rss, anon = driver.idle_rss(pid)
+            figures.append((step, rss, anon))
+            print(f"after {step:5d} steps: VmRSS {rss / 1024:6.1f} MiB, RssAnon {anon / 1024:6.1f} "
+                  f"MiB ({time.monotonic() - began:.0f} s)", flush=True)
         x.key("Escape")
         try:
             code = program.wait(60)
@@ -379,13 +548,27 @@ def main():
         with open(os.path.join(args.artefacts, "soak-program.log")) as f:
             sys.stdout.write(f.read()[-6000:])
         failed = True
-    start, end = figures[0][1], figures[-1][1]
-    growth = end / start - 1
-    print(f"resident memory after {figures[-1][0]} steps is {growth * 100:+.1f} % of its value "
-          f"after {figures[0][0]}")
-    if args.growth >= 0 and growth > args.growth:
-        print(f"FAIL more than {args.growth * 100:.0f} % growth")
-        failed = True
+    # Judged phase by phase, from the reading after the warm-up: no reading above the bound, and
+    # a heap that does not grow in every phase (one that keeps growing, however slowly, leaks; the
+    # rest of the resident memory, such as the window's shared picture, comes and goes).
+    start_step, start, start_anon = figures[0]
+    heap_growth = []
+    for (_, before, anon_before), (step, rss, anon) in zip(figures, figures[1:]):
+        heap_growth.append(anon - anon_before)
+        print(f"     to {step:5d} steps: VmRSS {(rss / before - 1) * 100:+5.1f} % in the phase, "
+              f"{(rss / start - 1) * 100:+5.1f} % since step {start_step}; RssAnon "
+              f"{heap_growth[-1]:+6d} KiB in the phase")
+    if args.growth >= 0:
+        over = [(step, rss / start - 1) for step, rss, _ in figures[1:]
+                if rss / start - 1 > args.growth]
+        for step, growth in over:
+            print(f"FAIL after {step} steps resident memory is {growth * 100:+.1f} % of its "
+                  f"value after {start_step}, more than {args.growth * 100:.0f} %")
+        total = figures[-1][2] - start_anon
+        if len(heap_growth) >= 2 and all(g > 0 for g in heap_growth) and total > NOISE * start:
+            print(f"FAIL the heap grows in every phase, by {total} KiB in all")
+            over.append(None)
+        failed = failed or bool(over)
     return 1 if failed else 0
 
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package with cpack, installs it into the system with dpkg, runs the installed
-# qtf, removes the package and checks that nothing of it is left behind.
+# qtf (its help, and the front page's text from the topics compiled into it), removes the package
+# and checks that nothing of it is left behind.
 # Needs root (CI runs as root); skips (exit 77) otherwise, or when the package is already
 # installed here, since the test must not replace or remove someone's installation.
 # usage: deb-package-test.sh BUILD_DIR
@@ -37,8 +38,15 @@ grep -q 'Depends:.*fonts-liberation2' <<< "$info"
 dpkg -i "$deb"
 installed=1
 files=$(dpkg -L vellumora)
+# The list the removal is checked against holds the package's files.
+for f in /usr/bin/qtf /usr/bin/vellumora /usr/share/applications/org.vellumora.Vellumora.desktop; do
+    grep -qx "$f" <<< "$files" || { echo "dpkg -L does not list $f"; exit 1; }
+done
 help=$(/usr/bin/qtf --help)
 grep -q 'usage: qtf COMMAND' <<< "$help"
+front=$(/usr/bin/qtf topic 'topic://vellumora/app/main$en-us' | /usr/bin/qtf text -)
+grep -q '^Welcome to Vellumora' <<< "$front" ||
+    { echo "the installed qtf reads no front page"; exit 1; }
 test -x /usr/bin/vellumora
 test -f /usr/share/applications/org.vellumora.Vellumora.desktop
 

@@ -23,8 +23,15 @@ test -s "$share/icons/hicolor/scalable/apps/$id.svg" || { echo "missing scalable
 for page in vellumora qtf; do
     f=$share/man/man1/$page.1
     test -s "$f" || { echo "missing man page $page"; exit 1; }
-    # groff's warnings name every markup mistake; a clean page prints none.
-    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$f" 2>&1 >/dev/null)
+    # groff's warnings name every markup mistake; a clean page prints none, and shows the page
+    # (named after the program, with a synopsis).
+    rendered=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$f" 2>"$stage/warnings")
+    warnings=$(cat "$stage/warnings")
     if [ -n "$warnings" ]; then echo "$warnings"; exit 1; fi
+    if ! grep -q "^NAME" <<< "$rendered" || ! grep -q "^SYNOPSIS" <<< "$rendered" ||
+        ! grep -qi "^ *$page " <<< "$rendered"; then
+        echo "man page $page shows no name and synopsis"
+        exit 1
+    fi
 done
 echo "installed metadata is valid"
