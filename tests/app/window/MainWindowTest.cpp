@@ -131,6 +131,7 @@ TEST_F(MainWindowTest, MenusHaveTheirTextsImagesKeysAndHelp) {
         const char* help;
     };
     const std::vector<Expected> file = {
+        {"Print…", GetImage("CtrlImg", "print"), 0x30050, "Print the topic shown"},
         {"Print Preview…", GetImage("CtrlImg", "print"), 0x70050,
          "Show the pages of the topic as printing prints them"},
         {"Exit", vellumoraImg::Exit(), 0x30058, "Quit running this program"}};
@@ -177,6 +178,7 @@ TEST_F(MainWindowTest, ViewMenuHasTheFindingAndTextSizeItems) {
         {"Normal Text Size", 0x30030, "Show the text at its normal size"},
         {nullptr, 0, ""},
         {"Topics", 0x10078, "Show or hide the list of topics and their sections"},
+        {"Index", 0x30049, "Show or hide the index of keywords"},
     };
     ASSERT_EQ(bar.GetItems().size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
@@ -197,6 +199,9 @@ TEST_F(MainWindowTest, ViewMenuHasTheFindingAndTextSizeItems) {
     EXPECT_EQ(GetKeyDesc(bar.GetItems()[7].key), "Ctrl+0");
     EXPECT_TRUE(bar.GetItems()[9].checkable);
     EXPECT_FALSE(bar.GetItems()[9].checked) << "the topics pane starts hidden";
+    EXPECT_TRUE(bar.GetItems()[10].checkable);
+    EXPECT_FALSE(bar.GetItems()[10].checked) << "the index pane starts hidden";
+    EXPECT_EQ(GetKeyDesc(bar.GetItems()[10].key), "Ctrl+I");
 }
 
 // The text size items run from the menu bar's key scan as from a click, keep the place in the
@@ -259,16 +264,15 @@ TEST_F(MainWindowTest, TopicsPaneShowsOpensAndFollowsTheView) {
     {
         Bar bar(Bar::MENU);
         window->ViewMenu(bar);
-        EXPECT_TRUE(bar.GetItems().back().checked);
+        EXPECT_TRUE(bar.GetItems()[9].checked);
     }
+    // The topics by title (their order and the missing splash: TopicsPaneListsTheFrontPage...).
     QTreeWidget* qtree = tree.GetQTreeWidget();
-    ASSERT_EQ(qtree->topLevelItemCount(), 5);
-    std::vector<std::string> titles;
-    std::vector<TopicListing> listed = ListTopics();
-    for (int i = 0; i < 5; i++) {
+    ASSERT_EQ(qtree->topLevelItemCount(), 4);
+    for (int i = 0; i < 4; i++) {
         int id = qtree->topLevelItem(i)->data(0, Qt::UserRole + 1).toInt();
-        TopicPage page = FindTopicPage("topic://" + listed[size_t(i)].package + "/" +
-                                       listed[size_t(i)].group + "/" + listed[size_t(i)].topic);
+        TopicPage page = FindTopicPage(tree.Get(id));
+        EXPECT_FALSE(page.text.empty()) << tree.Get(id);
         EXPECT_EQ(tree.GetText(id), page.title);
         EXPECT_EQ(tree.Get(id), page.link);
     }
@@ -588,9 +592,9 @@ TEST_F(MainWindowTest, PrintPreviewShowsThePagesPrintingPrints) {
             QMenu* file = SubMenu("File");
             ASSERT_NE(file, nullptr);
             file->popup(QPoint(0, 0));
-            ASSERT_FALSE(file->actions().isEmpty());
-            ASSERT_TRUE(file->actions()[0]->text().startsWith(QString::fromUtf8("Print Preview…")));
-            file->actions()[0]->trigger();
+            ASSERT_GT(file->actions().size(), 1);
+            ASSERT_TRUE(file->actions()[1]->text().startsWith(QString::fromUtf8("Print Preview…")));
+            file->actions()[1]->trigger();
             file->hide();
         },
     };
