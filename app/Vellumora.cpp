@@ -2,10 +2,16 @@
 
 #include "app/AppImages.h"
 #include "app/Splash.h"
+#include "richtext/qtf/Qtf.h"
+
+#include <algorithm>
 
 namespace {
 
 constexpr int kToolBarGap = 8;
+// The View menu's key for the index pane, Ctrl+I.
+constexpr dword kIndexKey = K_CTRL | (K_A + ('I' - 'A'));
+constexpr std::string_view kTopicScheme = "topic://";
 
 } // namespace
 
@@ -44,6 +50,9 @@ void vellumora::MainMenu(Bar& bar) {
 }
 
 void vellumora::FileMenu(Bar& bar) {
+    bar.Add(t_("Print…"), GetImage("CtrlImg", "print"), [this] { PrintTopic(); })
+        .Key(K_CTRL | K_P)
+        .Help(t_("Print the topic shown"));
     bar.Add(t_("Print Preview…"), GetImage("CtrlImg", "print"), [this] { PreviewTopic(); })
         .Key(K_CTRL | K_SHIFT | K_P)
         .Help(t_("Show the pages of the topic as printing prints them"));
@@ -80,6 +89,10 @@ void vellumora::ViewMenu(Bar& bar) {
         .Key(K_F9)
         .Check(IsTopicsShown())
         .Help(t_("Show or hide the list of topics and their sections"));
+    bar.Add(t_("Index"), [this] { ShowIndex(!IsIndexShown()); })
+        .Key(kIndexKey)
+        .Check(IsIndexShown())
+        .Help(t_("Show or hide the index of keywords"));
 }
 
 void vellumora::HelpMenu(Bar& bar) {
@@ -88,6 +101,23 @@ void vellumora::HelpMenu(Bar& bar) {
         .Help(t_("View the help for this program"));
     bar.Add(t_("About"), vellumoraImg::About(), [this] { ShowAboutTopic(); })
         .Help(t_("View the About information for this program"));
+}
+
+std::vector<std::string> vellumora::GetTopicLinks() {
+    std::vector<std::string> links;
+    const std::string splash = ReadPage(Splash::kTopic).link;
+    auto add = [&](const std::string& link) {
+        TopicPage page = ReadPage(link);
+        if (page.text.empty()) return;
+        std::string topic = page.link.substr(0, page.link.find('#'));
+        if (topic == splash || std::find(links.begin(), links.end(), topic) != links.end()) return;
+        links.push_back(std::move(topic));
+    };
+    add(kMainTopic);
+    for (const RichLink& link : GatherLinks(ReadQtfDocument(ReadPage(kMainTopic).text, false, 0)))
+        if (link.target.starts_with(kTopicScheme)) add(link.target);
+    for (const std::string& link : GetSearchLinks()) add(link);
+    return links;
 }
 
 void vellumora::ShowHelpTopic() {

@@ -1,7 +1,7 @@
 // The program's main window: the topic browser (HelpWindow) with a menu bar on top, a status
 // bar at the bottom and three more tool buttons (Exit, Help, About). Beyond those, a "View" menu
-// between "File" and "Help" offers the browser's finding, text sizes and topics pane; its keys are
-// the menu's accelerators.
+// between "File" and "Help" offers the browser's finding, text sizes, topics pane and index; its
+// keys are the menu's accelerators.
 //
 // Its constructor first runs the splash window modally, so the window is built only after the
 // splash has closed. The menu's help texts show in the status bar while an item is highlighted
@@ -26,13 +26,21 @@ public:
     // tool bar; called on every rebuild of it.
     void ExtendToolBar(Bar& bar) override;
 
+    // The topics pane's and the index's topics: the front page, then the topics its links
+    // name in the order of their first link, then every other registered topic but the
+    // splash, in registration order. Each once, by its link without a label.
+    std::vector<std::string> GetTopicLinks() override;
+
     // The menu bar: "File" (FileMenu), "View" (ViewMenu) and "Help" (HelpMenu).
     void MainMenu(Bar& bar);
+    // "Print…" (Ctrl+P, the tool bar's Print), "Print Preview…" (Ctrl+Shift+P), "Exit"
+    // (Ctrl+X).
     void FileMenu(Bar& bar);
     // Finding: "Find in Topic" (Ctrl+F), "Find Next" (F3), "Find Previous" (Shift+F3),
     // "Search All Topics" (Ctrl+Shift+F); a separator; the text size: "Larger Text" (Ctrl+=,
     // also Ctrl+Plus), "Smaller Text" (Ctrl+-), "Normal Text Size" (Ctrl+0); a separator; "Topics"
-    // (F9), checked while the topics pane is shown, shows or hides it.
+    // (F9), checked while the topics pane is shown, shows or hides it; "Index" (Ctrl+I),
+    // checked while the index pane is shown, shows or hides that.
     void ViewMenu(Bar& bar);
     void HelpMenu(Bar& bar);
 

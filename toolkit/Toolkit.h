@@ -11,6 +11,7 @@
 //   toolkit/TreeCtrl.h     TreeCtrl
 //   toolkit/Splitter.h     Splitter
 //   toolkit/Controls.h     Label, Button, EditField
+//   toolkit/TabBar.h       TabBar (a row of tabs docked on top)
 //   toolkit/ListCtrl.h     ListCtrl (a list of items of a few lines)
 //   toolkit/Timer.h        SetTimeCallback / KillTimeCallback
 //   toolkit/Clipboard.h    plain text, Unicode and 8-bit
@@ -35,6 +36,7 @@
 #include "toolkit/ListCtrl.h"
 #include "toolkit/ScrollBar.h"
 #include "toolkit/Splitter.h"
+#include "toolkit/TabBar.h"
 #include "toolkit/Timer.h"
 #include "toolkit/TopWindow.h"
 #include "toolkit/Translate.h"

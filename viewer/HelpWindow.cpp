@@ -28,6 +28,8 @@ constexpr int kTreeShare = 3000;
 // The window's rectangle at construction: the work area less this on every side.
 constexpr int kWorkAreaInset = 80;
 constexpr int kToolBarGap = 8;
+// The tabs of the side panes, in their order.
+enum PaneTab { kTopicsTab, kIndexTab, kSearchTab };
 // Links in this scheme are ours: nothing on the desktop opens them.
 constexpr std::string_view kTopicScheme = "topic://";
 
@@ -40,7 +42,18 @@ Image ToolImage(const char* name) {
 HelpWindow::HelpWindow() {
     splitter.Horz(side, view).SetPos(kTreeShare);
     AddSidePane(tree);
+    AddSidePane(index_pane);
     AddSidePane(search);
+    pane_tabs.Add(t_("Topics"));
+    pane_tabs.Add(t_("Index"));
+    pane_tabs.Add(t_("Search"));
+    pane_tabs.WhenSel = [this] { PaneTabChosen(); };
+    side.AddFrame(pane_tabs);
+    index_pane.WhenOpen = [this](const KeywordIndex::Entry& e) { OpenIndexEntry(e.link, e.pos); };
+    index_pane.WhenEscape = [this] {
+        if (IsIndexShown()) ShowSidePane(nullptr);
+        view.SetFocus();
+    };
     search.WhenOpen = [this](const std::string& link, RichRange match, const std::string& query) {
         OpenSearchResult(link, match, query);
     };
@@ -94,6 +107,10 @@ std::vector<std::string> HelpWindow::GetSearchLinks() {
     for (const TopicListing& t : ListTopics())
         links.push_back(std::string(kTopicScheme) + t.package + "/" + t.group + "/" + t.topic);
     return links;
+}
+
+std::vector<std::string> HelpWindow::GetTopicLinks() {
+    return GetSearchLinks();
 }
 
 // --- Topics and history --------------------------------------------------------------------------
@@ -317,6 +334,27 @@ void HelpWindow::ShowSidePane(Ctrl* pane) {
     side_pane = pane;
     if (pane) pane->Show();
     splitter.Zoom(pane ? -1 : 1);
+    const Ctrl* tabbed[] = {&tree, &index_pane, &search};
+    const Ctrl* const* at = std::find(std::begin(tabbed), std::end(tabbed), pane);
+    pane_tabs.Show(at != std::end(tabbed));
+    if (at != std::end(tabbed)) pane_tabs.SetCursor(int(at - std::begin(tabbed)));
+}
+
+void HelpWindow::PaneTabChosen() {
+    switch (pane_tabs.GetCursor()) {
+    case kTopicsTab:
+        ShowTopics(true);
+        tree.SetFocus();
+        break;
+    case kIndexTab:
+        ShowIndex(true);
+        break;
+    case kSearchTab:
+        SearchAllTopics();
+        break;
+    default:
+        break;
+    }
 }
 
 // --- Topics pane
@@ -334,7 +372,7 @@ void HelpWindow::ShowTopics(bool show) {
 
 void HelpWindow::FillTopics() {
     if (tree.GetChildCount(0) > 0) return;
-    for (const std::string& link : GetSearchLinks()) {
+    for (const std::string& link : GetTopicLinks()) {
         TopicPage page = ReadPage(link);
         if (page.text.empty()) continue;
         RichText document = ReadQtfDocument(page.text, false, 0);
@@ -385,6 +423,45 @@ void HelpWindow::OpenTopicsNode() {
         view.SetScrollPosition(0);
     else
         view.ScrollToLabel(value.substr(hash + 1), true);
+}
+
+// --- Index pane
+// ----------------------------------------------------------------------------------------
+
+void HelpWindow::ShowIndex(bool show) {
+    if (show) {
+        FillIndex();
+        ShowSidePane(&index_pane);
+        index_pane.FocusField();
+    } else if (IsIndexShown()) {
+        ShowSidePane(nullptr);
+        view.SetFocus();
+    }
+}
+
+void HelpWindow::FillIndex() {
+    if (index_pane.HasIndex()) return;
+    std::vector<IndexTopic> topics;
+    for (const std::string& link : GetTopicLinks()) {
+        TopicPage page = ReadPage(link);
+        if (page.text.empty()) continue;
+        RichText document = ReadQtfDocument(page.text, false, 0);
+        PrepareDocument(document);
+        // The topic link without a label.
+        topics.push_back(
+            {page.link.substr(0, page.link.find('#')), page.title, std::move(document)});
+    }
+    index_pane.SetIndex(KeywordIndex(topics));
+}
+
+void HelpWindow::OpenIndexEntry(const std::string& link, int pos) {
+    // Chosen again where it was opened: back to the place without another visit.
+    bool here = link == current_link && view.GetHighlightPos() == pos;
+    if (!here) OpenLink(link);
+    if (link != current_link) return;
+    view.ScrollToTop(pos);
+    view.SetHighlight(pos);
+    view.SetFocus();
 }
 
 void HelpWindow::Layout() {

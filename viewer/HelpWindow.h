@@ -22,8 +22,10 @@
 // bar open on the query. The window's menus offer both (the browser's own keys are Esc and the
 // text size keys).
 //
-// Side panes: the splitter's left pane shows one side pane at a time (the search pane; the
-// tree, shown as the topics pane by ShowTopics), or none, and then the view fills the window.
+// Side panes: the splitter's left pane shows one side pane at a time, or none, and then the
+// view fills the window. Three of them have a tab in a tab bar above the pane shown, "Topics"
+// (the tree, shown as the topics pane by ShowTopics), "Index" (the keyword index, IndexPane,
+// shown by ShowIndex) and "Search" (the search pane); choosing a tab shows its pane.
 //
 // The text scale text_size/text_scale (160/1000 at start, 96 pixels per inch) is applied to the
 // document itself; the view's own zoom is 1/1. GUI thread only.
@@ -33,6 +35,7 @@
 #include "toolkit/Toolkit.h"
 #include "topics/TopicStore.h"
 #include "viewer/FindBar.h"
+#include "viewer/IndexPane.h"
 #include "viewer/PrintJob.h"
 #include "viewer/RichTextView.h"
 #include "viewer/SearchPane.h"
@@ -64,6 +67,9 @@ public:
     // The links the search pane searches, in topic order; default every registered topic in
     // registration order. Read (ReadPage, PrepareDocument) when the pane first opens.
     virtual std::vector<std::string> GetSearchLinks();
+    // The topics the topics pane and the index list, in their order; default GetSearchLinks.
+    // Read when the pane first opens.
+    virtual std::vector<std::string> GetTopicLinks();
 
     // --- Operations ------------------------------------------------------------------------------
     // Goes to a link: a topic is shown and the previous place pushed on the back history
@@ -133,6 +139,20 @@ public:
     bool IsTopicsShown() const { return side_pane == &tree; }
     TreeCtrl& GetTopicsTree() { return tree; }
 
+    // --- Index pane
+    // The keyword index of the topics (GetTopicLinks, read when the pane is first shown) as a
+    // side pane, with the focus in its filter field. Enter or a click on an entry opens it
+    // (OpenIndexEntry); Esc in the pane hides it and gives the focus to the view.
+    void ShowIndex(bool show);
+    bool IsIndexShown() const { return side_pane == &index_pane; }
+    IndexPane& GetIndexPane() { return index_pane; }
+    // Shows a topic scrolled to a position, the line holding it at the top and its paragraph
+    // highlighted as a label jump highlights it, with the focus in the view. A visit, as
+    // OpenLink is, unless the view shows that place already.
+    void OpenIndexEntry(const std::string& link, int pos);
+    // The tabs of the three side panes: "Topics", "Index", "Search".
+    TabBar& GetPaneTabs() { return pane_tabs; }
+
     // Esc closes the window (once after a search result was opened, it closes the find bar
     // that opened with it instead); the text size keys change the text size; every other key
     // goes to the view.
@@ -175,6 +195,8 @@ protected:
     FindBar find{view};
     Ctrl side; // the splitter's left pane: holds the side panes
     SearchPane search;
+    IndexPane index_pane;
+    TabBar pane_tabs; // docked on top of `side`
 
 private:
     // Shows the current topic again at the current text size (no history change).
@@ -185,6 +207,10 @@ private:
     void ZoomWheel(int zdelta);
     // Fills the topics tree (once).
     void FillTopics();
+    // Reads the topics into the index pane (once).
+    void FillIndex();
+    // The user chose a tab of pane_tabs.
+    void PaneTabChosen();
     // Selects the tree node of the topic shown, or of its section at the top of the view.
     void SyncTopics();
     // Goes to a tree node's link: the place in the topic shown, or the topic opened.

@@ -629,6 +629,11 @@ void RichTextView::ScrollToLabel(std::string_view label, bool highlight) {
     Refresh();
 }
 
+void RichTextView::SetHighlight(int pos) {
+    highlight_pos = pos < 0 ? -1 : pos;
+    Refresh();
+}
+
 // --- Keyboard: link focus, caret browsing, link hover
 // ------------------------------------------------------------
 

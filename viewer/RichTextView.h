@@ -72,6 +72,8 @@ public:
     // highlights it. A label the document does not have leaves the scroll position as it is;
     // the highlight is cleared in any case.
     void ScrollToLabel(std::string_view label, bool highlight = false);
+    // Highlights the paragraph holding a document position as a label jump does (-1: none).
+    void SetHighlight(int pos);
     // Found text (finding in the document): every range of `ranges` (document positions, in
     // any order, overlapping or not; they are sorted and merged) is painted under the text in
     // the match colour, and `current` (empty: none) over them in the current-match colour.

@@ -2,7 +2,8 @@
 # The real program on a virtual X display of its own, driven with xdotool as a person would:
 # the splash, the front page, F1 and Alt+Left, a link, selecting and copying, and every way out
 # (Ctrl+X, File > Exit, the Exit tool button, the close box, Esc), each with exit code 0 and
-# nothing left beside the executable; finding in a topic and searching all topics by keyboard.
+# nothing left beside the executable; finding in a topic and searching all topics by keyboard;
+# the index: a keyword typed and opened.
 # Screenshots go to the artefact folder.
 #
 # Usage: end-to-end.sh PROGRAM ARTEFACT_FOLDER
@@ -308,6 +309,32 @@ echo "# --export-tr"
 "$bindir/vellumora" --export-tr >"$scratch/tr.txt" 2>&1
 expect "--export-tr ends with 0" [ $? = 0 ]
 expect "--export-tr lists the menu's texts" grep -q "Quit running this program" "$scratch/tr.txt"
+
+# --- Run 8: the index ---------------------------------------------------------------------------
+echo "# Ctrl+I, a keyword, Enter, Esc"
+readonly ABOUT_TITLE="About this program" HIGHLIGHT="rgb(255,255,0)"
+# Whether the highlight of the paragraph opened at fills a band of the window's view.
+highlight_shows() {
+    geometry "$main"
+    import -window root -crop "$((WIDTH - 30))x$((HEIGHT - 120))+$((X + 4))+$((Y + 60))" +repage \
+        "$scratch/view.png"
+    local pixels
+    pixels=$(convert "$scratch/view.png" -fuzz 4% -fill black +opaque "$HIGHLIGHT" -fill white \
+        -opaque "$HIGHLIGHT" -format '%[fx:int(mean*w*h)]' info: 2>/dev/null) || return 1
+    [ "$pixels" -ge 1000 ]
+}
+expect "the front page shows (8)" start_past_splash
+xdotool key ctrl+i
+sleep 0.5
+xdotool type --delay 40 "licen"
+sleep 0.5
+shot index-pane.png
+xdotool key Return
+expect "Enter in the index opens the keyword's topic" wait_until 5 title_is "$ABOUT_TITLE"
+expect "the keyword's paragraph is highlighted" wait_until 5 highlight_shows
+shot index-entry.png
+xdotool key Escape
+expect "Esc then ends the program with 0 (8)" exits_with_0
 
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]

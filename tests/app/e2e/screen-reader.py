@@ -9,7 +9,8 @@
 # help topic, and a listener hears its text arrive; every tool button that shows has a name and
 # a description, none shows twice and none of an earlier topic stays behind hidden; a selection
 # set through the text interface is what Ctrl+C copies; the File menu's items are named by
-# their text and described by their help; Ctrl+X still ends the program with 0.
+# their text and described by their help; the index pane's keywords are list items, narrowed by
+# typing, under named tabs; Ctrl+X still ends the program with 0.
 #
 # Usage: screen-reader.py PROGRAM QTF ARTEFACT_FOLDER
 import os
@@ -353,6 +354,33 @@ def run(proc):
           [i.description for i in opened] == [d for _, d in FILE_MENU],
           f"{[i.description for i in opened]}")
     key("Escape")
+
+    # The index pane (Ctrl+I): its keywords are list items, named by the keyword and where it
+    # is; typing in its field narrows them. The tabs above it are named page tabs.
+    key("ctrl+i")
+
+    def index_items():
+        for node in walk(main_frame(app)):
+            if node.getRole() == pyatspi.ROLE_LIST and \
+                    node.getState().contains(pyatspi.STATE_SHOWING):
+                found = [c for c in (node.getChildAtIndex(i) for i in range(node.childCount))
+                         if c is not None and c.getRole() == pyatspi.ROLE_LIST_ITEM]
+                if found:
+                    return found
+        return None
+    entries = wait_for(lambda: (lambda f: f if f and len(f) >= 30 else None)(index_items()),
+                       10) or []
+    names = [i.name for i in entries]
+    check("the index pane's keywords are list items on the bus", len(entries) >= 30 and
+          any(n.startswith("printing. Printing") for n in names), f"{names[:8]}")
+    tabs = [n.name for n in walk(main_frame(app)) if n.getRole() == pyatspi.ROLE_PAGE_TAB]
+    check("the side panes' tabs are named page tabs", tabs == ["Topics", "Index", "Search"],
+          f"{tabs}")
+    subprocess.run(["xdotool", "type", "--delay", "40", "licen"], check=False)
+    first = wait_for(lambda: (lambda f: f[0].name if f and f[0].name.startswith("licences")
+                              else None)(index_items()), 10)
+    check("typing in the index narrows its list", first is not None,
+          f"{[i.name for i in index_items() or []][:5]}")
 
 
 if __name__ == "__main__":

@@ -7,12 +7,14 @@
 #include "viewer/PrintJob.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -131,6 +134,7 @@ TEST_F(MainWindowTest, MenusHaveTheirTextsImagesKeysAndHelp) {
         const char* help;
     };
     const std::vector<Expected> file = {
+        {"Print…", GetImage("CtrlImg", "print"), 0x30050, "Print the topic shown"},
         {"Print Preview…", GetImage("CtrlImg", "print"), 0x70050,
          "Show the pages of the topic as printing prints them"},
         {"Exit", vellumoraImg::Exit(), 0x30058, "Quit running this program"}};
@@ -177,6 +181,7 @@ TEST_F(MainWindowTest, ViewMenuHasTheFindingAndTextSizeItems) {
         {"Normal Text Size", 0x30030, "Show the text at its normal size"},
         {nullptr, 0, ""},
         {"Topics", 0x10078, "Show or hide the list of topics and their sections"},
+        {"Index", 0x30049, "Show or hide the index of keywords"},
     };
     ASSERT_EQ(bar.GetItems().size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
@@ -197,6 +202,9 @@ TEST_F(MainWindowTest, ViewMenuHasTheFindingAndTextSizeItems) {
     EXPECT_EQ(GetKeyDesc(bar.GetItems()[7].key), "Ctrl+0");
     EXPECT_TRUE(bar.GetItems()[9].checkable);
     EXPECT_FALSE(bar.GetItems()[9].checked) << "the topics pane starts hidden";
+    EXPECT_TRUE(bar.GetItems()[10].checkable);
+    EXPECT_FALSE(bar.GetItems()[10].checked) << "the index pane starts hidden";
+    EXPECT_EQ(GetKeyDesc(bar.GetItems()[10].key), "Ctrl+I");
 }
 
 // The text size items run from the menu bar's key scan as from a click, keep the place in the
@@ -259,16 +267,15 @@ TEST_F(MainWindowTest, TopicsPaneShowsOpensAndFollowsTheView) {
     {
         Bar bar(Bar::MENU);
         window->ViewMenu(bar);
-        EXPECT_TRUE(bar.GetItems().back().checked);
+        EXPECT_TRUE(bar.GetItems()[9].checked);
     }
+    // The topics by title (their order and the missing splash: TopicsPaneListsTheFrontPage...).
     QTreeWidget* qtree = tree.GetQTreeWidget();
-    ASSERT_EQ(qtree->topLevelItemCount(), 5);
-    std::vector<std::string> titles;
-    std::vector<TopicListing> listed = ListTopics();
-    for (int i = 0; i < 5; i++) {
+    ASSERT_EQ(qtree->topLevelItemCount(), 4);
+    for (int i = 0; i < 4; i++) {
         int id = qtree->topLevelItem(i)->data(0, Qt::UserRole + 1).toInt();
-        TopicPage page = FindTopicPage("topic://" + listed[size_t(i)].package + "/" +
-                                       listed[size_t(i)].group + "/" + listed[size_t(i)].topic);
+        TopicPage page = FindTopicPage(tree.Get(id));
+        EXPECT_FALSE(page.text.empty()) << tree.Get(id);
         EXPECT_EQ(tree.GetText(id), page.title);
         EXPECT_EQ(tree.Get(id), page.link);
     }
@@ -588,9 +595,9 @@ TEST_F(MainWindowTest, PrintPreviewShowsThePagesPrintingPrints) {
             QMenu* file = SubMenu("File");
             ASSERT_NE(file, nullptr);
             file->popup(QPoint(0, 0));
-            ASSERT_FALSE(file->actions().isEmpty());
-            ASSERT_TRUE(file->actions()[0]->text().startsWith(QString::fromUtf8("Print Preview…")));
-            file->actions()[0]->trigger();
+            ASSERT_GT(file->actions().size(), 1);
+            ASSERT_TRUE(file->actions()[1]->text().startsWith(QString::fromUtf8("Print Preview…")));
+            file->actions()[1]->trigger();
             file->hide();
         },
     };
@@ -678,6 +685,110 @@ TEST_F(MainWindowTest, EveryWayOutEndsTheLoop) {
         EXPECT_EQ(RunWith(*window, [&] { c.act(*this); }), c.code);
         EXPECT_FALSE(window->InLoop());
     }
+}
+
+// The topics pane lists the front page, then the topics in the order of the front page's own
+// links (help, about, web links), and not the splash; the index reads the same topics.
+TEST_F(MainWindowTest, TopicsPaneListsTheFrontPageFirstAndNotTheSplash) {
+    window->OpenLink(vellumora::kMainTopic);
+    ASSERT_TRUE(window->GetMenuBar().HotKey(K_F9));
+    TreeCtrl& tree = window->GetTopicsTree();
+    QTreeWidget* qtree = tree.GetQTreeWidget();
+    std::vector<std::string> listed, titles;
+    for (int i = 0; i < qtree->topLevelItemCount(); i++) {
+        int id = qtree->topLevelItem(i)->data(0, Qt::UserRole + 1).toInt();
+        listed.push_back(tree.Get(id));
+        titles.push_back(tree.GetText(id));
+    }
+    EXPECT_EQ(listed, (std::vector<std::string>{vellumora::kMainTopic, vellumora::kHelpTopic,
+                                                vellumora::kAboutTopic,
+                                                "topic://vellumora/app/internetsites$en-us"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{
+                          "Vellumora", kHelpTitle, kAboutTitle,
+                          "Internet resources on Qt, the window toolkit under Vellumora"}));
+    EXPECT_EQ(tree.Find(Splash::kTopic), -1);
+
+    window->ShowIndex(true);
+    std::set<std::string> indexed;
+    for (const KeywordIndex::Entry& e : window->GetIndexPane().GetIndex().GetEntries())
+        indexed.insert(e.link);
+    EXPECT_EQ(indexed, std::set<std::string>(listed.begin(), listed.end()));
+}
+
+// File: "Print…" (Ctrl+P) before "Print Preview…" and "Exit"; the item, its key and the tool
+// bar's Print all print the topic shown.
+TEST_F(MainWindowTest, FilePrintAndCtrlPPrintAsTheToolBarDoes) {
+    Bar bar(Bar::MENU);
+    window->FileMenu(bar);
+    std::vector<std::string> texts;
+    for (const Bar::Item& item : bar.GetItems()) texts.push_back(item.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Print…", "Print Preview…", "Exit"}));
+    EXPECT_EQ(GetKeyDesc(bar.GetItems()[0].key), "Ctrl+P");
+
+    window->ShowHelpTopic();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::vector<QString> files; // one PDF per print, as Print to File writes it
+    SetPrintDialogHook([&](QPrinter& printer, PrintChoices&) {
+        files.push_back(dir.filePath(QString("print-%1.pdf").arg(files.size())));
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(files.back());
+        return true;
+    });
+    const std::function<void()> prints[] = {
+        [&] { QTest::keyClick(window.get(), Qt::Key_P, Qt::ControlModifier); },
+        [&] {
+            QMenu* file = SubMenu("File");
+            ASSERT_NE(file, nullptr);
+            file->popup(QPoint(0, 0));
+            ASSERT_FALSE(file->actions().isEmpty());
+            ASSERT_TRUE(file->actions()[0]->text().startsWith(QString::fromUtf8("Print…")));
+            file->actions()[0]->trigger();
+            file->hide();
+        },
+        [&] { ToolAction("Print")->trigger(); },
+    };
+    for (size_t i = 0; i < std::size(prints); ++i) {
+        prints[i]();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return files.size() == i + 1; }, 20000)) << i;
+    }
+    ASSERT_EQ(files.size(), 3u);
+    // The same pages each time: the tool bar's print job.
+    const qint64 size = QFileInfo(files[2]).size();
+    EXPECT_GT(size, 1000);
+    EXPECT_EQ(QFileInfo(files[0]).size(), size);
+    EXPECT_EQ(QFileInfo(files[1]).size(), size);
+}
+
+// Ctrl+I shows the index with the focus in its field; a keyword typed and Enter open its topic
+// at the keyword; Ctrl+I again hides the index.
+TEST_F(MainWindowTest, CtrlIShowsTheIndexAndEnterOpensAKeyword) {
+    window->OpenLink(vellumora::kMainTopic);
+    window->Open();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->GetView().SetFocus();
+    QTest::keyClick(&window->GetView(), Qt::Key_I, Qt::ControlModifier);
+    IndexPane& pane = window->GetIndexPane();
+    EXPECT_TRUE(window->IsIndexShown());
+    EXPECT_TRUE(pane.GetEdit().HasFocus());
+    {
+        Bar bar(Bar::MENU);
+        window->ViewMenu(bar);
+        EXPECT_TRUE(bar.GetItems().back().checked);
+    }
+    QTest::keyClicks(pane.GetEdit().GetQLineEdit(), "licen");
+    ASSERT_FALSE(pane.GetShown().empty());
+    const KeywordIndex::Entry& e = pane.GetIndex().GetEntries()[size_t(pane.GetShown()[0])];
+    EXPECT_EQ(e.text, "licences");
+    QTest::keyClick(pane.GetEdit().GetQLineEdit(), Qt::Key_Return);
+    EXPECT_EQ(window->GetTitle(), kAboutTitle);
+    EXPECT_EQ(window->GetView().GetHighlightPos(), e.pos);
+    EXPECT_EQ(window->GetBackHistory().size(), 1u);
+    EXPECT_TRUE(window->GetView().HasFocus());
+    QTest::keyClick(&window->GetView(), Qt::Key_I, Qt::ControlModifier);
+    EXPECT_FALSE(window->IsIndexShown());
+    EXPECT_EQ(window->GetSidePane(), nullptr);
 }
 
 } // namespace
