@@ -33,7 +33,8 @@ HELP_PAGE = "topic://vellumora/app/help$en-us"
 TOOL_BUTTONS = ["Go Back", "Go Forward", "Font size", "Print", "End this program",
                 "Display the help for this program",
                 "Display the About information for this program"]
-FILE_MENU = [("Print Preview…", "Show the pages of the topic as printing prints them"),
+FILE_MENU = [("Print…", "Print the topic shown"),
+             ("Print Preview…", "Show the pages of the topic as printing prints them"),
              ("Exit", "Quit running this program")]
 
 failed = 0
@@ -104,6 +105,8 @@ def qtf_headings(source):
         name = styles.get(style, "").lower()
         if (name.endswith("title") and not name.endswith("subtitle")) or "heading" in name or \
                 label:
+            # An index entry ("[Iwords;") or a format ("[* ") opening the text is not read.
+            text = re.sub(r"^\[(?:I(?:`.|[^;`])*;)?[^ \]]* ", "", text)
             found.append(words(unescape(text)))
     return found
 
