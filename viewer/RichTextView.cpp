@@ -397,13 +397,16 @@ void RichTextView::RefreshSelection() {
     int start = std::min(cursor, anchor);
     int end = std::max(cursor, anchor);
     const int length = document.GetLength();
-    // Both ends in one cell of a table (a paragraph of it selected) stay there, and the whole
+    // Words and paragraphs selected in one cell of a table (by a double or triple click, and
+    // extended from there) stay in the cell, where a drag takes the whole table; the whole
     // document stays whole even when it starts with a table.
-    const std::vector<int> start_path = ParagraphPath(document, start);
-    const std::vector<int> end_path = ParagraphPath(document, end);
-    const bool in_one_cell =
-        start_path.size() >= 3 && end_path.size() >= 3 &&
-        std::equal(start_path.begin(), start_path.begin() + 3, end_path.begin());
+    bool in_one_cell = false;
+    if (select_unit != SELECT_CHARACTERS && start != end) {
+        const std::vector<int> start_path = ParagraphPath(document, start);
+        const std::vector<int> end_path = ParagraphPath(document, end);
+        in_one_cell = start_path.size() >= 3 && end_path.size() >= 3 &&
+                      std::equal(start_path.begin(), start_path.begin() + 3, end_path.begin());
+    }
     const bool whole = start == 0 && end == length;
     if (start != end && !in_one_cell && !whole) {
         int offset = 0, table_length = 0;

@@ -10,10 +10,11 @@
 // as given, after SetDocument's scaling); the margins are pixels. The display zoom maps document
 // units to pixels; 0/0 means "fit": the control's text width shows `page_width` units.
 //
-// Mouse: a click places the cursor (Shift+click extends the selection), a drag selects, a
-// double click selects a word (the words the caret's Ctrl+Left/Right stops at) and a third click
-// soon after it the paragraph (in a table, the cell's paragraph); after either, Shift+click and
-// the drag extend by whole words or paragraphs, as in web browsers. Ctrl+A selects the whole
+// Mouse: a click places the cursor (Shift+click extends the selection), a drag selects (a
+// selection that reaches into a table takes the whole table), a double click selects a word (the
+// words the caret's Ctrl+Left/Right stops at) and a third click soon after it the paragraph;
+// in a table such a word or paragraph stays inside its cell. After either, Shift+click and the
+// drag extend by whole words or paragraphs, as in web browsers. Ctrl+A selects the whole
 // document. Every selection made is offered as the desktop's primary selection too (what a
 // middle click pastes elsewhere), when the mouse button is up again.
 //

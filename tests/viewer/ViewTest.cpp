@@ -1098,6 +1098,13 @@ TEST_F(SelectTest, DoubleClickSelectsAWordAndATripleClickItsParagraph) {
     }
     // The cell's paragraph alone, not the whole table.
     EXPECT_EQ(Copied(), u"Cell one two");
+    // A drag inside the cell still takes the whole table, and the paragraphs around it.
+    const int after = kTableStart + (12 + 1 + 6) + 1;
+    time += 10000;
+    Send(QEvent::MouseButtonPress, PointOf(kTableStart + 1), time);
+    QTest::mouseMove(&view, PointOf(kTableStart + 6));
+    Send(QEvent::MouseButtonRelease, PointOf(kTableStart + 6), time);
+    EXPECT_EQ(Selection(), (RichRange{kTableStart - 1, after}));
 
     // A third press after the double click interval is a click of its own.
     time += 10000;
