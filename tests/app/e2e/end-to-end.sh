@@ -171,6 +171,14 @@ if heading=$(find_colour "rgb(0,0,128)" 4 60 1000 100); then
     expect "a triple click selects the paragraph, the primary selection" \
         wait_until 5 primary_is "Welcome to Vellumora"
     expect "and leaves the clipboard as it was" clipboard_is "Welcome"
+    # The pop-up menu opens on the text and Esc closes it, leaving the program running.
+    popup_shows() { [ "$(visible_windows | grep -vx "$main" | wc -l)" -ge 1 ]; }
+    xdotool click 3
+    expect "a right click opens the pop-up menu" wait_until 5 popup_shows
+    shot context-menu.png
+    xdotool key Escape
+    expect "Esc closes the pop-up menu" wait_until 5 eval '! popup_shows'
+    expect "and the program runs on" kill -0 "$pid"
 else
     fail "the front page's title is found"
 fi
