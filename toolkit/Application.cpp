@@ -29,7 +29,7 @@ struct AppState {
     std::vector<std::string> env;
     int exit_code = 0;
     Size zoom_text{99, 13};
-    std::function<void(const std::string&)> launch_hook;
+    std::function<bool(const std::string&)> launch_hook;
     std::function<void(const std::string&)> error_box_hook;
     bool usrlog_on = false;
     std::vector<std::string> usrlog_lines;
@@ -193,14 +193,22 @@ void SetZoomTextSize(Size size) {
 // -------------------------------------------------------------------------------------------
 
 bool LaunchWebBrowser(const std::string& link) {
-    if (State().launch_hook) {
-        State().launch_hook(link);
-        return true;
-    }
+    if (State().launch_hook) return State().launch_hook(link);
     return QDesktopServices::openUrl(QUrl(QString::fromStdString(link), QUrl::TolerantMode));
 }
 
 void SetLaunchHook(std::function<void(const std::string&)> hook) {
+    if (!hook) {
+        State().launch_hook = nullptr;
+        return;
+    }
+    State().launch_hook = [hook = std::move(hook)](const std::string& link) {
+        hook(link);
+        return true;
+    };
+}
+
+void SetLaunchResultHook(std::function<bool(const std::string&)> hook) {
     State().launch_hook = std::move(hook);
 }
 

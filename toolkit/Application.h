@@ -61,11 +61,15 @@ void SetZoomTextSize(Size size);
 // --- Links
 // --------------------------------------------------------------------------------------------
 // Hands the link, exactly as written, to the desktop's opener (QDesktopServices::openUrl); no
-// shell or command line is involved. Answers whether the desktop accepted it. With a hook set,
-// the hook receives the link instead and the answer is true.
+// shell or command line is involved. Answers whether the desktop accepted it (false: no
+// program is set to open such links, or none could be started). With a hook set, the hook
+// receives the link instead and answers.
 bool LaunchWebBrowser(const std::string& link);
 // Replaces the desktop opener (tests record links with it); an empty function restores it.
 void SetLaunchHook(std::function<void(const std::string&)> hook);
+// The same with a hook that answers for the desktop whether it could open the link (tests of a
+// desktop without a program for a link's scheme).
+void SetLaunchResultHook(std::function<bool(const std::string&)> hook);
 
 // --- Messages
 // ----------------------------------------------------------------------------------------

@@ -48,6 +48,12 @@ std::string Convert(const char* to, const char* from, const char* data, size_t s
     return out;
 }
 
+// The primary selection's text where the desktop has no primary selection.
+std::u16string& KeptSelection() {
+    static std::u16string text;
+    return text;
+}
+
 QMimeData* CopyOfCurrent() {
     QMimeData* copy = new QMimeData;
     if (const QMimeData* now = QGuiApplication::clipboard()->mimeData())
@@ -110,4 +116,25 @@ std::u16string ReadClipboardUnicodeText() {
     QString format = EightBitFormat();
     if (data->hasFormat(format)) return FromSystemCharset(data->data(format).toStdString());
     return {};
+}
+
+bool HasSystemSelection() {
+    return QGuiApplication::clipboard()->supportsSelection();
+}
+
+void SetSelectionText(std::u16string_view text) {
+    if (!HasSystemSelection()) {
+        KeptSelection() = text;
+        return;
+    }
+    QMimeData* data = new QMimeData;
+    data->setText(QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size())));
+    QGuiApplication::clipboard()->setMimeData(data, QClipboard::Selection);
+}
+
+std::u16string ReadSelectionText() {
+    if (!HasSystemSelection()) return KeptSelection();
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Selection);
+    if (!data || !data->hasText()) return {};
+    return data->text().toStdU16String();
 }

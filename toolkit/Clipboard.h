@@ -20,6 +20,14 @@ std::string ReadClipboardText();
 // The Unicode text; when only an 8-bit form is there, that converted from the system code page.
 std::u16string ReadClipboardUnicodeText();
 
+// The primary selection of X11 desktops, what a middle click pastes: the text a program offers
+// there replaces what was offered before (the clipboard stays as it is). Where the desktop has
+// none (the offscreen platform, a Wayland compositor without it), the text is kept here, so
+// that ReadSelectionText still answers it and the program behaves alike everywhere.
+bool HasSystemSelection();
+void SetSelectionText(std::u16string_view text);
+std::u16string ReadSelectionText();
+
 // The system code page's name as iconv knows it ("UTF-8", "ANSI_X3.4-1968", ...).
 std::string GetSystemCharset();
 // Conversions to and from the system code page. Units the code page cannot hold become '?';

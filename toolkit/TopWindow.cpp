@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QPointer>
+#include <QWindow>
 
 using namespace toolkit_internal;
 
@@ -140,9 +141,17 @@ void TopWindow::OpenPopUp(bool activate) {
     }
 }
 
+bool TopWindow::HasOwner() const {
+    if (parentWidget()) return true;
+    const QWindow* window = windowHandle();
+    return window && window->transientParent();
+}
+
 int TopWindow::RunLoop(Qt::WindowModality modality) {
     if (!isVisible()) {
-        setWindowModality(modality);
+        // A window of its own (the main window, a splash before it) blocks nothing: the window
+        // manager would show it as a modal dialog of nothing (_NET_WM_STATE_MODAL).
+        setWindowModality(HasOwner() ? modality : Qt::NonModal);
         if (popup_)
             OpenPopUp();
         else

@@ -43,7 +43,9 @@ public:
     void OpenPopUp(bool activate = true);
 
     // Opens the window if needed and runs a loop modal to the window's owner (RunAppModal:
-    // to every window of the program) until Break; answers Break's code.
+    // to every window of the program) until Break; answers Break's code. Only a window with an
+    // owner (a parent window, or a transient parent) is made modal; a window without one runs
+    // its loop as an ordinary window, which the window manager does not mark modal.
     int Run();
     int RunAppModal();
     // Run, then Close.
@@ -52,6 +54,8 @@ public:
     // records the code (GetExitCode).
     void Break(int code = IDOK);
     bool InLoop() const { return !loops_.empty(); }
+    // Whether the window has an owner: a parent window or a transient parent.
+    bool HasOwner() const;
     int GetExitCode() const { return exit_code_; }
 
     // Ends the running loop with IDCANCEL; without a loop, closes the window.

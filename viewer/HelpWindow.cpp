@@ -67,6 +67,16 @@ HelpWindow::HelpWindow() {
     Title(t_("Help"));
     view.LinkAction = [this](const std::string& link) { OpenLink(link); };
     view.WhenZoomWheel = [this](int zdelta) { ZoomWheel(zdelta); };
+    // The view's pop-up menu ends with the history's steps that can be taken.
+    view.WhenContextMenu = [this](Bar& bar) {
+        if (back.empty() && forward.empty()) return;
+        bar.Separator();
+        if (!back.empty())
+            bar.Add(t_("Back"), ToolImage("go_back"), [this] { GoBack(); }).Key(K_ALT_LEFT);
+        if (!forward.empty())
+            bar.Add(t_("Forward"), ToolImage("go_forward"), [this] { GoForward(); })
+                .Key(K_ALT_RIGHT);
+    };
     view.WhenScroll = [this] { SyncTopics(); };
     view.WhenLinkHover = [this](const std::string& target) {
         if (WhenLinkStatus) WhenLinkStatus(target.empty() ? target : LinkStatusText(target));
@@ -145,8 +155,11 @@ void HelpWindow::OpenLink(const std::string& link) {
         RefreshToolBar();
     } else if (link.starts_with(kTopicScheme)) {
         Status(QString(t_("Topic not found: %1")).arg(QString::fromStdString(link)).toStdString());
-    } else {
-        LaunchWebBrowser(link);
+    } else if (!LaunchWebBrowser(link)) {
+        // The desktop would only have said so on standard error.
+        Status(QString(t_("No program is set to open %1"))
+                   .arg(QString::fromStdString(link))
+                   .toStdString());
     }
 }
 

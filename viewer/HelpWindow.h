@@ -6,7 +6,8 @@
 // topics/TopicStore.h) are shown. A "topic://" link that names none changes nothing here and
 // only says so in the status line (nothing on the desktop opens that scheme); every other link
 // (web and e-mail addresses, a bare "#label") goes unchanged to the desktop's opener
-// (LaunchWebBrowser) and changes nothing here.
+// (LaunchWebBrowser) and changes nothing here; when the desktop has no program for it, the
+// status line says "No program is set to open <link>".
 //
 // Failures reach the user: a print job that fails shows a message box saying what failed, and
 // the status line says the same. The window has no status bar of its own; WhenStatus receives

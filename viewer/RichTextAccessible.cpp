@@ -3,6 +3,7 @@
 // current width and text size.
 #include "viewer/RichTextAccessible.h"
 
+#include "toolkit/Bar.h"
 #include "viewer/RichTextView.h"
 
 #include <QAccessible>
@@ -208,6 +209,41 @@ QString RichTextAccessible::DocumentChanged() {
     text_ = {};
     DropChildren();
     return old;
+}
+
+// The pop-up menu's enabled commands, as the view would show them now.
+static std::deque<Bar::Item> RichTextMenuItems(RichTextView& view) {
+    Bar bar(Bar::MENU);
+    view.ContextMenu(bar);
+    std::deque<Bar::Item> items;
+    for (const Bar::Item& item : bar.GetItems())
+        if (item.type == Bar::Item::ACTION && item.enabled && item.action) items.push_back(item);
+    return items;
+}
+
+QStringList RichTextAccessible::actionNames() const {
+    QStringList names = QAccessibleWidget::actionNames();
+    for (const Bar::Item& item : RichTextMenuItems(View()))
+        names << QString::fromStdString(item.text);
+    return names;
+}
+
+void RichTextAccessible::doAction(const QString& name) {
+    for (const Bar::Item& item : RichTextMenuItems(View()))
+        if (QString::fromStdString(item.text) == name) {
+            // As from the menu: after the request that asked for it.
+            QTimer::singleShot(0, &View(), item.action);
+            return;
+        }
+    QAccessibleWidget::doAction(name);
+}
+
+QStringList RichTextAccessible::keyBindingsForAction(const QString& name) const {
+    for (const Bar::Item& item : RichTextMenuItems(View()))
+        if (QString::fromStdString(item.text) == name)
+            return item.key ? QStringList{QString::fromStdString(GetKeyDesc(item.key))}
+                            : QStringList{};
+    return QAccessibleWidget::keyBindingsForAction(name);
 }
 
 void* RichTextAccessible::interface_cast(QAccessible::InterfaceType t) {

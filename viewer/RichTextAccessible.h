@@ -103,6 +103,12 @@ public:
     void scrollToSubstring(int startIndex, int endIndex) override;
     QString attributes(int offset, int* startOffset, int* endOffset) const override;
 
+    // --- Actions: the widget's own, then the items of the view's pop-up menu by their texts
+    // (for the link with the link focus, if any)
+    QStringList actionNames() const override;
+    void doAction(const QString& actionName) override;
+    QStringList keyBindingsForAction(const QString& actionName) const override;
+
     // Forgets the text and drops the children; answers the text it had (empty when it had not
     // made it yet).
     QString DocumentChanged();

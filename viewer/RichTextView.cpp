@@ -10,6 +10,9 @@
 #include "viewer/RichTextAccessible.h"
 
 #include <QEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QStyleHints>
 
 #include <algorithm>
 #include <climits>
@@ -53,6 +56,19 @@ constexpr dword kCaretBrowsingKey = K_F1 + 6;
 constexpr int kExactBoxLimit = 512;
 // Word moves look at most this many positions far.
 constexpr int kWordScanLimit = 2000;
+
+// Letters, digits and '_', and every unit beyond ASCII but the no-break space: the units of the
+// words the caret's word moves and a double click go by.
+bool IsWordUnit(char16_t ch) {
+    if (ch == 127 || ch == 0xA0) return false;
+    if (ch >= 128) return true;
+    return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') ||
+           ch == '_';
+}
+
+bool IsSpaceUnit(char16_t ch) {
+    return ch == ' ' || ch == '\t' || ch == 0xA0;
+}
 
 // The part indices leading to the paragraph that holds `pos`: the top-level part, then for a
 // table the row, column and part inside the cell, and so on. Two positions are in the same
@@ -199,6 +215,8 @@ void RichTextView::SetDocument(RichText text, int m, int d) {
     scroll_bar.Set(0);
     selection_shown_start = selection_shown_end = 0;
     cursor = anchor = 0;
+    select_unit = SELECT_CHARACTERS;
+    double_armed = offer_pending = false;
     document = std::move(text);
     ResetKeyboardState();
     line_step = ZoomLength(kBaseLineStep, m, d);
@@ -378,8 +396,19 @@ std::string RichTextView::GetLinkAt(int pos, Point) const {
 void RichTextView::RefreshSelection() {
     int start = std::min(cursor, anchor);
     int end = std::max(cursor, anchor);
-    if (start != end) {
-        int length = document.GetLength();
+    const int length = document.GetLength();
+    // Words and paragraphs selected in one cell of a table (by a double or triple click, and
+    // extended from there) stay in the cell, where a drag takes the whole table; the whole
+    // document stays whole even when it starts with a table.
+    bool in_one_cell = false;
+    if (select_unit != SELECT_CHARACTERS && start != end) {
+        const std::vector<int> start_path = ParagraphPath(document, start);
+        const std::vector<int> end_path = ParagraphPath(document, end);
+        in_one_cell = start_path.size() >= 3 && end_path.size() >= 3 &&
+                      std::equal(start_path.begin(), start_path.begin() + 3, end_path.begin());
+    }
+    const bool whole = start == 0 && end == length;
+    if (start != end && !in_one_cell && !whole) {
         int offset = 0, table_length = 0;
         while (start >= 0 && InTable(document, start, offset, table_length)) start -= offset + 1;
         while (end < length && InTable(document, end, offset, table_length))
@@ -400,6 +429,76 @@ void RichTextView::RefreshSelection() {
     selection_shown_start = start;
     selection_shown_end = end;
     NotifyAccessibleSelection(*this);
+    if (start < end) OfferSelection();
+}
+
+std::u16string RichTextView::SelectedText() const {
+    // A copy from position 0 would stay inside a table the document starts with.
+    if (selection_shown_start == 0 && selection_shown_end == document.GetLength())
+        return document.GetPlainText();
+    return document.Copy(selection_shown_start, selection_shown_end - selection_shown_start)
+        .GetPlainText();
+}
+
+void RichTextView::OfferSelection() {
+    if (HasCapture()) {
+        offer_pending = true;
+        return;
+    }
+    offer_pending = false;
+    if (selection_shown_start < selection_shown_end) SetSelectionText(SelectedText());
+}
+
+void RichTextView::SelectAll() {
+    select_unit = SELECT_CHARACTERS;
+    anchor = 0;
+    cursor = std::max(document.GetLength(), 0);
+    RefreshSelection();
+}
+
+RichRange RichTextView::GetWordRange(int pos) const {
+    std::u16string text;
+    int start = 0;
+    if (!ParagraphText(document, pos, text, start)) return {pos, pos};
+    const int n = int(text.size());
+    int i = pos - start;
+    if (i >= n) {
+        // Past the paragraph's last character: the word that ends it.
+        if (n == 0 || !IsWordUnit(text[size_t(n - 1)])) return {pos, pos};
+        i = n - 1;
+    }
+    const char16_t ch = text[size_t(i)];
+    bool (*same)(char16_t) = IsWordUnit(ch) ? IsWordUnit : IsSpaceUnit(ch) ? IsSpaceUnit : nullptr;
+    int b = i, e = i + 1;
+    if (same) {
+        while (b > 0 && same(text[size_t(b - 1)])) b--;
+        while (e < n && same(text[size_t(e)])) e++;
+    }
+    return {start + b, start + e};
+}
+
+RichRange RichTextView::GetParagraphRange(int pos) const {
+    std::u16string text;
+    int start = 0;
+    if (!ParagraphText(document, pos, text, start)) return {pos, pos};
+    return {start, start + int(text.size())};
+}
+
+RichRange RichTextView::UnitRange(int pos) const {
+    if (select_unit == SELECT_WORDS) return GetWordRange(pos);
+    if (select_unit == SELECT_PARAGRAPHS) return GetParagraphRange(pos);
+    return {pos, pos};
+}
+
+void RichTextView::ExtendByUnit(int pos) {
+    const RichRange r = UnitRange(pos);
+    if (r.begin < unit_origin.begin) {
+        anchor = unit_origin.end;
+        cursor = r.begin;
+    } else {
+        anchor = unit_origin.begin;
+        cursor = std::max(r.end, unit_origin.end);
+    }
 }
 
 void RichTextView::RefreshBand(int pos1, int pos2) {
@@ -450,6 +549,13 @@ Rect RichTextView::GetPositionRect(int pos) const {
 
 void RichTextView::LeftDown(Point p, dword keyflags) {
     SetLinkFocus(-1);
+    // A press soon after a double click, near it, is the third click.
+    const QStyleHints* hints = QGuiApplication::styleHints();
+    const bool third = double_armed && press_time >= double_time &&
+                       press_time - double_time <= uint64_t(hints->mouseDoubleClickInterval()) &&
+                       std::abs(p.x - double_point.x) <= hints->mouseDoubleClickDistance() &&
+                       std::abs(p.y - double_point.y) <= hints->mouseDoubleClickDistance();
+    double_armed = false;
     int pos = GetPointPosition(p);
     if (pos < 0) {
         cursor = anchor = 0;
@@ -461,11 +567,52 @@ void RichTextView::LeftDown(Point p, dword keyflags) {
         if (auto action = LinkAction) action(link);
         return;
     }
-    cursor = pos;
-    if (!(keyflags & K_SHIFT)) anchor = pos;
+    if (third) {
+        select_unit = SELECT_PARAGRAPHS;
+        unit_origin = GetParagraphRange(pos);
+        anchor = unit_origin.begin;
+        cursor = unit_origin.end;
+    } else if ((keyflags & K_SHIFT) && select_unit != SELECT_CHARACTERS) {
+        ExtendByUnit(pos);
+    } else {
+        select_unit = SELECT_CHARACTERS;
+        cursor = pos;
+        if (!(keyflags & K_SHIFT)) anchor = pos;
+    }
+    SetCapture();
     RefreshSelection();
     if (IsWantFocus()) SetFocus();
+}
+
+void RichTextView::LeftDouble(Point p, dword) {
+    int pos = GetPointPosition(p);
+    // On a link the first click followed it.
+    if (pos < 0 || !GetLinkAt(pos, p).empty()) return;
+    double_armed = true;
+    double_point = p;
+    select_unit = SELECT_WORDS;
+    unit_origin = GetWordRange(pos);
+    anchor = unit_origin.begin;
+    cursor = unit_origin.end;
     SetCapture();
+    RefreshSelection();
+    if (IsWantFocus()) SetFocus();
+}
+
+void RichTextView::LeftUp(Point, dword) {
+    if (!offer_pending) return;
+    offer_pending = false;
+    if (selection_shown_start < selection_shown_end) SetSelectionText(SelectedText());
+}
+
+void RichTextView::mousePressEvent(QMouseEvent* e) {
+    press_time = e->timestamp();
+    Ctrl::mousePressEvent(e);
+}
+
+void RichTextView::mouseDoubleClickEvent(QMouseEvent* e) {
+    double_time = e->timestamp();
+    Ctrl::mouseDoubleClickEvent(e);
 }
 
 void RichTextView::MouseMove(Point p, dword) {
@@ -483,7 +630,10 @@ void RichTextView::MouseMove(Point p, dword) {
     }
     int pos = GetPointPosition(p);
     if (pos < 0) return;
-    cursor = pos;
+    if (select_unit != SELECT_CHARACTERS)
+        ExtendByUnit(pos);
+    else
+        cursor = pos;
     ScrollIntoView(cursor);
     RefreshSelection();
 }
@@ -493,12 +643,37 @@ void RichTextView::LeftRepeat(Point p, dword keyflags) {
 }
 
 void RichTextView::ContextMenu(Bar& bar) {
+    std::string link;
+    if (link_focus >= 0 && size_t(link_focus) < links.size())
+        link = links[size_t(link_focus)].target;
+    ContextMenu(bar, link);
+}
+
+void RichTextView::ContextMenu(Bar& bar, const std::string& link) {
     bar.Add(t_("Copy"), GetImage("CtrlImg", "copy"), [this] { Copy(); }).Key(K_CTRL_C);
+    bar.Add(t_("Select All"), [this] { SelectAll(); }).Key(K_CTRL | K_A);
+    if (!link.empty()) {
+        bar.Separator();
+        // The action may replace the document: it runs after the menu, with its own copy.
+        bar.Add(bool(LinkAction), t_("Open Link"), Image(), [this, link] {
+            if (auto action = LinkAction) action(link);
+        });
+        bar.Add(t_("Copy Link Address"), [link] {
+            const std::u16string text = Utf8ToWide(link);
+            ClearClipboard();
+            AppendClipboardText(ToSystemCharset(text));
+            AppendClipboardUnicodeText(text);
+        });
+    }
+    if (auto extend = WhenContextMenu) extend(bar);
 }
 
 void RichTextView::RightDown(Point p, dword) {
     Rect screen = GetScreenView();
-    ExecuteMenu([this](Bar& bar) { ContextMenu(bar); }, {screen.left + p.x, screen.top + p.y});
+    const int pos = GetPointPosition(p);
+    const std::string link = pos >= 0 ? GetLinkAt(pos, p) : std::string();
+    ExecuteMenu([this, link](Bar& bar) { ContextMenu(bar, link); },
+                {screen.left + p.x, screen.top + p.y});
 }
 
 void RichTextView::MouseWheel(Point, int zdelta, dword keyflags) {
@@ -526,6 +701,10 @@ bool RichTextView::Key(dword key, int) {
         Copy();
         return true;
     }
+    if (key == (K_CTRL | K_A)) {
+        SelectAll();
+        return true;
+    }
     switch (key) {
     case K_TAB:
         MoveLinkFocus(true);
@@ -547,7 +726,10 @@ bool RichTextView::Key(dword key, int) {
     default:
         break;
     }
-    if (caret_browsing && CaretKey(key)) return true;
+    if (caret_browsing && CaretKey(key)) {
+        select_unit = SELECT_CHARACTERS;
+        return true;
+    }
     return scroll_bar.VertKey(key);
 }
 
@@ -557,8 +739,7 @@ void RichTextView::Copy() {
         text = document.GetPlainText();
     } else {
         RefreshSelection();
-        text = document.Copy(selection_shown_start, selection_shown_end - selection_shown_start)
-                   .GetPlainText();
+        text = SelectedText();
     }
     ClearClipboard();
     AppendClipboardText(ToSystemCharset(text));
@@ -877,11 +1058,7 @@ int RichTextView::WordEdge(int pos, bool forward) const {
             if (!in_text) return false; // no paragraph (past the end): a boundary
         }
         if (p == start + int(text.size())) return false; // the paragraph's end
-        const char16_t ch = text[size_t(p - start)];
-        if (ch == 127 || ch == 0xA0) return false;
-        if (ch >= 128) return true;
-        return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') ||
-               ch == '_';
+        return IsWordUnit(text[size_t(p - start)]);
     };
     const int length = document.GetLength();
     int p = pos, budget = kWordScanLimit;

@@ -10,6 +10,14 @@
 // as given, after SetDocument's scaling); the margins are pixels. The display zoom maps document
 // units to pixels; 0/0 means "fit": the control's text width shows `page_width` units.
 //
+// Mouse: a click places the cursor (Shift+click extends the selection), a drag selects (a
+// selection that reaches into a table takes the whole table), a double click selects a word (the
+// words the caret's Ctrl+Left/Right stops at) and a third click soon after it the paragraph;
+// in a table such a word or paragraph stays inside its cell. After either, Shift+click and the
+// drag extend by whole words or paragraphs, as in web browsers. Ctrl+A selects the whole
+// document. Every selection made is offered as the desktop's primary selection too (what a
+// middle click pastes elsewhere), when the mouse button is up again.
+//
 // Scrolling moves the pixels already painted and paints only the uncovered strip; a selection
 // change repaints only the horizontal bands between the old and the new ends when it can. While
 // the control is being resized (until 250 ms after the last size change) embedded objects paint
@@ -32,6 +40,7 @@
 #include "richtext/model/RichText.h"
 #include "toolkit/Toolkit.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -106,6 +115,13 @@ public:
     // clipboard, as 8-bit text in the system code page and as Unicode text. Paragraphs are
     // separated by CR LF, objects are character 127.
     void Copy();
+    // Selects the whole document (Ctrl+A).
+    void SelectAll();
+    // The word (Ctrl+Left/Right's stops: letters, digits and '_'; otherwise a run of spaces or
+    // one other character) and the paragraph holding a position (in a table cell, the cell's
+    // paragraph, without its end); at a paragraph's end the word before it.
+    RichRange GetWordRange(int pos) const;
+    RichRange GetParagraphRange(int pos) const;
 
     // Called with the link when the user clicks a link. By default the link goes, unchanged, to
     // the desktop's opener (LaunchWebBrowser).
@@ -119,6 +135,10 @@ public:
     // link that has the keyboard's link focus) each time that changes; empty when there is none
     // any more.
     std::function<void(const std::string& target)> WhenLinkHover;
+
+    // Called at the end of the pop-up menu (ContextMenu) to add the owner's items (the browser
+    // adds Back and Forward).
+    std::function<void(Bar&)> WhenContextMenu;
 
     // For the splash window: no scroll bar at all, and no border.
     RichTextView& NoScrollBar(bool no = true);
@@ -163,8 +183,12 @@ public:
     // The link at a text position under the point `p` (objects answer through their type); empty
     // when there is none.
     std::string GetLinkAt(int pos, Point p) const;
-    // The pop-up menu of a right click: "Copy" (Ctrl+C).
+    // The pop-up menu of a right click over `link` (empty: over no link): "Copy" (Ctrl+C),
+    // "Select All" (Ctrl+A); over a link "Open Link" and "Copy Link Address" (the link as
+    // written, a topic link as its "topic://" text); then what WhenContextMenu adds. Without a
+    // link given, the menu is that of the link with the keyboard's link focus (if any).
     void ContextMenu(Bar& bar);
+    void ContextMenu(Bar& bar, const std::string& link);
 
     // --- Positions for assistive technology (viewer/RichTextAccessible.h)
     // Selects from `anchor` to `cursor` (clamped to 0 .. the document's length) as a drag would,
@@ -187,6 +211,8 @@ public:
     void MouseMove(Point p, dword keyflags) override;
     void LeftDown(Point p, dword keyflags) override;
     void LeftRepeat(Point p, dword keyflags) override;
+    void LeftDouble(Point p, dword keyflags) override;
+    void LeftUp(Point p, dword keyflags) override;
     void RightDown(Point p, dword keyflags) override;
     void MouseWheel(Point p, int zdelta, dword keyflags) override;
     Image CursorImage(Point p, dword keyflags) override;
@@ -197,6 +223,9 @@ public:
 protected:
     // A new desktop palette: the view repaints with the new paper (and the dark theme follows).
     void changeEvent(QEvent* e) override;
+    // The times of presses and double clicks, for telling a third click.
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
 
 private:
     // The layout page: (0, 0) to (layout width, INT_MAX).
@@ -263,4 +292,22 @@ private:
     std::string hovered_link; // the target last reported to WhenLinkHover
 
     int text_dpi = 0; // the font DPI followed; 0: the desktop's
+
+    // --- Selecting by words and paragraphs
+    enum SelectUnit { SELECT_CHARACTERS, SELECT_WORDS, SELECT_PARAGRAPHS };
+    RichRange UnitRange(int pos) const;
+    // Selects by the unit from the unit first selected to the one holding `pos`.
+    void ExtendByUnit(int pos);
+    // Offers the selection as the primary selection (or, while the mouse is captured, once the
+    // button is up).
+    void OfferSelection();
+    // The plain text of the selection shown.
+    std::u16string SelectedText() const;
+    SelectUnit select_unit = SELECT_CHARACTERS;
+    RichRange unit_origin;      // the word or paragraph the double or triple click selected
+    uint64_t press_time = 0;    // of the last press, from the event
+    uint64_t double_time = 0;   // of the last double click
+    Point double_point;         // where it was
+    bool double_armed = false;  // a third press may follow
+    bool offer_pending = false; // a selection to offer when the button is up
 };

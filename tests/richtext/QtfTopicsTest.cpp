@@ -54,8 +54,10 @@ TEST(QtfTopics, HelpHoldsOnePictureWhosePixelsDecode) {
     ASSERT_EQ(objects.size(), 1u);
     const RichObject& o = objects[0];
     EXPECT_EQ(o.DisplayTypeName(), "image");
-    EXPECT_EQ(o.size, (Size{4005, 3633}));
+    // 640 x 480 pixels (scripts/help-screenshot) at 96 pixels per inch, in dots.
+    EXPECT_EQ(o.size, (Size{4000, 3000}));
     Image image = DecodeImagePayload(o.GetPayload());
+    EXPECT_EQ(image.GetSize(), (Size{640, 480}));
     ASSERT_FALSE(image.IsEmpty());
     EXPECT_EQ(image.GetSize(), o.pixel_size);
 }

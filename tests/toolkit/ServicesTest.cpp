@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -300,6 +301,37 @@ TEST_F(Services, DesktopSettingsReachTheDrawingLayer) {
     QPalette palette = QGuiApplication::palette();
     QColor paper = palette.color(QPalette::Active, QPalette::Base);
     EXPECT_EQ(SColorPaper(), Color(paper.red(), paper.green(), paper.blue()));
+}
+
+TEST(Links, AResultHookAnswersForTheDesktop) {
+    std::vector<std::string> links;
+    SetLaunchResultHook([&](const std::string& link) {
+        links.push_back(link);
+        return link.starts_with("mailto:");
+    });
+    EXPECT_FALSE(LaunchWebBrowser("https://example.org/"));
+    EXPECT_TRUE(LaunchWebBrowser("mailto:someone@example.org"));
+    SetLaunchResultHook({});
+    EXPECT_EQ(links,
+              (std::vector<std::string>{"https://example.org/", "mailto:someone@example.org"}));
+}
+
+// The primary selection stands beside the clipboard: offering one never changes the other.
+// (Qt's offscreen platform has no primary selection: the toolkit keeps the text itself; the
+// end-to-end run reads the X11 one with xclip.)
+TEST_F(Services, PrimarySelectionIsApartFromTheClipboard) {
+    ClearClipboard();
+    AppendClipboardUnicodeText(u"clipboard");
+    SetSelectionText(u"primary \u00E9t\u00E9");
+    EXPECT_EQ(ReadSelectionText(), u"primary \u00E9t\u00E9");
+    EXPECT_EQ(ReadClipboardUnicodeText(), u"clipboard");
+    ClearClipboard();
+    AppendClipboardUnicodeText(u"new clipboard");
+    EXPECT_EQ(ReadSelectionText(), u"primary \u00E9t\u00E9");
+    SetSelectionText(u"second");
+    EXPECT_EQ(ReadSelectionText(), u"second");
+    EXPECT_EQ(ReadClipboardUnicodeText(), u"new clipboard");
+    EXPECT_EQ(HasSystemSelection(), QGuiApplication::clipboard()->supportsSelection());
 }
 
 } // namespace

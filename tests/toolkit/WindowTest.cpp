@@ -459,4 +459,50 @@ TEST_F(Windows, TimersFireOnceAndDieWithTheirOwner) {
     EXPECT_FALSE(fired);
 }
 
+// Only a window with an owner is modal: the window manager marks a modal window without one as
+// a dialog of nothing (_NET_WM_STATE_MODAL on X11).
+TEST_F(Windows, OnlyAWindowWithAnOwnerRunsModal) {
+    TopWindow main_window, dialog, app_dialog;
+    main_window.SetRect(0, 0, 200, 100);
+    dialog.SetRect(20, 20, 100, 50);
+    app_dialog.SetRect(30, 30, 100, 50);
+    dialog.setParent(&main_window, Qt::Window);
+    app_dialog.setParent(&main_window, Qt::Window);
+    EXPECT_FALSE(main_window.HasOwner());
+    EXPECT_TRUE(dialog.HasOwner());
+
+    struct Seen {
+        Qt::WindowModality modality;
+        bool modal;
+    };
+    std::vector<Seen> seen;
+    auto look = [&seen](TopWindow& w) {
+        SetTimeCallback(0, [&seen, &w] {
+            seen.push_back({w.windowModality(), w.isModal()});
+            w.Break(IDOK);
+        });
+    };
+    look(main_window);
+    main_window.Run();
+    look(dialog);
+    dialog.Run();
+    look(app_dialog);
+    app_dialog.RunAppModal();
+    TopWindow alone;
+    alone.SetRect(0, 0, 50, 50);
+    look(alone);
+    alone.RunAppModal();
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[0].modality, Qt::NonModal) << "the main window";
+    EXPECT_FALSE(seen[0].modal);
+    EXPECT_EQ(seen[1].modality, Qt::WindowModal) << "a dialog of the main window";
+    EXPECT_TRUE(seen[1].modal);
+    EXPECT_EQ(seen[2].modality, Qt::ApplicationModal);
+    EXPECT_EQ(seen[3].modality, Qt::NonModal) << "application modal without an owner";
+    app_dialog.Close();
+    dialog.Close();
+    main_window.Close();
+    alone.Close();
+}
+
 } // namespace

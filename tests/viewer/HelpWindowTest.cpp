@@ -561,4 +561,99 @@ TEST(HelpWindowHooks, ReadPagePrepareDocumentExtendToolBar) {
     SetLaunchHook({});
 }
 
+// The view's pop-up menu ends with the history's steps that can be taken, and they take them.
+TEST_F(HelpWindowTest, PopUpMenuEndsWithBackAndForwardWhenTheyCanAct) {
+    auto menu = [&] {
+        Bar bar(Bar::MENU);
+        View().ContextMenu(bar, "");
+        std::vector<std::string> texts;
+        for (const Bar::Item& item : bar.GetItems())
+            texts.push_back(item.type == Bar::Item::SEPARATOR ? "-" : item.text);
+        return std::make_pair(texts, bar.GetItems());
+    };
+    auto run = [](const std::deque<Bar::Item>& items, const std::string& text) {
+        for (const Bar::Item& item : items)
+            if (item.text == text && item.action) return item.action();
+        ADD_FAILURE() << "no item " << text;
+    };
+    window.OpenLink(kMain);
+    EXPECT_EQ(menu().first, (std::vector<std::string>{"Copy", "Select All"}));
+    window.OpenLink(kHelp);
+    EXPECT_EQ(menu().first, (std::vector<std::string>{"Copy", "Select All", "-", "Back"}));
+    const auto [texts, items] = menu();
+    for (const Bar::Item& item : items)
+        if (item.text == "Back") {
+            EXPECT_EQ(item.key, dword(K_ALT_LEFT));
+            EXPECT_FALSE(item.image.IsEmpty());
+        }
+    run(items, "Back");
+    EXPECT_EQ(window.GetCurrentLink(), kMain);
+    EXPECT_EQ(menu().first, (std::vector<std::string>{"Copy", "Select All", "-", "Forward"}));
+    window.OpenLink(kHelp);
+    window.OpenLink(kAbout);
+    window.GoBack();
+    EXPECT_EQ(menu().first,
+              (std::vector<std::string>{"Copy", "Select All", "-", "Back", "Forward"}));
+    run(menu().second, "Forward");
+    EXPECT_EQ(window.GetCurrentLink(), kAbout);
+    // Over a link the link's items come before them.
+    Bar bar(Bar::MENU);
+    View().ContextMenu(bar, kHelp);
+    std::vector<std::string> on_link;
+    for (const Bar::Item& item : bar.GetItems())
+        on_link.push_back(item.type == Bar::Item::SEPARATOR ? "-" : item.text);
+    EXPECT_EQ(on_link, (std::vector<std::string>{"Copy", "Select All", "-", "Open Link",
+                                                 "Copy Link Address", "-", "Back"}));
+    for (const Bar::Item& item : bar.GetItems())
+        if (item.text == "Open Link") item.action();
+    EXPECT_EQ(window.GetCurrentLink(), kHelp);
+}
+
+// A link the desktop has no program for says so in the status line, and nothing else changes.
+TEST_F(HelpWindowTest, ALinkNoProgramOpensSaysSoInTheStatus) {
+    std::vector<std::string> asked;
+    bool opens = false;
+    SetLaunchResultHook([&](const std::string& link) {
+        asked.push_back(link);
+        return opens;
+    });
+    std::vector<std::string> status;
+    window.WhenStatus = [&](const std::string& text) { status.push_back(text); };
+    window.OpenLink(kMain);
+    window.OpenLink(kSites);
+    const int length = View().GetDocument().GetLength();
+    for (const char* link : {"https://www.qt.io/", "mailto:someone@example.org"}) {
+        window.OpenLink(link);
+        EXPECT_EQ(status.back(), std::string("No program is set to open ") + link);
+    }
+    EXPECT_EQ(status.size(), 2u);
+    EXPECT_EQ(asked,
+              (std::vector<std::string>{"https://www.qt.io/", "mailto:someone@example.org"}));
+    EXPECT_EQ(window.GetCurrentLink(), kSites);
+    EXPECT_EQ(window.GetBackHistory().size(), 1u);
+    EXPECT_TRUE(window.GetForwardHistory().empty());
+    EXPECT_EQ(View().GetDocument().GetLength(), length);
+    // A desktop that opens it: no message.
+    opens = true;
+    window.OpenLink("https://www.qt.io/");
+    EXPECT_EQ(status.size(), 2u);
+    SetLaunchResultHook({});
+}
+
+// The browser is a window of its own: its loop does not make it modal for the window manager.
+TEST_F(HelpWindowTest, TheBrowserIsNotModal) {
+    window.OpenLink(kMain);
+    Qt::WindowModality modality = Qt::ApplicationModal;
+    bool modal = true;
+    SetTimeCallback(0, [&] {
+        modality = window.windowModality();
+        modal = window.isModal();
+        window.Break(IDOK);
+    });
+    EXPECT_EQ(window.Run(), IDOK);
+    EXPECT_EQ(modality, Qt::NonModal);
+    EXPECT_FALSE(modal);
+    window.Close();
+}
+
 } // namespace

@@ -10,9 +10,13 @@
 #include "tools/PayloadEncoding.h"
 #include "topics/TopicStore.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPixmap>
+#include <QStyleHints>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -387,7 +391,8 @@ TEST_F(ViewTest, CopyPutsPlainTextOnTheClipboard) {
 TEST_F(ViewTest, ContextMenuOffersCopy) {
     Bar bar(Bar::MENU);
     view.ContextMenu(bar);
-    ASSERT_EQ(bar.GetItems().size(), 1u);
+    // "Copy" first, then "Select All" (the rest: ContextMenuItemsInOrderAndTheirActions).
+    ASSERT_EQ(bar.GetItems().size(), 2u);
     const Bar::Item& item = bar.GetItems().front();
     EXPECT_EQ(item.text, "Copy");
     EXPECT_EQ(item.key, dword(0x30043));
@@ -1006,6 +1011,266 @@ TEST_F(ViewTest, HelpTopicScreenshots) {
             if (qBlue(p) > 200 && qRed(p) < 80 && qGreen(p) < 80) blue++;
         }
     EXPECT_GT(blue, 50);
+}
+
+} // namespace
+
+// --- Selecting by words and paragraphs, Select All, the primary selection, the pop-up menu
+
+void PrintTo(const RichRange& r, std::ostream* os) {
+    *os << "[" << r.begin << ", " << r.end << ")";
+}
+
+namespace {
+
+// "Alpha beta_2 gamma, delta" (positions 0 to 25; "`_" is a plain '_'), "Second paragraph text" (26
+// to 47), a table whose first cell is "Cell one two" and a last paragraph.
+const char* const kWords = "Alpha beta`_2 gamma, delta&Second paragraph text&"
+                           "{{1:1 Cell one two:: Cell B}}&After";
+constexpr int kTableStart = 48;
+
+class SelectTest : public ViewTest {
+protected:
+    void SetUp() override {
+        Open(400, 300);
+        SetQtf(kWords);
+        ASSERT_EQ(view.GetDocument().GetPartLength(0), 25);
+        ASSERT_EQ(view.GetDocument().GetPartLength(1), 21);
+        ASSERT_TRUE(view.GetDocument().IsTable(2));
+    }
+    // A mouse event as the desktop sends it, at an event time of its own (a third click is
+    // told by the times).
+    void Send(QEvent::Type type, QPoint at, uint64_t time,
+              Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        const Qt::MouseButtons buttons =
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(type, at, view.mapToGlobal(at), Qt::LeftButton, buttons, modifiers);
+        e.setTimestamp(time);
+        QApplication::sendEvent(&view, &e);
+    }
+    // A double click as X11 delivers it: press, release, press and double click, release.
+    void DoubleClick(QPoint at, uint64_t time) {
+        Send(QEvent::MouseButtonPress, at, time);
+        Send(QEvent::MouseButtonRelease, at, time);
+        Send(QEvent::MouseButtonPress, at, time + 100);
+        Send(QEvent::MouseButtonDblClick, at, time + 100);
+        Send(QEvent::MouseButtonRelease, at, time + 100);
+    }
+    void Click(QPoint at, uint64_t time, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        Send(QEvent::MouseButtonPress, at, time, modifiers);
+        Send(QEvent::MouseButtonRelease, at, time, modifiers);
+    }
+    RichRange Selection() const { return {view.GetSelectionStart(), view.GetSelectionEnd()}; }
+    std::u16string Copied() {
+        ClearClipboard();
+        view.Copy();
+        return ReadClipboardUnicodeText();
+    }
+    uint64_t time = 1000000; // advanced by more than any double click interval between cases
+};
+
+TEST_F(SelectTest, DoubleClickSelectsAWordAndATripleClickItsParagraph) {
+    struct Case {
+        int pos;
+        RichRange word;
+        RichRange paragraph;
+        const char16_t* word_text;
+    };
+    const int cell = kTableStart; // "Cell one two" in the first cell
+    const Case cases[] = {
+        {1, {0, 5}, {0, 25}, u"Alpha"},
+        {7, {6, 12}, {0, 25}, u"beta_2"}, // digits and '_' are word units
+        {18, {18, 19}, {0, 25}, u","},    // another character alone
+        {12, {12, 13}, {0, 25}, u" "},    // a run of spaces
+        {22, {20, 25}, {0, 25}, u"delta"},
+        {30, {26, 32}, {26, 47}, u"Second"},
+        {cell + 6, {cell + 5, cell + 8}, {cell, cell + 12}, u"one"}, // inside a cell
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pos);
+        time += 10000;
+        DoubleClick(PointOf(c.pos), time);
+        EXPECT_EQ(Selection(), c.word);
+        EXPECT_EQ(Copied(), c.word_text);
+        // The third click soon after, a few pixels off: the paragraph.
+        Click(PointOf(c.pos) + QPoint(2, 1), time + 200);
+        EXPECT_EQ(Selection(), c.paragraph);
+    }
+    // The cell's paragraph alone, not the whole table.
+    EXPECT_EQ(Copied(), u"Cell one two");
+    // A drag inside the cell still takes the whole table, and the paragraphs around it.
+    const int after = kTableStart + (12 + 1 + 6) + 1;
+    time += 10000;
+    Send(QEvent::MouseButtonPress, PointOf(kTableStart + 1), time);
+    QTest::mouseMove(&view, PointOf(kTableStart + 6));
+    Send(QEvent::MouseButtonRelease, PointOf(kTableStart + 6), time);
+    EXPECT_EQ(Selection(), (RichRange{kTableStart - 1, after}));
+
+    // A third press after the double click interval is a click of its own.
+    time += 10000;
+    DoubleClick(PointOf(7), time);
+    const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    Click(PointOf(7), time + 100 + uint64_t(interval) + 1);
+    EXPECT_EQ(Selection(), (RichRange{7, 7}));
+    // And so is one far from it.
+    time += 10000;
+    DoubleClick(PointOf(7), time);
+    Click(PointOf(22), time + 200);
+    EXPECT_EQ(Selection(), (RichRange{22, 22}));
+
+    // A double click past a paragraph's end takes its last word; a double click alone (the
+    // test library's, with no press before it) works as well.
+    QTest::mouseDClick(&view, Qt::LeftButton, Qt::NoModifier, QPoint(380, PointOf(30).y()));
+    QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, QPoint(380, PointOf(30).y()));
+    EXPECT_EQ(Selection(), (RichRange{43, 47}));
+}
+
+TEST_F(SelectTest, ShiftClickAndDragAfterADoubleClickExtendByWords) {
+    DoubleClick(PointOf(7), time); // "beta_2", [6, 12)
+    Click(PointOf(22), time + 2000, Qt::ShiftModifier);
+    EXPECT_EQ(Selection(), (RichRange{6, 25})) << "to the end of the word clicked";
+    Click(PointOf(2), time + 4000, Qt::ShiftModifier);
+    EXPECT_EQ(Selection(), (RichRange{0, 12})) << "before it: from the double-clicked word's end";
+    EXPECT_EQ(Copied(), u"Alpha beta_2");
+
+    // Dragging on from the double click's press.
+    time += 10000;
+    Send(QEvent::MouseButtonPress, PointOf(14), time);
+    Send(QEvent::MouseButtonRelease, PointOf(14), time);
+    Send(QEvent::MouseButtonPress, PointOf(14), time + 100);
+    Send(QEvent::MouseButtonDblClick, PointOf(14), time + 100); // "gamma", [13, 18)
+    QTest::mouseMove(&view, PointOf(21));
+    EXPECT_EQ(Selection(), (RichRange{13, 25}));
+    QTest::mouseMove(&view, PointOf(1));
+    EXPECT_EQ(Selection(), (RichRange{0, 18}));
+    QTest::mouseMove(&view, PointOf(15));
+    EXPECT_EQ(Selection(), (RichRange{13, 18})) << "back inside the word: the word";
+    Send(QEvent::MouseButtonRelease, PointOf(15), time + 300);
+
+    // After a triple click, Shift+click extends by paragraphs.
+    time += 10000;
+    DoubleClick(PointOf(2), time);
+    Click(PointOf(2), time + 200);
+    Click(PointOf(30), time + 2000, Qt::ShiftModifier);
+    EXPECT_EQ(Selection(), (RichRange{0, 47}));
+
+    // A plain click ends it: Shift+click goes by characters again.
+    Click(PointOf(3), time + 4000);
+    Click(PointOf(9), time + 6000, Qt::ShiftModifier);
+    EXPECT_EQ(Selection(), (RichRange{3, 9}));
+}
+
+TEST_F(SelectTest, CtrlASelectsTheWholeDocument) {
+    const int length = view.GetDocument().GetLength();
+    // The two cells with the position between them, the one after the table, "After".
+    ASSERT_EQ(length, kTableStart + (12 + 1 + 6) + 1 + 5);
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(Selection(), (RichRange{0, length}));
+    EXPECT_EQ(Copied(), u"Alpha beta_2 gamma, delta\r\nSecond paragraph text\r\nCell one two\r\n"
+                        u"Cell B\r\nAfter");
+    // Also when the document starts with a table (no position lies before it).
+    SetQtf("{{1:1 A:: B}}&After");
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(Selection(), (RichRange{0, (1 + 1 + 1) + 1 + 5}));
+    EXPECT_EQ(Copied(), u"A\r\nB\r\nAfter");
+}
+
+TEST_F(SelectTest, EverySelectionIsOfferedAsThePrimarySelection) {
+    SetSelectionText(u"");
+    ClearClipboard();
+    AppendClipboardUnicodeText(u"on the clipboard");
+
+    DoubleClick(PointOf(7), time);
+    EXPECT_EQ(ReadSelectionText(), u"beta_2");
+    // A drag is offered when the button is up, not on every move.
+    QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, PointOf(26));
+    QTest::mouseMove(&view, PointOf(29));
+    EXPECT_EQ(ReadSelectionText(), u"beta_2");
+    QTest::mouseMove(&view, PointOf(33));
+    QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, PointOf(33));
+    EXPECT_EQ(ReadSelectionText(), u"Second ");
+    // Shift+click, and the keys.
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::ShiftModifier, PointOf(44));
+    EXPECT_EQ(ReadSelectionText(), u"Second paragraph t");
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(ReadSelectionText().substr(0, 11), u"Alpha beta_");
+    EXPECT_EQ(ReadSelectionText().size(), size_t(25 + 2 + 21 + 2 + 12 + 2 + 6 + 2 + 5));
+    // A click that selects nothing keeps what was offered; the clipboard is never touched.
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, PointOf(3));
+    EXPECT_EQ(ReadSelectionText().substr(0, 5), u"Alpha");
+    EXPECT_EQ(ReadClipboardUnicodeText(), u"on the clipboard");
+}
+
+TEST_F(SelectTest, ContextMenuItemsInOrderAndTheirActions) {
+    SetQtf("Plain words then [^https://example.org/a^ a link] and [^topic://p/g/t#x^ another]");
+    std::vector<std::string> followed;
+    view.LinkAction = [&](const std::string& link) { followed.push_back(link); };
+    auto texts = [](const Bar& bar) {
+        std::vector<std::string> out;
+        for (const Bar::Item& item : bar.GetItems())
+            out.push_back(item.type == Bar::Item::SEPARATOR ? "-" : item.text);
+        return out;
+    };
+    auto run = [](const Bar& bar, const std::string& text) {
+        for (const Bar::Item& item : bar.GetItems())
+            if (item.text == text) {
+                ASSERT_TRUE(item.enabled) << text;
+                item.action();
+                return;
+            }
+        ADD_FAILURE() << "no item " << text;
+    };
+
+    Bar on_text(Bar::MENU);
+    view.ContextMenu(on_text, "");
+    EXPECT_EQ(texts(on_text), (std::vector<std::string>{"Copy", "Select All"}));
+    EXPECT_EQ(on_text.GetItems()[1].key, dword(K_CTRL | K_A));
+    run(on_text, "Select All");
+    EXPECT_EQ(Selection(), (RichRange{0, view.GetDocument().GetLength()}));
+
+    // Over a link, with the owner's items at the end.
+    view.WhenContextMenu = [](Bar& bar) { bar.Add("Owner's", [] {}); };
+    Bar on_link(Bar::MENU);
+    view.ContextMenu(on_link, "topic://p/g/t#x");
+    EXPECT_EQ(texts(on_link), (std::vector<std::string>{"Copy", "Select All", "-", "Open Link",
+                                                        "Copy Link Address", "Owner's"}));
+    run(on_link, "Open Link");
+    EXPECT_EQ(followed, std::vector<std::string>{"topic://p/g/t#x"});
+    run(on_link, "Copy Link Address");
+    EXPECT_EQ(ReadClipboardUnicodeText(), u"topic://p/g/t#x");
+    EXPECT_EQ(ReadClipboardText(), "topic://p/g/t#x");
+    run(on_link, "Copy");
+    EXPECT_EQ(ReadClipboardUnicodeText().substr(0, 11), u"Plain words");
+
+    // The link under a right click is the one the menu is for: the same as the view's.
+    const int web = FindLink("https://example.org/a");
+    ASSERT_GT(web, 0);
+    const QPoint at = PointOf(web + 1) - QPoint(view.GetView().left, view.GetView().top);
+    EXPECT_EQ(view.GetLinkAt(view.GetPointPosition({at.x(), at.y()}), {at.x(), at.y()}),
+              "https://example.org/a");
+    // Without a mouse (the menu key, a screen reader): the link with the link focus.
+    QTest::keyClick(&view, Qt::Key_Tab);
+    ASSERT_EQ(view.GetLinkFocus(), 0);
+    Bar focused(Bar::MENU);
+    view.ContextMenu(focused);
+    EXPECT_EQ(texts(focused).size(), 6u);
+    run(focused, "Copy Link Address");
+    EXPECT_EQ(ReadClipboardUnicodeText(), u"https://example.org/a");
+
+    // The view's accessible actions are the menu's commands.
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&view);
+    ASSERT_NE(iface, nullptr);
+    QAccessibleActionInterface* actions = iface->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    const QStringList names = actions->actionNames();
+    for (const char* name : {"Copy", "Select All", "Open Link", "Copy Link Address", "Owner's"})
+        EXPECT_TRUE(names.contains(name)) << name;
+    EXPECT_EQ(actions->keyBindingsForAction("Copy"), QStringList{"Ctrl+C"});
+    followed.clear();
+    actions->doAction("Open Link");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !followed.empty(); }, kWaitMs));
+    EXPECT_EQ(followed, std::vector<std::string>{"https://example.org/a"});
+    view.WhenContextMenu = nullptr;
 }
 
 } // namespace

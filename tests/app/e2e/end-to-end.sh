@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real program on a virtual X display of its own, driven with xdotool as a person would:
-# the splash, the front page, F1 and Alt+Left, a link, selecting and copying, and every way out
+# the splash, the front page, F1 and Alt+Left, a link, selecting (a drag, a double and a triple
+# click, the primary selection) and copying, the window manager's modal state, and every way out
 # (Ctrl+X, File > Exit, the Exit tool button, the close box, Esc), each with exit code 0 and
 # nothing left beside the executable; finding in a topic and searching all topics by keyboard;
 # the index: a keyword typed and opened.
@@ -65,6 +66,9 @@ exits_with_0() {
 }
 leaves_nothing() { [ "$(ls -A "$bindir")" = "vellumora" ]; }
 clipboard_is() { [ "$(xclip -o -selection clipboard 2>/dev/null)" = "$1" ]; }
+primary_is() { [ "$(xclip -o -selection primary 2>/dev/null)" = "$1" ]; }
+# The window manager's modal state: a window without an owner must not carry it.
+not_modal() { ! xprop -id "$main" _NET_WM_STATE | grep -q _NET_WM_STATE_MODAL; }
 
 # The splash opens first; records its window.
 splash_opens() {
@@ -151,6 +155,7 @@ xdotool key Return
 expect "Enter closes the splash" wait_until 5 splash_gone
 expect "the main window shows the front page" wait_until 10 main_shows
 expect "the main window asks to be maximised" maximised
+expect "the main window is not modal for the window manager" not_modal
 shot front-page.png
 xdotool key F1
 expect "F1 shows the help topic" wait_until 5 title_is "$HELP_TITLE"
@@ -174,6 +179,25 @@ if heading=$(find_colour "rgb(0,0,128)" 4 60 1000 100); then
         mousemove $((X + WIDTH - 40)) $((Y + hy + 8)) mouseup 1
     xdotool key ctrl+c
     expect "dragging over the title and Ctrl+C copy it" wait_until 5 clipboard_is "Welcome to Vellumora"
+    # The first word of the title, then its paragraph; each selection is the primary one too.
+    read -r hx hy <<<"$heading"
+    xdotool mousemove $((X + hx + 2)) $((Y + hy + 8)) click --repeat 2 --delay 60 1
+    xdotool key ctrl+c
+    expect "a double click on a word and Ctrl+C copy the word" wait_until 5 clipboard_is "Welcome"
+    expect "the double-clicked word is the primary selection" wait_until 5 primary_is "Welcome"
+    sleep 1
+    xdotool click --repeat 3 --delay 60 1
+    expect "a triple click selects the paragraph, the primary selection" \
+        wait_until 5 primary_is "Welcome to Vellumora"
+    expect "and leaves the clipboard as it was" clipboard_is "Welcome"
+    # The pop-up menu opens on the text and Esc closes it, leaving the program running.
+    popup_shows() { [ "$(visible_windows | grep -vx "$main" | wc -l)" -ge 1 ]; }
+    xdotool click 3
+    expect "a right click opens the pop-up menu" wait_until 5 popup_shows
+    shot context-menu.png
+    xdotool key Escape
+    expect "Esc closes the pop-up menu" wait_until 5 eval '! popup_shows'
+    expect "and the program runs on" kill -0 "$pid"
 else
     fail "the front page's title is found"
 fi
