@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 
 namespace {
 
@@ -19,6 +20,23 @@ constexpr char16_t kObjectCharacter = u'\uFFFC';
 // A link or heading longer than this many positions takes its rectangle from its first and
 // last lines only.
 constexpr int kRectWalkLimit = 4096;
+
+std::function<void(QAccessibleEvent*)>& EventHook() {
+    static std::function<void(QAccessibleEvent*)> hook;
+    return hook;
+}
+
+// Whether assistive technology listens (or a test stands in for it).
+bool Listening() {
+    return EventHook() || QAccessible::isActive();
+}
+
+void Send(QAccessibleEvent* event) {
+    if (auto& hook = EventHook())
+        hook(event);
+    else
+        QAccessible::updateAccessibility(event);
+}
 
 QString ToQ(std::u16string_view s) {
     return QString::fromUtf16(s.data(), qsizetype(s.size()));
@@ -353,22 +371,22 @@ void RichTextAccessible::MakeChildren() const {
 }
 
 void RichTextAccessible::NotifyChildrenGone() {
-    if (!children_made || !QAccessible::isActive()) return;
+    if (!children_made || !Listening()) return;
     // From the last, so that the indexes of those before stay true.
     for (size_t i = children.size(); i-- > 0;) {
         QAccessibleEvent gone(this, QAccessible::ObjectDestroyed);
         gone.setChild(int(i));
-        QAccessible::updateAccessibility(&gone);
+        Send(&gone);
     }
 }
 
 void RichTextAccessible::NotifyChildrenMade() {
-    if (!QAccessible::isActive()) return;
+    if (!Listening()) return;
     MakeChildren();
     for (size_t i = 0; i < children.size(); i++) {
         QAccessibleEvent made(this, QAccessible::ObjectCreated);
         made.setChild(int(i));
-        QAccessible::updateAccessibility(&made);
+        Send(&made);
     }
 }
 
@@ -622,6 +640,10 @@ QAccessibleInterface* RichTextFactory(const QString&, QObject* object) {
 
 } // namespace
 
+void SetAccessibleEventHook(std::function<void(QAccessibleEvent*)> hook) {
+    EventHook() = std::move(hook);
+}
+
 void InstallRichTextAccessible() {
     static const bool installed = [] {
         QAccessible::installFactory(RichTextFactory);
@@ -642,19 +664,19 @@ void NotifyAccessibleDocument(RichTextView& view, int old_length) {
     if (!iface) return;
     iface->NotifyChildrenGone();
     QString old = iface->DocumentChanged();
-    if (!QAccessible::isActive()) return;
+    if (!Listening()) return;
     if (old.size() != old_length) old = QString(old_length, QLatin1Char(' '));
     QAccessibleTextUpdateEvent text(&view, 0, old, iface->text(0, iface->characterCount()));
-    QAccessible::updateAccessibility(&text);
+    Send(&text);
     iface->NotifyChildrenMade();
     // The bridge sends the name the interface has when the event arrives: a view without a
     // name of its own is named by its document's first heading.
     if (!iface->text(QAccessible::Name).isEmpty()) {
         QAccessibleEvent name(&view, QAccessible::NameChanged);
-        QAccessible::updateAccessibility(&name);
+        Send(&name);
     }
     QAccessibleTextCursorEvent cursor(&view, view.GetCursor());
-    QAccessible::updateAccessibility(&cursor);
+    Send(&cursor);
     // The focus event that has a reader announce the new topic comes once the owner has placed
     // the cursor (at a section, at the place history restored), when the current request is over.
     if (iface->focus_pending) return;
@@ -666,20 +688,20 @@ void NotifyAccessibleDocument(RichTextView& view, int old_length) {
             dynamic_cast<RichTextAccessible*>(QAccessible::queryAccessibleInterface(target.data()));
         if (!now || !now->focus_pending) return;
         now->focus_pending = false;
-        if (!QAccessible::isActive() || !target->hasFocus()) return;
+        if (!Listening() || !target->hasFocus()) return;
         QAccessibleEvent focus(target.data(), QAccessible::Focus);
-        QAccessible::updateAccessibility(&focus);
+        Send(&focus);
     });
 }
 
 void NotifyAccessibleSelection(RichTextView& view) {
-    if (!QAccessible::isActive()) return;
+    if (!Listening()) return;
     QAccessibleTextSelectionEvent selection(&view, view.GetSelectionStart(),
                                             view.GetSelectionEnd());
     selection.setCursorPosition(view.GetCursor());
-    QAccessible::updateAccessibility(&selection);
+    Send(&selection);
     QAccessibleTextCursorEvent cursor(&view, view.GetCursor());
-    QAccessible::updateAccessibility(&cursor);
+    Send(&cursor);
 }
 
 void NotifyAccessibleLinkFocus(RichTextView& view, RichRange range) {

@@ -29,6 +29,7 @@
 
 #include <QAccessibleWidget>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,6 +79,9 @@ std::string AccessibleAttributes(const AccessibleText::Run& run, int points);
 // Registers the factory that gives every RichTextView its accessible interface; the first call
 // does it, later ones nothing.
 void InstallRichTextAccessible();
+// Test hook: while set, the view's notifications are made as if assistive technology listened
+// and go to the hook instead of the accessibility bridge (empty: to the bridge again).
+void SetAccessibleEventHook(std::function<void(QAccessibleEvent*)> hook);
 // The view shows a new document (which was `old_length` positions long): the interface forgets
 // what it knew, and when assistive technology listens it hears that the text, the children
 // (each old one destroyed, each new one created) and the name changed, where the cursor is,
