@@ -552,11 +552,6 @@ bool RichTextView::Key(dword key, int) {
         if (!caret_browsing) break;
         MoveToHeading(!(key & K_SHIFT));
         return true;
-    case 'h':
-    case 'H':
-        // The letter H types, after the key H moved: nothing more while caret browsing.
-        if (caret_browsing) return true;
-        break;
     default:
         break;
     }
