@@ -107,8 +107,9 @@ bool HelpWindow::ShowTopic(const std::string& link) {
     current_label = page.label;
     current_link = page.link;
     Title(page.title);
-    // Screen readers name the view by the topic's title.
-    view.setAccessibleName(QString::fromStdString(page.title));
+    // Screen readers name the view by the topic's title: the new document's object has it from
+    // the start (a name change of the object a reader reads would reach it without the name).
+    view.SetReaderName(page.title);
     RichText document = ReadQtfDocument(page.text, false, 0);
     PrepareDocument(document);
     view.SetDocument(std::move(document), text_size, text_scale);

@@ -323,6 +323,7 @@ QAccessible::State RichTextAccessible::state() const {
 
 QString RichTextAccessible::text(QAccessible::Text t) const {
     if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) {
+        if (!View().GetReaderName().empty()) return QString::fromStdString(View().GetReaderName());
         const AccessibleText& at = Text();
         for (const AccessibleText::Paragraph& p : at.paragraphs)
             if (p.heading)
@@ -368,26 +369,6 @@ void RichTextAccessible::MakeChildren() const {
     });
     children.clear();
     for (const Made& m : made) children.push_back(QAccessible::registerAccessibleInterface(m.part));
-}
-
-void RichTextAccessible::NotifyChildrenGone() {
-    if (!children_made || !Listening()) return;
-    // From the last, so that the indexes of those before stay true.
-    for (size_t i = children.size(); i-- > 0;) {
-        QAccessibleEvent gone(this, QAccessible::ObjectDestroyed);
-        gone.setChild(int(i));
-        Send(&gone);
-    }
-}
-
-void RichTextAccessible::NotifyChildrenMade() {
-    if (!Listening()) return;
-    MakeChildren();
-    for (size_t i = 0; i < children.size(); i++) {
-        QAccessibleEvent made(this, QAccessible::ObjectCreated);
-        made.setChild(int(i));
-        Send(&made);
-    }
 }
 
 void RichTextAccessible::DropChildren() const {
@@ -652,7 +633,7 @@ void InstallRichTextAccessible() {
     (void)installed;
 }
 
-void NotifyAccessibleDocument(RichTextView& view, int old_length) {
+void NotifyAccessibleDocument(RichTextView& view) {
     QAccessibleInterface* any = QAccessible::queryAccessibleInterface(&view);
     auto* iface = dynamic_cast<RichTextAccessible*>(any);
     if (any && !iface) {
@@ -662,24 +643,31 @@ void NotifyAccessibleDocument(RichTextView& view, int old_length) {
         iface = dynamic_cast<RichTextAccessible*>(QAccessible::queryAccessibleInterface(&view));
     }
     if (!iface) return;
-    iface->NotifyChildrenGone();
-    QString old = iface->DocumentChanged();
-    if (!Listening()) return;
-    if (old.size() != old_length) old = QString(old_length, QLatin1Char(' '));
-    QAccessibleTextUpdateEvent text(&view, 0, old, iface->text(0, iface->characterCount()));
-    Send(&text);
-    iface->NotifyChildrenMade();
-    // The bridge sends the name the interface has when the event arrives: a view without a
-    // name of its own is named by its document's first heading.
-    if (!iface->text(QAccessible::Name).isEmpty()) {
-        QAccessibleEvent name(&view, QAccessible::NameChanged);
-        Send(&name);
+    if (!Listening()) {
+        iface->DocumentChanged();
+        return;
     }
-    QAccessibleTextCursorEvent cursor(&view, view.GetCursor());
-    Send(&cursor);
-    // The focus event that has a reader announce the new topic comes once the owner has placed
-    // the cursor (at a section, at the place history restored), when the current request is over.
-    if (iface->focus_pending) return;
+    // To a reader each document is an object of its own, as a browser's page is: the old one
+    // goes (and its children with it), and the new one, named by its topic, gets the focus. A
+    // reader announces a focus that moves to another object; a name change of the focused one
+    // would not help, since the bridge sends it without the name (and the reader fails on it).
+    {
+        QAccessibleEvent gone(iface, QAccessible::ObjectDestroyed);
+        Send(&gone);
+    }
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
+    iface = dynamic_cast<RichTextAccessible*>(QAccessible::queryAccessibleInterface(&view));
+    if (!iface) return;
+    {
+        QAccessibleEvent made(iface, QAccessible::ObjectCreated);
+        Send(&made);
+    }
+    QAccessibleTextInsertEvent text(&view, 0, iface->text(0, iface->characterCount()));
+    Send(&text);
+    // The focus event comes once the owner has placed the cursor (at a section, at the place
+    // history restored), when the current request is over. Until then the cursor's moves are
+    // not told: a reader takes a caret move in the focused text for a silent focus change, and
+    // reads the new object from its caret when the focus arrives.
     iface->focus_pending = true;
     QPointer<RichTextView> target = &view;
     QTimer::singleShot(0, &view, [target] {
@@ -688,14 +676,20 @@ void NotifyAccessibleDocument(RichTextView& view, int old_length) {
             dynamic_cast<RichTextAccessible*>(QAccessible::queryAccessibleInterface(target.data()));
         if (!now || !now->focus_pending) return;
         now->focus_pending = false;
-        if (!Listening() || !target->hasFocus()) return;
-        QAccessibleEvent focus(target.data(), QAccessible::Focus);
-        Send(&focus);
+        if (!Listening()) return;
+        if (target->hasFocus()) {
+            QAccessibleEvent focus(target.data(), QAccessible::Focus);
+            Send(&focus);
+        } else {
+            NotifyAccessibleSelection(*target);
+        }
     });
 }
 
 void NotifyAccessibleSelection(RichTextView& view) {
     if (!Listening()) return;
+    auto* iface = dynamic_cast<RichTextAccessible*>(QAccessible::queryAccessibleInterface(&view));
+    if (iface && iface->focus_pending) return; // told with the focus (NotifyAccessibleDocument)
     QAccessibleTextSelectionEvent selection(&view, view.GetSelectionStart(),
                                             view.GetSelectionEnd());
     selection.setCursorPosition(view.GetCursor());

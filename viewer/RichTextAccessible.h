@@ -82,12 +82,13 @@ void InstallRichTextAccessible();
 // Test hook: while set, the view's notifications are made as if assistive technology listened
 // and go to the hook instead of the accessibility bridge (empty: to the bridge again).
 void SetAccessibleEventHook(std::function<void(QAccessibleEvent*)> hook);
-// The view shows a new document (which was `old_length` positions long): the interface forgets
-// what it knew, and when assistive technology listens it hears that the text, the children
-// (each old one destroyed, each new one created) and the name changed, where the cursor is,
-// and, once the current request is over, the focus on the view when it has it (so that a
-// reader announces the new topic from where its owner put the cursor).
-void NotifyAccessibleDocument(RichTextView& view, int old_length);
+// The view shows a new document: the interface forgets what it knew. When assistive technology
+// listens, the view's accessible object is replaced instead: listeners hear the old one destroyed
+// and a new one created (AT-SPI's ChildrenChanged, well formed; ObjectReorder would reach it in the
+// wrong signature), its text inserted, where the cursor is and, once the current request is over,
+// the focus on it when the view has the keyboard focus, so that a reader announces the new topic
+// from where its owner put the cursor.
+void NotifyAccessibleDocument(RichTextView& view);
 // The view's selection or cursor moved; heard only when assistive technology listens.
 void NotifyAccessibleSelection(RichTextView& view);
 // The view's keyboard focus moved to the link over `range` (an empty range: off the links): that
@@ -133,11 +134,6 @@ public:
     // Forgets the text and drops the children; answers the text it had (empty when it had not
     // made it yet).
     QString DocumentChanged();
-    // Tells listeners that the children made so far go (with their index) and, after the new
-    // document, that the new ones come; ObjectReorder would reach AT-SPI as ChildrenChanged
-    // signals of the wrong signature.
-    void NotifyChildrenGone();
-    void NotifyChildrenMade();
     RichTextView& View() const;
     const AccessibleText& Text() const;
     // The screen rectangle over the lines of positions [begin, end) (at least one position).

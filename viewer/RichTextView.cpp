@@ -198,7 +198,6 @@ void RichTextView::UpdateScrollBar() {
 
 void RichTextView::SetDocument(RichText text, int m, int d) {
     if (m != d) text.ApplyZoom(m, d);
-    const int old_length = document.GetLength();
     scroll_bar.Set(0);
     selection_shown_start = selection_shown_end = 0;
     cursor = anchor = 0;
@@ -210,7 +209,7 @@ void RichTextView::SetDocument(RichText text, int m, int d) {
     highlight_pos = -1;
     matches.clear();
     current_match = {};
-    NotifyAccessibleDocument(*this, old_length);
+    NotifyAccessibleDocument(*this);
 }
 
 void RichTextView::SetQtf(std::string_view qtf, int m, int d) {

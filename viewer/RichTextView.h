@@ -117,6 +117,11 @@ public:
     // Describes a link for assistive technology (the help window: a topic's title and section);
     // unset, or an empty answer, describes the link by its target as written.
     std::function<std::string(const std::string& target)> LinkDescription;
+    // The name assistive technology reads for the view when it has no accessible name of its own
+    // (the help window: the topic's title; empty: the document's first heading). Set before
+    // SetDocument it names the new document's accessible object, and no name change is sent.
+    void SetReaderName(std::string name) { reader_name = std::move(name); }
+    const std::string& GetReaderName() const { return reader_name; }
     // Called after the view scrolled (by any means).
     std::function<void()> WhenScroll;
     // Called with the target of the link the mouse is over (or, when it is over none, of the
@@ -278,5 +283,6 @@ private:
     std::string mouse_link;   // the link under the mouse
     std::string hovered_link; // the target last reported to WhenLinkHover
 
-    int text_dpi = 0; // the font DPI followed; 0: the desktop's
+    int text_dpi = 0;        // the font DPI followed; 0: the desktop's
+    std::string reader_name; // SetReaderName
 };

@@ -35,6 +35,7 @@ struct Heard {
     QAccessible::Role role = QAccessible::NoRole; // of the interface the event names
     QString name;                                 // its name
     int cursor = -1;                              // for caret moves
+    QAccessible::Id id = 0;
 };
 
 class Listen {
@@ -60,6 +61,7 @@ private:
         h.type = event->type();
         h.child = event->child();
         if (QAccessibleInterface* iface = event->accessibleInterface()) {
+            h.id = QAccessible::uniqueId(iface);
             h.role = iface->role();
             h.name = iface->text(QAccessible::Name);
         }
@@ -433,34 +435,42 @@ TEST_F(AccessibleTest, TabToALinkPutsTheCaretOnItAndKeepsTheFocusOnTheText) {
     EXPECT_LE(text->cursorPosition(), All().indexOf("Cell A") + 6);
 }
 
-// A new document: each old child is destroyed by its index, each new one created by its index
-// (AT-SPI's ChildrenChanged); no ObjectReorder, which the bridge sends in the wrong signature.
-TEST_F(AccessibleTest, ANewDocumentTellsOfEachChildGoneAndMade) {
+// With a reader listening, a new document is a new object: the old one destroyed, the new one
+// created, named from the start and with the new children; no ObjectReorder (which the bridge
+// sends in the wrong signature) and no name change (which it sends without the name).
+TEST_F(AccessibleTest, ANewDocumentIsANewObjectToAListener) {
     Open(600, 400, kDocument);
-    const int old_count = iface->childCount() - 0;
-    ASSERT_GE(old_count, 4);
+    const QAccessible::Id old = QAccessible::uniqueId(iface);
     Listen heard;
-    view.setAccessibleName("New name");
+    view.SetReaderName("New name");
     view.SetQtf("[:x: Head]&[^topic://x/y/z^ Only link]", 160, 1000);
+    QAccessibleInterface* now = QAccessible::queryAccessibleInterface(&view);
+    EXPECT_NE(QAccessible::uniqueId(now), old);
     EXPECT_EQ(heard.Count(QAccessible::ObjectReorder), 0);
-    std::vector<int> gone, made;
-    for (const Heard& h : heard.events) {
-        if (h.type == QAccessible::ObjectDestroyed) gone.push_back(h.child);
-        if (h.type == QAccessible::ObjectCreated) {
-            made.push_back(h.child);
-            EXPECT_TRUE(h.role == QAccessible::Heading || h.role == QAccessible::Link);
+    EXPECT_EQ(heard.Count(QAccessible::NameChanged), 0);
+    ASSERT_EQ(heard.Count(QAccessible::ObjectDestroyed), 1);
+    ASSERT_EQ(heard.Count(QAccessible::ObjectCreated), 1);
+    int gone = -1, made = -1, inserted = -1;
+    for (size_t i = 0; i < heard.events.size(); i++) {
+        const Heard& h = heard.events[i];
+        if (h.type == QAccessible::ObjectDestroyed) {
+            gone = int(i);
+            EXPECT_EQ(h.id, old);
         }
-        if (h.type == QAccessible::NameChanged) {
+        if (h.type == QAccessible::ObjectCreated) {
+            made = int(i);
+            EXPECT_EQ(h.id, QAccessible::uniqueId(now));
             EXPECT_EQ(h.name, "New name");
         }
+        if (h.type == QAccessible::TextInserted) inserted = int(i);
     }
-    std::vector<int> old_indexes, new_indexes{0, 1};
-    // The view's own controls (its scroll bar) stay and are not among them.
-    const int own = iface->childCount() - 2;
-    for (int i = old_count - own - 1; i >= 0; i--) old_indexes.push_back(i);
-    EXPECT_EQ(gone, old_indexes);
-    EXPECT_EQ(made, new_indexes);
-    EXPECT_GE(heard.Count(QAccessible::NameChanged), 1);
+    EXPECT_LT(gone, made);
+    EXPECT_LT(made, inserted);
+    ASSERT_GE(now->childCount(), 2);
+    EXPECT_EQ(now->child(0)->role(), QAccessible::Heading);
+    EXPECT_EQ(now->child(1)->text(QAccessible::Name), "Only link");
+    EXPECT_EQ(now->child(1)->parent(), now);
+    EXPECT_EQ(now->textInterface()->text(0, -1), "Head\nOnly link");
 }
 
 TEST(AccessibleObjects, PicturesAreNamedByTheirSize) {
@@ -578,7 +588,8 @@ TEST(AccessibleHelp, CaretAtSectionsAndRestoredPlacesAndTopicsAnnounced) {
     window.OpenLink("topic://t/a/one");
     view.SetFocus();
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&view);
-    QAccessibleTextInterface* text = iface->textInterface();
+    // Listened to, each topic is a new object: asked for afresh.
+    auto text = [&] { return QAccessible::queryAccessibleInterface(&view)->textInterface(); };
 
     std::vector<std::string> described;
     for (int i = 0; i < iface->childCount(); i++)
@@ -588,36 +599,44 @@ TEST(AccessibleHelp, CaretAtSectionsAndRestoredPlacesAndTopicsAnnounced) {
                                                    "http://example.org/", "topic://t/a/none",
                                                    "nolabel, in Topic two"}));
 
-    // Announced: a name change that carries the new name, then (after the request) the focus.
+    // Announced: the new object, named by the title, then (after the request, with the cursor
+    // in place) the focus on it, and no caret move before it (a reader would take the caret
+    // move for a silent change of focus); no name change, which would reach a reader without
+    // the name.
     auto announced = [&](const Listen& heard, const char* title) {
-        int name = -1, focus = -1;
+        int made = -1, focus = -1;
         for (size_t i = 0; i < heard.events.size(); i++) {
             const Heard& h = heard.events[i];
-            if (h.type == QAccessible::NameChanged && h.role == QAccessible::EditableText) {
-                EXPECT_EQ(h.name, title);
-                name = int(i);
+            EXPECT_NE(h.type, QAccessible::NameChanged) << title;
+            if (h.role != QAccessible::EditableText) continue;
+            if (h.type == QAccessible::ObjectCreated) made = int(i);
+            if (h.type == QAccessible::TextCaretMoved ||
+                h.type == QAccessible::TextSelectionChanged) {
+                EXPECT_GE(focus, 0) << title << ": a caret move before the focus";
             }
-            if (h.type == QAccessible::Focus && h.role == QAccessible::EditableText) focus = int(i);
+            if (h.type == QAccessible::Focus) {
+                EXPECT_EQ(h.name, title);
+                focus = int(i);
+            }
         }
-        EXPECT_GE(name, 0) << title;
-        EXPECT_GT(focus, name) << title;
+        EXPECT_GE(made, 0) << title;
+        EXPECT_GT(focus, made) << title;
     };
-    auto section = [&] { return text->text(0, -1).indexOf("The section"); };
+    auto section = [&] { return text()->text(0, -1).indexOf("The section"); };
     {
         Listen heard;
         window.OpenLink("topic://t/a/two#sec");
-        EXPECT_EQ(text->cursorPosition(), section());
-        QTest::qWait(1);
+        EXPECT_EQ(text()->cursorPosition(), section());
         QCoreApplication::processEvents();
         announced(heard, "Topic two");
     }
     EXPECT_GT(view.ScrollPosition(), 0);
     window.OpenLink("topic://t/a/one");
-    EXPECT_EQ(text->cursorPosition(), 0);
+    EXPECT_EQ(text()->cursorPosition(), 0);
     {
         Listen heard;
         window.GoBack();
-        EXPECT_EQ(text->cursorPosition(), section()) << "the first line in view";
+        EXPECT_EQ(text()->cursorPosition(), section()) << "the first line in view";
         QCoreApplication::processEvents();
         announced(heard, "Topic two");
     }
@@ -626,11 +645,11 @@ TEST(AccessibleHelp, CaretAtSectionsAndRestoredPlacesAndTopicsAnnounced) {
     const int top = view.GetTopPosition();
     window.OpenLink("topic://t/a/one");
     window.GoBack();
-    EXPECT_GT(text->cursorPosition(), top);
-    const QRect caret = text->characterRect(text->cursorPosition());
+    EXPECT_GT(text()->cursorPosition(), top);
+    const QRect caret = text()->characterRect(text()->cursorPosition());
     EXPECT_GE(caret.top(), view.GetScreenView().top);
     window.GoForward();
-    EXPECT_EQ(text->cursorPosition(), 0);
+    EXPECT_EQ(text()->cursorPosition(), 0);
 }
 
 } // namespace

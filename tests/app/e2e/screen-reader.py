@@ -260,25 +260,27 @@ def run(proc):
               wait_for(lambda: frame_name(app) == HELP_TITLE, 10) is not None,
               f"title: {frame_name(app)!r}")
 
+        # Each topic is a new object on the bus (readers announce the focus moving to it).
+        def caret():
+            return the_view(app).queryText().caretOffset
+
         def section_caret():
-            t = view.queryText()
+            t = the_view(app).queryText()
             c = t.caretOffset
             line, _, _ = t.getTextAtOffset(c, pyatspi.TEXT_BOUNDARY_LINE_START)
             return c if c > 0 and line.startswith("Browsing") else None
         at_section = wait_for(section_caret, 10)
         check("after a link to a section the caret is at the section", at_section is not None,
-              f"caret {view.queryText().caretOffset}")
+              f"caret {caret()}")
         key("alt+Left")
         check("Back shows the front page", wait_for(lambda: frame_name(app) == MAIN_TITLE, 10)
               is not None)
         check("after Back the caret is at the restored place (the top)",
-              wait_for(lambda: view.queryText().caretOffset == 0, 10) is not None,
-              f"caret {view.queryText().caretOffset}")
+              wait_for(lambda: caret() == 0, 10) is not None, f"caret {caret()}")
         key("alt+Right")
         check("after Forward the caret is at the restored section",
-              wait_for(lambda: frame_name(app) == HELP_TITLE and
-                       view.queryText().caretOffset == at_section, 10) is not None,
-              f"caret {view.queryText().caretOffset}, section at {at_section}")
+              wait_for(lambda: frame_name(app) == HELP_TITLE and caret() == at_section, 10)
+              is not None, f"caret {caret()}, section at {at_section}")
         key("alt+Left")
         wait_for(lambda: frame_name(app) == MAIN_TITLE, 10)
 
