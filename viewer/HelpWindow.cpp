@@ -78,6 +78,7 @@ HelpWindow::HelpWindow() {
                 .Key(K_ALT_RIGHT);
     };
     view.WhenScroll = [this] { SyncTopics(); };
+    view.LinkDescription = [this](const std::string& link) { return LinkDescription(link); };
     view.WhenLinkHover = [this](const std::string& target) {
         if (WhenLinkStatus) WhenLinkStatus(target.empty() ? target : LinkStatusText(target));
     };
@@ -133,12 +134,16 @@ bool HelpWindow::ShowTopic(const std::string& link) {
     current_label = page.label;
     current_link = page.link;
     Title(page.title);
-    // Screen readers name the view by the topic's title.
-    view.setAccessibleName(QString::fromStdString(page.title));
+    // Screen readers name the view by the topic's title: the new document's object has it from
+    // the start (a name change of the object a reader reads would reach it without the name).
+    view.SetReaderName(page.title);
     RichText document = ReadQtfDocument(page.text, false, 0);
     PrepareDocument(document);
     view.SetDocument(std::move(document), text_size, text_scale);
     view.ScrollToLabel(current_label, true);
+    // Reading (a screen reader's say-all, caret browsing) starts at the section shown.
+    if (view.GetHighlightPos() >= 0)
+        view.SetSelection(view.GetHighlightPos(), view.GetHighlightPos());
     find.DocumentChanged();
     syncing_tree = true;
     tree.FindSetCursor(current_link);
@@ -171,6 +176,32 @@ std::string HelpWindow::LinkStatusText(const std::string& link) {
     return link;
 }
 
+std::string HelpWindow::LinkDescription(const std::string& link) {
+    if (!link.starts_with(kTopicScheme)) return link;
+    TopicPage page = ReadPage(link);
+    if (page.text.empty() || page.title.empty()) return link;
+    if (page.label.empty()) return page.title;
+    // The section: the labelled paragraph's text (the label itself when it has none).
+    std::string section = page.label;
+    RichText document = ReadQtfDocument(page.text, false, 0);
+    PrepareDocument(document);
+    const std::u16string wanted = Utf8ToWide(page.label);
+    for (const RichValuePos& label : GatherValuePositions(document, kLabelPage, 0)) {
+        if (label.data != wanted) continue;
+        int pos = label.pos;
+        const int part = document.FindPart(pos);
+        if (part < document.GetPartCount() && document.IsPara(part)) {
+            const std::string text =
+                QString::fromStdU16String(document.GetPara(part, document.styles).GetPlainText())
+                    .simplified()
+                    .toStdString();
+            if (!text.empty()) section = text;
+        }
+        break;
+    }
+    return section + ", in " + page.title;
+}
+
 void HelpWindow::Status(const std::string& text) {
     if (WhenStatus) WhenStatus(text);
 }
@@ -181,6 +212,7 @@ void HelpWindow::GoHistory(std::vector<HistoryEntry>& from, std::vector<HistoryE
     HistoryEntry target = from.back();
     if (!ShowTopic(target.link)) return;
     view.SetScrollPosition(target.scroll);
+    view.PlaceCursorAtTop();
     find.PickFromView();
     from.pop_back();
     if (!here.link.empty()) to.push_back(here);

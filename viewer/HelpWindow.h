@@ -169,6 +169,11 @@ public:
     // A link as the status line names it: a topic link by its topic's title (ReadPage), any
     // other link (and a topic link that names no topic) as written.
     std::string LinkStatusText(const std::string& link);
+    // A link as assistive technology describes it (the view's LinkDescription): a topic link by
+    // its section's text and its topic's title ("Browsing, in <title>"; the title alone without
+    // a label; a label without text by its name), any other link (and a topic link that names no
+    // topic) as written.
+    std::string LinkDescription(const std::string& link);
 
     // --- State, read-only
     // --------------------------------------------------------------------------

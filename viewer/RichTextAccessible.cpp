@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 
 namespace {
 
@@ -20,6 +21,23 @@ constexpr char16_t kObjectCharacter = u'\uFFFC';
 // A link or heading longer than this many positions takes its rectangle from its first and
 // last lines only.
 constexpr int kRectWalkLimit = 4096;
+
+std::function<void(QAccessibleEvent*)>& EventHook() {
+    static std::function<void(QAccessibleEvent*)> hook;
+    return hook;
+}
+
+// Whether assistive technology listens (or a test stands in for it).
+bool Listening() {
+    return EventHook() || QAccessible::isActive();
+}
+
+void Send(QAccessibleEvent* event) {
+    if (auto& hook = EventHook())
+        hook(event);
+    else
+        QAccessible::updateAccessibility(event);
+}
 
 QString ToQ(std::u16string_view s) {
     return QString::fromUtf16(s.data(), qsizetype(s.size()));
@@ -33,19 +51,38 @@ std::string Lower(std::string_view s) {
 
 void AppendText(const RichTxt& txt, const RichStyles& styles, AccessibleText& out);
 
+// Adds positions [begin, end) of a format, joining the run before when it has the same format.
+void AddRun(AccessibleText& out, int begin, int end, const RichRunFormat& format, RichAlign align) {
+    if (end <= begin) return;
+    if (!out.runs.empty() && out.runs.back().end == begin && out.runs.back().align == align &&
+        out.runs.back().format == format) {
+        out.runs.back().end = end;
+        return;
+    }
+    out.runs.push_back({begin, end, format, align});
+}
+
 void AppendParagraph(const RichParagraph& para, const RichStyles& styles, AccessibleText& out) {
     AccessibleText::Paragraph p;
     p.begin = int(out.text.size());
+    const RichAlign align = para.format.align;
     for (const RichRun& run : para.runs) {
+        const int at = int(out.text.size());
         if (run.IsText()) {
             out.text += run.text;
-            continue;
+        } else {
+            if (run.IsObject()) out.objects.push_back({at, AccessibleObjectName(run.object)});
+            out.text += kObjectCharacter;
         }
-        if (run.IsObject())
-            out.objects.push_back({int(out.text.size()), run.object.DisplayTypeName()});
-        out.text += kObjectCharacter;
+        AddRun(out, at, int(out.text.size()), run.format, align);
     }
     p.end = int(out.text.size());
+    // The end mark goes with the last run (an empty paragraph's with the paragraph's format); at
+    // the document's end there is no mark, and MakeAccessibleText trims the run back.
+    if (!out.runs.empty() && out.runs.back().end == p.end && p.end > p.begin)
+        out.runs.back().end++;
+    else
+        AddRun(out, p.end, p.end + 1, para.format.run_format, align);
     p.heading = HeadingLevel(styles.Get(para.format.style_id).name, !para.format.label.empty());
     out.paragraphs.push_back(p);
 }
@@ -88,7 +125,58 @@ int HeadingLevel(std::string_view style_name, bool labelled) {
 AccessibleText MakeAccessibleText(const RichText& document) {
     AccessibleText out;
     AppendText(document, document.styles, out);
+    const int n = int(out.text.size());
+    while (!out.runs.empty() && out.runs.back().begin >= n) out.runs.pop_back();
+    if (!out.runs.empty()) out.runs.back().end = std::min(out.runs.back().end, n);
     out.links = GatherLinks(document);
+    return out;
+}
+
+std::string AccessibleObjectName(const RichObject& object) {
+    if (!object.type) return object.DisplayTypeName();
+    const Size px = object.pixel_size;
+    if (px.cx <= 0 || px.cy <= 0) return "picture";
+    return "picture, " + std::to_string(px.cx) + " by " + std::to_string(px.cy);
+}
+
+std::string AccessibleAttributes(const AccessibleText::Run& run, int points) {
+    const RichRunFormat& f = run.format;
+    std::string out;
+    auto add = [&out](const char* name, const std::string& value) {
+        out += name;
+        out += ':';
+        out += value;
+        out += ';';
+    };
+    auto rgb = [](Color c) {
+        return "rgb(" + std::to_string(c.GetR()) + "," + std::to_string(c.GetG()) + "," +
+               std::to_string(c.GetB()) + ")";
+    };
+    // A family name is quoted, with the separators of this format escaped.
+    std::string family;
+    for (char c : GetFaceName(f.font.face)) {
+        if (c == '\\' || c == ':' || c == ',' || c == '=' || c == ';' || c == '"') family += '\\';
+        family += c;
+    }
+    if (!family.empty()) add("font-family", '"' + family + '"');
+    if (points > 0) add("font-size", std::to_string(points) + "pt");
+    add("font-weight", f.font.IsBold() ? "700" : "400");
+    add("font-style", f.font.IsItalic() ? "italic" : "normal");
+    if (f.font.IsUnderline()) {
+        add("text-underline-style", "solid");
+        add("text-underline-type", "single");
+    }
+    if (f.font.IsStrikeout()) add("text-line-through-type", "single");
+    add("text-position", f.script == RichScript::Super ? "super"
+                         : f.script == RichScript::Sub ? "sub"
+                                                       : "baseline");
+    if (!f.background.IsNull()) add("background-color", rgb(f.background));
+    if (!f.text_color.IsNull()) add("color", rgb(f.text_color));
+    add("text-align", run.align == RichAlign::Right     ? "right"
+                      : run.align == RichAlign::Center  ? "center"
+                      : run.align == RichAlign::Justify ? "justify"
+                                                        : "left");
+    if (!f.link_target.empty()) add("link", "true");
     return out;
 }
 
@@ -117,6 +205,11 @@ public:
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name) return name_;
+        if (t == QAccessible::Description && role_ == QAccessible::Link && view_ &&
+            view_->LinkDescription) {
+            const std::string described = view_->LinkDescription(target_);
+            if (!described.empty()) return QString::fromStdString(described);
+        }
         if (t == QAccessible::Description || t == QAccessible::Value)
             return QString::fromStdString(target_);
         return {};
@@ -266,6 +359,7 @@ QAccessible::State RichTextAccessible::state() const {
 
 QString RichTextAccessible::text(QAccessible::Text t) const {
     if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) {
+        if (!View().GetReaderName().empty()) return QString::fromStdString(View().GetReaderName());
         const AccessibleText& at = Text();
         for (const AccessibleText::Paragraph& p : at.paragraphs)
             if (p.heading)
@@ -519,8 +613,37 @@ void RichTextAccessible::scrollToSubstring(int startIndex, int endIndex) {
 }
 
 QString RichTextAccessible::attributes(int offset, int* startOffset, int* endOffset) const {
-    *startOffset = *endOffset = std::clamp(offset, 0, characterCount());
-    return {};
+    const AccessibleText& at = Text();
+    const int n = int(at.text.size());
+    if (n == 0) {
+        *startOffset = *endOffset = 0;
+        return {};
+    }
+    // -2 is the caret; the end offset (and beyond) answers the last run.
+    if (offset == -2) offset = cursorPosition();
+    offset = std::clamp(offset, 0, n - 1);
+    auto r =
+        std::upper_bound(at.runs.begin(), at.runs.end(), offset,
+                         [](int pos, const AccessibleText::Run& run) { return pos < run.begin; });
+    if (r == at.runs.begin() || offset >= std::prev(r)->end) {
+        // Between runs (a table without cells leaves its separator bare): a run without
+        // attributes over the gap.
+        *startOffset = r == at.runs.begin() ? 0 : std::prev(r)->end;
+        *endOffset = r == at.runs.end() ? n : r->begin;
+        return {};
+    }
+    --r;
+    *startOffset = r->begin;
+    *endOffset = r->end;
+    // The size as shown: document units through the view's zoom to pixels, then points at the
+    // view's font DPI.
+    const RichTextView& view = View();
+    const int64_t d = int64_t(view.EffectiveZoomDenominator()) * view.TextDpi();
+    const int64_t units = r->format.font.height;
+    const int points = d > 0 && units > 0
+                           ? int((units * view.EffectiveZoomNumerator() * 72 * 2 + d) / (2 * d))
+                           : 0;
+    return QString::fromStdString(AccessibleAttributes(*r, points));
 }
 
 // --- Registration and events ---------------------------------------------------------------
@@ -534,6 +657,10 @@ QAccessibleInterface* RichTextFactory(const QString&, QObject* object) {
 
 } // namespace
 
+void SetAccessibleEventHook(std::function<void(QAccessibleEvent*)> hook) {
+    EventHook() = std::move(hook);
+}
+
 void InstallRichTextAccessible() {
     static const bool installed = [] {
         QAccessible::installFactory(RichTextFactory);
@@ -542,32 +669,7 @@ void InstallRichTextAccessible() {
     (void)installed;
 }
 
-namespace {
-
-std::function<void(QAccessibleEvent*)>& EventHook() {
-    static std::function<void(QAccessibleEvent*)> hook;
-    return hook;
-}
-
-// Whether anybody hears the events: assistive technology, or a test's hook.
-bool Listening() {
-    return EventHook() || QAccessible::isActive();
-}
-
-void Send(QAccessibleEvent& event) {
-    if (EventHook())
-        EventHook()(&event);
-    else
-        QAccessible::updateAccessibility(&event);
-}
-
-} // namespace
-
-void SetAccessibleEventHook(std::function<void(QAccessibleEvent*)> hook) {
-    EventHook() = std::move(hook);
-}
-
-void NotifyAccessibleDocument(RichTextView& view, int old_length) {
+void NotifyAccessibleDocument(RichTextView& view) {
     QAccessibleInterface* any = QAccessible::queryAccessibleInterface(&view);
     auto* iface = dynamic_cast<RichTextAccessible*>(any);
     if (any && !iface) {
@@ -577,44 +679,65 @@ void NotifyAccessibleDocument(RichTextView& view, int old_length) {
         iface = dynamic_cast<RichTextAccessible*>(QAccessible::queryAccessibleInterface(&view));
     }
     if (!iface) return;
-    QString old = iface->DocumentChanged();
-    if (!Listening()) return;
-    if (old.size() != old_length) old = QString(old_length, QLatin1Char(' '));
-    QAccessibleTextUpdateEvent text(&view, 0, old, iface->text(0, iface->characterCount()));
-    Send(text);
-    QAccessibleEvent name(&view, QAccessible::NameChanged);
-    Send(name);
-    QAccessibleEvent reorder(&view, QAccessible::ObjectReorder);
-    Send(reorder);
-    QAccessibleTextCursorEvent cursor(&view, view.GetCursor());
-    Send(cursor);
-    if (view.hasFocus()) {
-        QAccessibleEvent focus(&view, QAccessible::Focus);
-        Send(focus);
+    if (!Listening()) {
+        iface->DocumentChanged();
+        return;
     }
+    // To a reader each document is an object of its own, as a browser's page is: the old one
+    // goes (and its children with it), and the new one, named by its topic, gets the focus. A
+    // reader announces a focus that moves to another object; a name change of the focused one
+    // would not help, since the bridge sends it without the name (and the reader fails on it).
+    {
+        QAccessibleEvent gone(iface, QAccessible::ObjectDestroyed);
+        Send(&gone);
+    }
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
+    iface = dynamic_cast<RichTextAccessible*>(QAccessible::queryAccessibleInterface(&view));
+    if (!iface) return;
+    {
+        QAccessibleEvent made(iface, QAccessible::ObjectCreated);
+        Send(&made);
+    }
+    QAccessibleTextInsertEvent text(&view, 0, iface->text(0, iface->characterCount()));
+    Send(&text);
+    // The focus event comes once the owner has placed the cursor (at a section, at the place
+    // history restored), when the current request is over. Until then the cursor's moves are
+    // not told: a reader takes a caret move in the focused text for a silent focus change, and
+    // reads the new object from its caret when the focus arrives.
+    iface->focus_pending = true;
+    QPointer<RichTextView> target = &view;
+    QTimer::singleShot(0, &view, [target] {
+        if (!target) return;
+        auto* now =
+            dynamic_cast<RichTextAccessible*>(QAccessible::queryAccessibleInterface(target.data()));
+        if (!now || !now->focus_pending) return;
+        now->focus_pending = false;
+        if (!Listening()) return;
+        if (target->hasFocus()) {
+            QAccessibleEvent focus(target.data(), QAccessible::Focus);
+            Send(&focus);
+        } else {
+            NotifyAccessibleSelection(*target);
+        }
+    });
 }
 
 void NotifyAccessibleSelection(RichTextView& view) {
     if (!Listening()) return;
+    auto* iface = dynamic_cast<RichTextAccessible*>(QAccessible::queryAccessibleInterface(&view));
+    if (iface && iface->focus_pending) return; // told with the focus (NotifyAccessibleDocument)
     QAccessibleTextSelectionEvent selection(&view, view.GetSelectionStart(),
                                             view.GetSelectionEnd());
     selection.setCursorPosition(view.GetCursor());
-    Send(selection);
+    Send(&selection);
     QAccessibleTextCursorEvent cursor(&view, view.GetCursor());
-    Send(cursor);
+    Send(&cursor);
 }
 
 void NotifyAccessibleLinkFocus(RichTextView& view, RichRange range) {
     auto* iface = dynamic_cast<RichTextAccessible*>(QAccessible::queryAccessibleInterface(&view));
     if (!iface) return;
+    // No focus event for the link child: a reader that followed the focus there would leave
+    // the text, and its caret, behind. The view puts the caret and the selection on the link.
     iface->SetFocusLink(range);
-    if (!Listening() || range.IsEmpty()) return;
-    for (int i = 0; i < iface->childCount(); i++) {
-        QAccessibleInterface* child = iface->child(i);
-        if (child && child->role() == QAccessible::Link && child->state().focused) {
-            QAccessibleEvent focus(child, QAccessible::Focus);
-            Send(focus);
-            return;
-        }
-    }
 }

@@ -10,9 +10,17 @@
 // Its children, in document order, are the links (role Link, named by their text, the target as
 // description, a "jump" action that follows the link as a click does), the headings (role
 // Heading: paragraphs whose style name says heading or title, and labelled paragraphs, the
-// sections a topic links to) and the objects (role Graphic, named by their type), followed by
-// the view's own child controls. They are made when first asked for and dropped when the view
-// shows another document.
+// sections a topic links to) and the objects (role Graphic: a picture is named "picture, W by H"
+// with its size in pixels, another object by its type), followed by the view's own child
+// controls. A link's description comes from the view's LinkDescription (the window names a topic
+// link by its topic and section), or is its target as written.
+//
+// Text attributes come in runs of one format: a paragraph's end mark belongs to its last run, so
+// a run is never empty inside the text, and the end offset answers the last run. The names are
+// the ones Qt's own text controls give (the AT-SPI bridge translates them): font-family,
+// font-size, font-weight, font-style, text-underline-type and -style, text-line-through-type,
+// text-position, color and background-color as "rgb(r,g,b)", text-align, and "link" on links. They
+// are made when first asked for and dropped when the view shows another document.
 //
 // GUI thread only. Offsets out of range clamp; an empty document is the empty text.
 #pragma once
@@ -37,12 +45,20 @@ struct AccessibleText {
     };
     struct Object {
         int pos = 0;
-        std::string name; // the object's type as it names itself
+        std::string name; // "picture, W by H" (pixels), or the type as it names itself
+    };
+    // Positions [begin, end) of one format: the runs follow one another and cover the text.
+    struct Run {
+        int begin = 0;
+        int end = 0;
+        RichRunFormat format;
+        RichAlign align = RichAlign::Left;
     };
     std::u16string text;               // as long as the document (GetLength)
     std::vector<Paragraph> paragraphs; // by position
     std::vector<Object> objects;       // by position
     std::vector<RichLink> links;       // GatherLinks
+    std::vector<Run> runs;             // by position
 };
 
 AccessibleText MakeAccessibleText(const RichText& document);
@@ -52,17 +68,32 @@ AccessibleText MakeAccessibleText(const RichText& document);
 // paragraph; 0 for none of these.
 int HeadingLevel(std::string_view style_name, bool labelled);
 
+// What assistive technology calls an object: "picture, W by H" for a picture (its size in
+// pixels, as its type reports it; "picture" when it reports none), otherwise its type's name.
+std::string AccessibleObjectName(const RichObject& object);
+
+// The text attributes of a run, in the names and order Qt's text controls use ("name:value;"
+// each); `points` is the font size as shown (0: none given).
+std::string AccessibleAttributes(const AccessibleText::Run& run, int points);
+
 // Registers the factory that gives every RichTextView its accessible interface; the first call
 // does it, later ones nothing.
 void InstallRichTextAccessible();
-// The view shows a new document (which was `old_length` positions long): the interface forgets
-// what it knew, and when assistive technology listens it hears that the text, the name and
-// the children changed (and the focus, when the view has it).
-void NotifyAccessibleDocument(RichTextView& view, int old_length);
+// Test hook: while set, the view's notifications are made as if assistive technology listened
+// and go to the hook instead of the accessibility bridge (empty: to the bridge again).
+void SetAccessibleEventHook(std::function<void(QAccessibleEvent*)> hook);
+// The view shows a new document: the interface forgets what it knew. When assistive technology
+// listens, the view's accessible object is replaced instead: listeners hear the old one destroyed
+// and a new one created (AT-SPI's ChildrenChanged, well formed; ObjectReorder would reach it in the
+// wrong signature), its text inserted, where the cursor is and, once the current request is over,
+// the focus on it when the view has the keyboard focus, so that a reader announces the new topic
+// from where its owner put the cursor.
+void NotifyAccessibleDocument(RichTextView& view);
 // The view's selection or cursor moved; heard only when assistive technology listens.
 void NotifyAccessibleSelection(RichTextView& view);
 // The view's keyboard focus moved to the link over `range` (an empty range: off the links): that
-// link child has the focused state, and assistive technology hears the focus move to it.
+// link child has the focused state. The accessibility focus stays on the text, where the view's
+// caret and selection (on the link) tell the reader where it is and what the link says.
 void NotifyAccessibleLinkFocus(RichTextView& view, RichRange range);
 // For tests: while set, the three above hand their events to `hook` instead of the accessibility
 // bridge, as if assistive technology listened. An empty hook gives them back to the bridge.
@@ -132,4 +163,8 @@ private:
     mutable bool children_made = false;
     mutable std::vector<QAccessible::Id> children;
     RichRange focus_link;
+
+public:
+    // A focus event for the new document is on its way (NotifyAccessibleDocument).
+    bool focus_pending = false;
 };

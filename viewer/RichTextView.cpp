@@ -51,6 +51,9 @@ int MulDiv(int a, int b, int c) {
 constexpr int kBaseDpi = 96;
 // F7 toggles caret browsing, as in web browsers.
 constexpr dword kCaretBrowsingKey = K_F1 + 6;
+// H and Shift+H go to the next and previous heading while caret browsing, as in screen readers'
+// browse modes.
+constexpr dword kHeadingKey = K_A + ('H' - 'A');
 // Longer links are framed by whole-width boxes for their middle lines instead of character by
 // character.
 constexpr int kExactBoxLimit = 512;
@@ -211,7 +214,6 @@ void RichTextView::UpdateScrollBar() {
 
 void RichTextView::SetDocument(RichText text, int m, int d) {
     if (m != d) text.ApplyZoom(m, d);
-    const int old_length = document.GetLength();
     scroll_bar.Set(0);
     selection_shown_start = selection_shown_end = 0;
     cursor = anchor = 0;
@@ -225,7 +227,7 @@ void RichTextView::SetDocument(RichText text, int m, int d) {
     highlight_pos = -1;
     matches.clear();
     current_match = {};
-    NotifyAccessibleDocument(*this, old_length);
+    NotifyAccessibleDocument(*this);
 }
 
 void RichTextView::SetQtf(std::string_view qtf, int m, int d) {
@@ -723,6 +725,11 @@ bool RichTextView::Key(dword key, int) {
     case kCaretBrowsingKey:
         SetCaretBrowsing(!caret_browsing);
         return true;
+    case kHeadingKey:
+    case K_SHIFT | kHeadingKey:
+        if (!caret_browsing) break;
+        MoveToHeading(!(key & K_SHIFT));
+        return true;
     default:
         break;
     }
@@ -821,6 +828,8 @@ void RichTextView::SetHighlight(int pos) {
 void RichTextView::ResetKeyboardState() {
     links.clear();
     links_gathered = false;
+    headings.clear();
+    headings_gathered = false;
     link_focus = -1;
     mouse_link.clear();
     UpdateLinkHover();
@@ -875,9 +884,13 @@ void RichTextView::SetLinkFocus(int index) {
     link_focus = index;
     NotifyAccessibleLinkFocus(*this, index >= 0 ? links[size_t(index)].range : RichRange{});
     if (index >= 0) {
-        ScrollToRange(links[size_t(index)].range);
+        const RichRange range = links[size_t(index)].range;
+        ScrollToRange(range);
         if (IsWantFocus() && !HasFocus()) SetFocus();
-        RefreshBoxes(RangeBoxes(links[size_t(index)].range));
+        RefreshBoxes(RangeBoxes(range));
+        // Reading goes on from the link: the cursor at its start, its text selected (what a
+        // screen reader hears named).
+        SelectForReading(range);
     }
     RefreshBoxes(old);
     UpdateLinkHover();
@@ -950,6 +963,65 @@ void RichTextView::SetCaretBrowsing(bool on) {
         }
     }
     RefreshBoxes({CaretBox()});
+}
+
+void RichTextView::SelectForReading(RichRange range) {
+    const int length = std::max(document.GetLength(), 0);
+    const Rect old_caret = CaretBox();
+    cursor = std::clamp(range.begin, 0, length);
+    anchor = std::clamp(range.end, cursor, length);
+    RefreshSelection();
+    if (caret_browsing) RefreshBoxes({old_caret, CaretBox()});
+}
+
+const std::vector<RichRange>& RichTextView::Headings() {
+    if (!headings_gathered) {
+        headings_gathered = true;
+        for (const AccessibleText::Paragraph& p : MakeAccessibleText(document).paragraphs)
+            if (p.heading) headings.push_back({p.begin, p.end});
+    }
+    return headings;
+}
+
+bool RichTextView::MoveToHeading(bool forward) {
+    const std::vector<RichRange>& all = Headings();
+    const RichRange* found = nullptr;
+    if (forward) {
+        auto next = std::upper_bound(all.begin(), all.end(), cursor,
+                                     [](int pos, const RichRange& h) { return pos < h.begin; });
+        if (next != all.end()) found = &*next;
+    } else {
+        auto at = std::lower_bound(all.begin(), all.end(), cursor,
+                                   [](const RichRange& h, int pos) { return h.begin < pos; });
+        if (at != all.begin()) found = &*std::prev(at);
+    }
+    if (!found) return false;
+    ScrollToRange({found->begin, std::max(found->end, found->begin + 1)});
+    SelectForReading(*found);
+    return true;
+}
+
+void RichTextView::PlaceCursorAtTop() {
+    int pos = GetTopPosition();
+    if (pos < 0) return;
+    const Rect page = LayoutPage();
+    const int y = scroll_bar.Get();
+    const RichCaret top = GetCaret(document, pos, page);
+    if (top.top < y) {
+        // The top line is cut: the line below it, when that one is in view.
+        const int below = GetPosition(document, 0, PagePos{0, top.bottom}, page);
+        if (below >= 0) {
+            const RichCaret c = GetCaret(document, below, page);
+            if (c.top >= y && c.bottom <= y + scroll_bar.GetPage()) pos = below;
+        }
+    }
+    const Rect old_caret = CaretBox();
+    // A reader hears where the cursor is also when it was there already.
+    const bool unchanged = cursor == pos && anchor == pos;
+    cursor = anchor = pos;
+    RefreshSelection();
+    if (caret_browsing) RefreshBoxes({old_caret, CaretBox()});
+    if (unchanged) NotifyAccessibleSelection(*this);
 }
 
 Rect RichTextView::CaretBox() const {

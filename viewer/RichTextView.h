@@ -24,12 +24,15 @@
 // as plain boxes.
 //
 // Keyboard: Tab and Shift+Tab move a link focus through the document's links in reading order
-// (scrolled into view, framed with a dotted focus rectangle); Enter follows the focused link as a
-// click does; Tab past the last link (Shift+Tab before the first) clears it and passes the
-// keyboard focus on to the next (previous) control of the window. F7 toggles caret browsing: a
-// caret at the cursor that the arrows, Home/End (the line), Ctrl+Home/End (the document) and
-// Ctrl+Left/Right (words) move, extending the selection with Shift. Without caret browsing the
-// arrows, Page Up/Down and Home/End scroll.
+// (scrolled into view, framed with a dotted focus rectangle, the cursor at the link's start with
+// the link's text selected, so that reading and caret browsing go on from there); Enter follows
+// the focused link as a click does; Tab past the last link (Shift+Tab before the first) clears it
+// and passes the keyboard focus on to the next (previous) control of the window. F7 toggles caret
+// browsing: a caret at the cursor that the arrows, Home/End (the line), Ctrl+Home/End (the
+// document) and Ctrl+Left/Right (words) move, extending the selection with Shift, and H and Shift+H
+// move to the next and previous heading (a labelled paragraph or a heading style, HeadingLevel),
+// scrolled into view with its text selected (at the last heading H moves nothing). Without caret
+// browsing the arrows, Page Up/Down and Home/End scroll, and H is not the view's.
 //
 // GUI thread only. Nothing here fails: a click outside all text is no position, a missing label
 // scrolls nowhere, Copy of an empty document puts an empty text on the clipboard.
@@ -129,6 +132,14 @@ public:
     // When set, a wheel turned with Ctrl held calls this with its delta (120 per notch, positive
     // away from the user) instead of scrolling.
     std::function<void(int zdelta)> WhenZoomWheel;
+    // Describes a link for assistive technology (the help window: a topic's title and section);
+    // unset, or an empty answer, describes the link by its target as written.
+    std::function<std::string(const std::string& target)> LinkDescription;
+    // The name assistive technology reads for the view when it has no accessible name of its own
+    // (the help window: the topic's title; empty: the document's first heading). Set before
+    // SetDocument it names the new document's accessible object, and no name change is sent.
+    void SetReaderName(std::string name) { reader_name = std::move(name); }
+    const std::string& GetReaderName() const { return reader_name; }
     // Called after the view scrolled (by any means).
     std::function<void()> WhenScroll;
     // Called with the target of the link the mouse is over (or, when it is over none, of the
@@ -177,6 +188,14 @@ public:
     // and that the caret covers (empty when not shown).
     std::vector<Rect> GetLinkFocusRects() const;
     Rect GetCaretRect() const;
+    // Puts the cursor (no selection) at the start of the first line that is whole in view (the
+    // top line when none is), without scrolling: where reading goes on after a scroll the
+    // program made, as going back in the history.
+    void PlaceCursorAtTop();
+    // The headings' paragraphs, [first position, end mark), in document order (HeadingLevel).
+    const std::vector<RichRange>& Headings();
+    // H (forward) or Shift+H: the next or previous heading; false when there is none.
+    bool MoveToHeading(bool forward);
 
     // The text position under a point of the view, or -1 when there is none (empty document).
     int GetPointPosition(Point p) const;
@@ -269,6 +288,8 @@ private:
     void SetLinkFocus(int index);
     // Rectangles of a range's line boxes, in document units on the layout page.
     std::vector<Rect> RangeBoxes(RichRange range) const;
+    // Cursor at range.begin, anchor at range.end: the range selected, read from its start.
+    void SelectForReading(RichRange range);
     // The caret's rectangle in document units.
     Rect CaretBox() const;
     // A caret browsing key: moves the cursor (and with Shift keeps the anchor); false for keys
@@ -286,6 +307,8 @@ private:
 
     std::vector<RichLink> links;
     bool links_gathered = false;
+    std::vector<RichRange> headings; // the heading paragraphs, gathered when first needed
+    bool headings_gathered = false;
     int link_focus = -1;
     bool caret_browsing = false;
     std::string mouse_link;   // the link under the mouse
@@ -310,4 +333,5 @@ private:
     Point double_point;         // where it was
     bool double_armed = false;  // a third press may follow
     bool offer_pending = false; // a selection to offer when the button is up
+    std::string reader_name; // SetReaderName
 };

@@ -4,6 +4,7 @@
 
 #include "richtext/layout/PageFlow.h"
 #include "toolkit/Toolkit.h"
+#include "viewer/HelpWindow.h"
 #include "viewer/RichTextView.h"
 
 #include <QAccessible>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +27,51 @@ constexpr const char* kDocument =
     "{{1:1 Cell A:: Cell B}}&Picture @@raw:400&300 here&Last";
 constexpr const char16_t* kText =
     u"First words\nPlain link one and two\nCell A\nCell B\nPicture \uFFFC here\nLast";
+
+// What a listener heard: the events the view sent while a Listen lives, with what the bridge
+// would read from them on arrival.
+struct Heard {
+    QAccessible::Event type = QAccessible::Focus;
+    int child = -1;
+    QAccessible::Role role = QAccessible::NoRole; // of the interface the event names
+    QString name;                                 // its name
+    int cursor = -1;                              // for caret moves
+    QAccessible::Id id = 0;
+};
+
+class Listen {
+public:
+    Listen() {
+        current = this;
+        SetAccessibleEventHook(&Listen::Handle);
+    }
+    ~Listen() {
+        SetAccessibleEventHook({});
+        current = nullptr;
+    }
+    std::vector<Heard> events;
+    int Count(QAccessible::Event type) const {
+        int n = 0;
+        for (const Heard& h : events) n += h.type == type;
+        return n;
+    }
+
+private:
+    static void Handle(QAccessibleEvent* event) {
+        Heard h;
+        h.type = event->type();
+        h.child = event->child();
+        if (QAccessibleInterface* iface = event->accessibleInterface()) {
+            h.id = QAccessible::uniqueId(iface);
+            h.role = iface->role();
+            h.name = iface->text(QAccessible::Name);
+        }
+        if (event->type() == QAccessible::TextCaretMoved)
+            h.cursor = static_cast<QAccessibleTextCursorEvent*>(event)->cursorPosition();
+        current->events.push_back(h);
+    }
+    static inline Listen* current = nullptr;
+};
 
 class AccessibleTest : public ::testing::Test {
 protected:
@@ -309,11 +356,23 @@ private:
                    std::to_string(s->cursorPosition());
             break;
         }
+        case QAccessible::TextInserted: {
+            auto* u = static_cast<QAccessibleTextInsertEvent*>(e);
+            line = "text inserted at " + std::to_string(u->changePosition()) + ": \"" +
+                   u->textInserted().toStdString() + "\"";
+            break;
+        }
         case QAccessible::NameChanged:
             line = "name";
             break;
         case QAccessible::ObjectReorder:
             line = "children";
+            break;
+        case QAccessible::ObjectCreated:
+            line = "created";
+            break;
+        case QAccessible::ObjectDestroyed:
+            line = "destroyed";
             break;
         case QAccessible::Focus:
             line = "focus";
@@ -326,44 +385,49 @@ private:
     RichTextView* view_;
 };
 
-// A new document is heard as the old text replaced by the new (spaces as long as the old text
-// when the reader never asked for it), a new name and new children, the cursor at the start and,
-// when the view has the keyboard focus, the focus; a selection as the selection and the cursor;
-// the link focus as the focus on that link.
+// A new document is heard as a new object: the old one destroyed, the new one created and its
+// text inserted, then, once the request is over, the focus when the view has the keyboard focus
+// (else the cursor at the start); no name change, no reordered children. A selection is heard as
+// the selection and the cursor; the link focus is not heard at all, as the focus stays on the
+// text (the view puts its caret and selection on the link).
 TEST_F(AccessibleTest, ChangesAreHeardInOrder) {
     using Lines = std::vector<std::string>;
     Open(600, 400, kDocument);
     ASSERT_TRUE(view.hasFocus()) << "the window's only control";
     HeardEvents events(view);
-    // Nobody read the first document's text: as many spaces go as it had positions.
-    const size_t old_length = std::u16string_view(kText).size();
     view.SetQtf("[^topic://x/y/z^ Only link]", 160, 1000);
     EXPECT_EQ(events.heard,
-              (Lines{"view text at 0: \"" + std::string(old_length, ' ') + "\" -> \"Only link\"",
-                     "view name", "view children", "view cursor 0", "view focus"}));
+              (Lines{"view destroyed", "view created", "view text inserted at 0: \"Only link\""}));
+    events.heard.clear();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(events.heard, (Lines{"view focus"}));
 
     events.heard.clear();
+    text = QAccessible::queryAccessibleInterface(&view)->textInterface();
     text->setSelection(0, 2, 6);
     EXPECT_EQ(events.heard, (Lines{"view selection 2..6 cursor 6", "view cursor 6"}));
 
     events.heard.clear();
     NotifyAccessibleLinkFocus(view, GatherLinks(view.GetDocument()).at(0).range);
-    EXPECT_EQ(events.heard, (Lines{"child Only link focus"}));
-    events.heard.clear();
+    EXPECT_EQ(events.heard, Lines{}) << "the focus stays on the text";
     NotifyAccessibleLinkFocus(view, {});
-    EXPECT_EQ(events.heard, Lines{}) << "off the links, the view keeps the focus it had";
+    EXPECT_EQ(events.heard, Lines{});
 
     // Without the keyboard focus.
     view.clearFocus();
     ASSERT_FALSE(view.hasFocus());
     events.heard.clear();
     view.SetQtf("Two&lines", 160, 1000);
-    EXPECT_EQ(events.heard, (Lines{"view text at 0: \"Only link\" -> \"Two\nlines\"", "view name",
-                                   "view children", "view cursor 0"}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(events.heard,
+              (Lines{"view destroyed", "view created", "view text inserted at 0: \"Two\nlines\"",
+                     "view selection 0..0 cursor 0", "view cursor 0"}));
     events.heard.clear();
     view.SetDocument(RichText());
-    EXPECT_EQ(events.heard, (Lines{"view text at 0: \"Two\nlines\" -> \"\"", "view name",
-                                   "view children", "view cursor 0"}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(events.heard,
+              (Lines{"view destroyed", "view created", "view text inserted at 0: \"\"",
+                     "view selection 0..0 cursor 0", "view cursor 0"}));
 }
 
 TEST(AccessibleHeadings, LevelsFromStyleNamesAndLabels) {
@@ -375,6 +439,342 @@ TEST(AccessibleHeadings, LevelsFromStyleNamesAndLabels) {
                  {"heading", false, 2}, {"Heading 1", false, 2},   {"subheading", true, 3},
                  {"body", true, 2},     {"body", false, 0},        {"", false, 0}};
     for (const Case& c : cases) EXPECT_EQ(HeadingLevel(c.style, c.labelled), c.level) << c.style;
+}
+
+// Orca builds its lines from the attribute runs: every offset lies inside a run of one format,
+// never an empty one, and the end offset answers the last run.
+TEST_F(AccessibleTest, AttributesComeInRunsOfOneFormat) {
+    Open(600, 400, "Plain [* Bold] [/+200@(200.0.0)$(255.255.0) Big]&Next");
+    view.SetTextDpi(96);
+    ASSERT_EQ(All(), "Plain Bold Big\nNext");
+    const QString family = "font-family:\"" + QString::fromStdString(GetFaceName(5)) + "\";";
+    struct Case {
+        int offset, start, end;
+        std::vector<const char*> has, lacks;
+    } cases[] = {
+        // Height 100 at 160/1000 is 16 pixels, 12 points at 96 DPI; 200 is 24 points.
+        {0,
+         0,
+         6,
+         {"font-weight:400;", "font-style:normal;", "font-size:12pt;", "color:rgb(0,0,0);",
+          "text-position:baseline;", "text-align:left;"},
+         {"background-color", "link", "underline"}},
+        {5, 0, 6, {"font-weight:400;"}, {}},
+        {6, 6, 10, {"font-weight:700;", "font-style:normal;", "font-size:12pt;"}, {}},
+        {9, 6, 10, {"font-weight:700;"}, {}},
+        {10, 10, 11, {"font-weight:400;"}, {}},
+        {11,
+         11,
+         15,
+         {"font-style:italic;", "font-size:24pt;", "color:rgb(200,0,0);",
+          "background-color:rgb(255,255,0);", "font-weight:400;"},
+         {}},
+        {14, 11, 15, {"font-size:24pt;"}, {}}, // the paragraph's end goes with its last run
+        {15, 15, 19, {"font-size:12pt;"}, {}},
+        {19, 15, 19, {"font-size:12pt;"}, {}}, // the end offset: the last run
+        {500, 15, 19, {}, {}},
+    };
+    for (const Case& c : cases) {
+        int start = -1, end = -1;
+        const QString attrs = text->attributes(c.offset, &start, &end);
+        EXPECT_EQ(start, c.start) << c.offset;
+        EXPECT_EQ(end, c.end) << c.offset;
+        EXPECT_TRUE(attrs.contains(family)) << c.offset << " " << attrs.toStdString();
+        for (const char* a : c.has)
+            EXPECT_TRUE(attrs.contains(a))
+                << c.offset << " lacks " << a << ": " << attrs.toStdString();
+        for (const char* a : c.lacks) EXPECT_FALSE(attrs.contains(a)) << c.offset << " has " << a;
+        // The bridge splits "name:value;" pairs: no empty name or value.
+        for (const QString& pair : attrs.split(';', Qt::SkipEmptyParts)) {
+            const QStringList items = pair.split(':', Qt::SkipEmptyParts);
+            EXPECT_GE(items.size(), 2) << pair.toStdString();
+        }
+    }
+    // -2 is the caret.
+    text->setCursorPosition(7);
+    int start = -1, end = -1;
+    text->attributes(-2, &start, &end);
+    EXPECT_EQ(start, 6);
+    EXPECT_EQ(end, 10);
+
+    // Links and underlines say so; runs cover every other document without a gap or an empty
+    // run, empty paragraphs, tables and objects too.
+    view.SetQtf("x [^http://example.org/^ go] [_ under]", 160, 1000);
+    EXPECT_TRUE(text->attributes(3, &start, &end).contains("link:true;"));
+    EXPECT_EQ(start, 2);
+    EXPECT_EQ(end, 4);
+    EXPECT_FALSE(text->attributes(0, &start, &end).contains("link"));
+    EXPECT_TRUE(text->attributes(6, &start, &end).contains("text-underline-type:single;"));
+    for (const char* qtf :
+         {kDocument, "a&&b&", "{{1:1 a{{1:1 b:: c}}&after:: d}}&e", "@@raw:10&10"}) {
+        view.SetQtf(qtf, 160, 1000);
+        const int n = text->characterCount();
+        int runs = 0;
+        for (int at = 0; at < n; runs++) {
+            text->attributes(at, &start, &end);
+            ASSERT_EQ(start, at) << qtf;
+            ASSERT_GT(end, start) << qtf << " at " << at;
+            for (int pos = start; pos < end; pos++) {
+                int s = -1, e = -1;
+                text->attributes(pos, &s, &e);
+                ASSERT_EQ(s, start) << qtf << " at " << pos;
+                ASSERT_EQ(e, end) << qtf << " at " << pos;
+            }
+            at = end;
+        }
+        EXPECT_GT(runs, 0) << qtf;
+    }
+}
+
+// Tab to a link: the caret goes to its start with its text selected (what a reader announces),
+// the accessibility focus stays on the text, and caret browsing goes on from there.
+TEST_F(AccessibleTest, TabToALinkPutsTheCaretOnItAndKeepsTheFocusOnTheText) {
+    Open(600, 400, kDocument);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    view.SetFocus();
+    const int link = All().indexOf("link one");
+    Listen heard;
+    QTest::keyClick(&view, Qt::Key_Tab);
+    ASSERT_EQ(view.GetLinkFocus(), 0);
+    EXPECT_EQ(text->cursorPosition(), link);
+    int start = -1, end = -1;
+    text->selection(0, &start, &end);
+    EXPECT_EQ(text->text(start, end), "link one");
+    EXPECT_EQ(heard.Count(QAccessible::Focus), 0) << "the focus stays on the text";
+    bool caret = false, selected = false;
+    for (const Heard& h : heard.events) {
+        caret |= h.type == QAccessible::TextCaretMoved && h.cursor == link;
+        selected |= h.type == QAccessible::TextSelectionChanged;
+    }
+    EXPECT_TRUE(caret);
+    EXPECT_TRUE(selected);
+    EXPECT_TRUE(iface->child(1)->state().focused) << "the link child still says it is focused";
+
+    // The next Tab moves on; Down while caret browsing reads the next line from the link.
+    QTest::keyClick(&view, Qt::Key_Tab);
+    EXPECT_EQ(text->cursorPosition(), All().indexOf("two"));
+    QTest::keyClick(&view, Qt::Key_F7);
+    QTest::keyClick(&view, Qt::Key_Down);
+    EXPECT_GE(text->cursorPosition(), All().indexOf("Cell A"));
+    EXPECT_LE(text->cursorPosition(), All().indexOf("Cell A") + 6);
+}
+
+// With a reader listening, a new document is a new object: the old one destroyed, the new one
+// created, named from the start and with the new children; no ObjectReorder (which the bridge
+// sends in the wrong signature) and no name change (which it sends without the name).
+TEST_F(AccessibleTest, ANewDocumentIsANewObjectToAListener) {
+    Open(600, 400, kDocument);
+    const QAccessible::Id old = QAccessible::uniqueId(iface);
+    Listen heard;
+    view.SetReaderName("New name");
+    view.SetQtf("[:x: Head]&[^topic://x/y/z^ Only link]", 160, 1000);
+    QAccessibleInterface* now = QAccessible::queryAccessibleInterface(&view);
+    EXPECT_NE(QAccessible::uniqueId(now), old);
+    EXPECT_EQ(heard.Count(QAccessible::ObjectReorder), 0);
+    EXPECT_EQ(heard.Count(QAccessible::NameChanged), 0);
+    ASSERT_EQ(heard.Count(QAccessible::ObjectDestroyed), 1);
+    ASSERT_EQ(heard.Count(QAccessible::ObjectCreated), 1);
+    int gone = -1, made = -1, inserted = -1;
+    for (size_t i = 0; i < heard.events.size(); i++) {
+        const Heard& h = heard.events[i];
+        if (h.type == QAccessible::ObjectDestroyed) {
+            gone = int(i);
+            EXPECT_EQ(h.id, old);
+        }
+        if (h.type == QAccessible::ObjectCreated) {
+            made = int(i);
+            EXPECT_EQ(h.id, QAccessible::uniqueId(now));
+            EXPECT_EQ(h.name, "New name");
+        }
+        if (h.type == QAccessible::TextInserted) inserted = int(i);
+    }
+    EXPECT_LT(gone, made);
+    EXPECT_LT(made, inserted);
+    ASSERT_GE(now->childCount(), 2);
+    EXPECT_EQ(now->child(0)->role(), QAccessible::Heading);
+    EXPECT_EQ(now->child(1)->text(QAccessible::Name), "Only link");
+    EXPECT_EQ(now->child(1)->parent(), now);
+    EXPECT_EQ(now->textInterface()->text(0, -1), "Head\nOnly link");
+}
+
+TEST(AccessibleObjects, PicturesAreNamedByTheirSize) {
+    EnsureApplication();
+    RichObject picture;
+    picture.type = FindObjectType("image");
+    picture.pixel_size = {320, 200};
+    EXPECT_EQ(AccessibleObjectName(picture), "picture, 320 by 200");
+    picture.pixel_size = {};
+    EXPECT_EQ(AccessibleObjectName(picture), "picture");
+    RichObject unknown;
+    unknown.type_name = "raw";
+    EXPECT_EQ(AccessibleObjectName(unknown), "raw");
+
+    // The help topic's picture, 640 x 480 pixels, and its object character is U+FFFC.
+    TopWindow window;
+    RichTextView view;
+    window.Add(view.SizePos());
+    view.SetQtf(FindTopicPage("topic://vellumora/app/help$en-us").text, 160, 1000);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&view);
+    std::vector<QString> pictures;
+    for (int i = 0; i < iface->childCount(); i++)
+        if (iface->child(i)->role() == QAccessible::Graphic)
+            pictures.push_back(iface->child(i)->text(QAccessible::Name));
+    EXPECT_EQ(pictures, std::vector<QString>{"picture, 640 by 480"});
+    const QString all = iface->textInterface()->text(0, -1);
+    EXPECT_EQ(all.count(QChar(0xFFFC)), 1);
+    EXPECT_EQ(all.count(QChar(127)), 0);
+}
+
+// With caret browsing, H and Shift+H go from heading to heading, scrolled into view with the
+// heading's text selected; past the last (or before the first) nothing moves. Without caret
+// browsing H is nobody's key here.
+TEST_F(AccessibleTest, HKeysMoveBetweenHeadingsWhileCaretBrowsing) {
+    std::string qtf = "[:a: Alpha]&";
+    for (int i = 0; i < 40; i++) qtf += "Line " + std::to_string(i) + "&";
+    qtf += "[:b: Beta]&";
+    for (int i = 0; i < 40; i++) qtf += "More " + std::to_string(i) + "&";
+    qtf += "[:c: Gamma]&end";
+    Open(300, 200, qtf);
+    view.SetFocus();
+    const QString all = All();
+    const int alpha = 0, beta = all.indexOf("Beta"), gamma = all.indexOf("Gamma");
+    QTest::keyClick(&view, Qt::Key_H);
+    EXPECT_EQ(view.GetCursor(), 0) << "H without caret browsing";
+    EXPECT_EQ(view.ScrollPosition(), 0);
+    QTest::keyClick(&view, Qt::Key_F7);
+    ASSERT_TRUE(view.IsCaretBrowsing());
+    struct Step {
+        Qt::KeyboardModifiers modifiers;
+        int at;
+        const char* heading;
+    } steps[] = {{Qt::NoModifier, beta, "Beta"},      {Qt::NoModifier, gamma, "Gamma"},
+                 {Qt::NoModifier, gamma, "Gamma"},    {Qt::ShiftModifier, beta, "Beta"},
+                 {Qt::ShiftModifier, alpha, "Alpha"}, {Qt::ShiftModifier, alpha, "Alpha"}};
+    const Rect screen = view.GetScreenView();
+    for (const Step& step : steps) {
+        const int scroll = view.ScrollPosition();
+        const int before = view.GetCursor();
+        QTest::keyClick(&view, Qt::Key_H, step.modifiers);
+        EXPECT_EQ(view.GetCursor(), step.at) << step.heading;
+        int start = -1, end = -1;
+        text->selection(0, &start, &end);
+        EXPECT_EQ(text->text(start, end), step.heading);
+        const QRect r = text->characterRect(step.at);
+        EXPECT_GE(r.top(), screen.top) << step.heading;
+        EXPECT_LE(r.bottom(), screen.bottom) << step.heading;
+        if (before == step.at) {
+            EXPECT_EQ(view.ScrollPosition(), scroll) << "nothing moves";
+        }
+    }
+    // The other caret keys still work from a heading.
+    QTest::keyClick(&view, Qt::Key_Down);
+    EXPECT_EQ(view.GetCursor(), all.indexOf("Line 0"));
+}
+
+// The help window: OpenLink to a section puts the caret there; Back and Forward at the restored
+// place; each topic change names the new topic and then focuses the view; topic links are
+// described by their section and topic.
+class SectionWindow : public HelpWindow {
+public:
+    TopicPage ReadPage(const std::string& link) override {
+        TopicPage page;
+        page.link = link;
+        const size_t hash = link.find('#');
+        const std::string topic = link.substr(0, hash);
+        if (hash != std::string::npos) page.label = link.substr(hash + 1);
+        auto it = topics.find(topic);
+        if (it == topics.end()) return page;
+        page.title = it->second.first;
+        page.text = it->second.second;
+        return page;
+    }
+    std::map<std::string, std::pair<std::string, std::string>> topics;
+};
+
+TEST(AccessibleHelp, CaretAtSectionsAndRestoredPlacesAndTopicsAnnounced) {
+    EnsureApplication();
+    SectionWindow window;
+    std::string two;
+    for (int i = 0; i < 60; i++) two += "Before " + std::to_string(i) + "&";
+    two += "[:sec: The section]&";
+    for (int i = 0; i < 60; i++) two += "After " + std::to_string(i) + "&";
+    window.topics["topic://t/a/one"] = {
+        "Topic one",
+        "[:top: One]&[^topic://t/a/two#sec^ section] [^topic://t/a/two^ whole] "
+        "[^http://example.org/^ web] [^topic://t/a/none^ gone] [^topic://t/a/two#nolabel^ odd]"};
+    window.topics["topic://t/a/two"] = {"Topic two", two};
+    window.SetRect(0, 0, 500, 400);
+    window.Open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    RichTextView& view = window.GetView();
+    window.OpenLink("topic://t/a/one");
+    view.SetFocus();
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&view);
+    // Listened to, each topic is a new object: asked for afresh.
+    auto text = [&] { return QAccessible::queryAccessibleInterface(&view)->textInterface(); };
+
+    std::vector<std::string> described;
+    for (int i = 0; i < iface->childCount(); i++)
+        if (iface->child(i)->role() == QAccessible::Link)
+            described.push_back(iface->child(i)->text(QAccessible::Description).toStdString());
+    EXPECT_EQ(described, (std::vector<std::string>{"The section, in Topic two", "Topic two",
+                                                   "http://example.org/", "topic://t/a/none",
+                                                   "nolabel, in Topic two"}));
+
+    // Announced: the new object, named by the title, then (after the request, with the cursor
+    // in place) the focus on it, and no caret move before it (a reader would take the caret
+    // move for a silent change of focus); no name change, which would reach a reader without
+    // the name.
+    auto announced = [&](const Listen& heard, const char* title) {
+        int made = -1, focus = -1;
+        for (size_t i = 0; i < heard.events.size(); i++) {
+            const Heard& h = heard.events[i];
+            EXPECT_NE(h.type, QAccessible::NameChanged) << title;
+            if (h.role != QAccessible::EditableText) continue;
+            if (h.type == QAccessible::ObjectCreated) made = int(i);
+            if (h.type == QAccessible::TextCaretMoved ||
+                h.type == QAccessible::TextSelectionChanged) {
+                EXPECT_GE(focus, 0) << title << ": a caret move before the focus";
+            }
+            if (h.type == QAccessible::Focus) {
+                EXPECT_EQ(h.name, title);
+                focus = int(i);
+            }
+        }
+        EXPECT_GE(made, 0) << title;
+        EXPECT_GT(focus, made) << title;
+    };
+    auto section = [&] { return text()->text(0, -1).indexOf("The section"); };
+    {
+        Listen heard;
+        window.OpenLink("topic://t/a/two#sec");
+        EXPECT_EQ(text()->cursorPosition(), section());
+        QCoreApplication::processEvents();
+        announced(heard, "Topic two");
+    }
+    EXPECT_GT(view.ScrollPosition(), 0);
+    window.OpenLink("topic://t/a/one");
+    EXPECT_EQ(text()->cursorPosition(), 0);
+    {
+        Listen heard;
+        window.GoBack();
+        EXPECT_EQ(text()->cursorPosition(), section()) << "the first line in view";
+        QCoreApplication::processEvents();
+        announced(heard, "Topic two");
+    }
+    // Scrolled by hand a little into a line, going away and back: the first whole line.
+    view.SetScrollPosition(view.ScrollPosition() + 5);
+    const int top = view.GetTopPosition();
+    window.OpenLink("topic://t/a/one");
+    window.GoBack();
+    EXPECT_GT(text()->cursorPosition(), top);
+    const QRect caret = text()->characterRect(text()->cursorPosition());
+    EXPECT_GE(caret.top(), view.GetScreenView().top);
+    window.GoForward();
+    EXPECT_EQ(text()->cursorPosition(), 0);
 }
 
 } // namespace

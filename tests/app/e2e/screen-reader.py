@@ -4,8 +4,10 @@
 # own, with a window manager.
 #
 # Checks: the view's text is the front page's plain text (as `qtf text` writes it, line breaks
-# aside); its links are children with the Link role, named by their text and described by their
-# targets; a link's action follows it (the window title changes); after F1 the view reads the
+# aside); its attribute runs cover it without an empty run; its links are children with the Link
+# role, named by their text and described by their topics (a web link by its address); Tab puts
+# the caret on a link with its text selected; a link's action follows it (the window title
+# changes) with the caret at the section, and Back and Forward put it at the restored place; after F1 the view reads the
 # help topic, and a listener hears its text arrive; every tool button that shows has a name and
 # a description, none shows twice and none of an earlier topic stays behind hidden; a selection
 # set through the text interface is what Ctrl+C copies; the File menu's items are named by
@@ -245,16 +247,60 @@ def run(proc):
     check("every link is named by its text", names == [t for t, _ in front_links],
           f"view: {names}\nqtf:  {[t for t, _ in front_links]}")
     targets = [l.description for l in found]
-    check("the links are described by their targets", targets == [t for _, t in front_links],
-          f"view: {targets}\nqtf:  {[t for _, t in front_links]}")
+    check("every link has a description, none a raw topic address",
+          all(t and not t.startswith("topic://") for t in targets), f"{targets}")
     headings = [c for c in (view.getChildAtIndex(i) for i in range(view.childCount))
                 if c is not None and c.getRole() == pyatspi.ROLE_HEADING]
     check("the headings are children with the Heading role",
           [h.name for h in headings] == qtf_headings(source) and len(headings) >= 2,
           f"view: {[h.name for h in headings]}\nqtf:  {qtf_headings(source)}")
 
-    # A link's action follows it.
-    browsing = next((l for l in found if l.description == f"{HELP_PAGE}#browsing"), None)
+    # Attribute runs, as Orca builds its lines from them: from offset 0 each run starts where
+    # the one before ended, none is empty, and together they cover the text; the bridge hands
+    # on the standard names.
+    text = view.queryText()
+    count = text.characterCount
+    at, runs, empty, first = 0, 0, None, None
+    while at < count and runs < 10000:
+        attrs, start, end = text.getAttributeRun(at, False)
+        if first is None:
+            first = attrs
+        if start != at or end <= start:
+            empty = (at, start, end)
+            break
+        at, runs = end, runs + 1
+    check("the attribute runs cover the text, none empty", empty is None and at == count,
+          f"at {at} of {count}: {empty}")
+    names_given = [a.split(":")[0] for a in first] if isinstance(first, list) else list(first or {})
+    check("the attribute runs have the standard names",
+          all(n in names_given for n in ("family-name", "size", "weight", "style", "fg-color")),
+          f"{first}")
+    attrs, start, end = text.getAttributeRun(count, False)
+    check("the end offset answers the last run", start < end == count, f"{start}, {end}")
+
+    # Tab to a link: the caret goes to its start, its text selected, the focus on the text.
+    key("Tab")
+    first_link = found[0].name
+
+    def caret_on_link():
+        t = view.queryText()
+        if t.getNSelections() != 1:
+            return None
+        s, e = t.getSelection(0)
+        return (s, e) if words(t.getText(s, e)) == words(first_link) and t.caretOffset == s \
+            else None
+    check("Tab puts the caret at the link's start with its text selected",
+          wait_for(caret_on_link, 10) is not None,
+          f"caret {view.queryText().caretOffset}, link {first_link!r}")
+    check("the focus stays on the text after Tab",
+          view.getState().contains(pyatspi.STATE_FOCUSED))
+
+    # A link's action follows it; the caret is at the section; Back and Forward restore the
+    # place and the caret with it.
+    browsing = next((l for l in found if l.description.startswith("Browsing, in ")), None)
+    check("a topic link is described by its section and topic",
+          browsing is not None and browsing.description == f"Browsing, in {HELP_TITLE}",
+          f"{[l.description for l in found]}")
     if browsing is not None:
         action = browsing.queryAction()
         names = [action.getName(i) for i in range(action.nActions)]
@@ -263,6 +309,28 @@ def run(proc):
         check("the link's action follows it",
               wait_for(lambda: frame_name(app) == HELP_TITLE, 10) is not None,
               f"title: {frame_name(app)!r}")
+
+        # Each topic is a new object on the bus (readers announce the focus moving to it).
+        def caret():
+            return the_view(app).queryText().caretOffset
+
+        def section_caret():
+            t = the_view(app).queryText()
+            c = t.caretOffset
+            line, _, _ = t.getTextAtOffset(c, pyatspi.TEXT_BOUNDARY_LINE_START)
+            return c if c > 0 and line.startswith("Browsing") else None
+        at_section = wait_for(section_caret, 10)
+        check("after a link to a section the caret is at the section", at_section is not None,
+              f"caret {caret()}")
+        key("alt+Left")
+        check("Back shows the front page", wait_for(lambda: frame_name(app) == MAIN_TITLE, 10)
+              is not None)
+        check("after Back the caret is at the restored place (the top)",
+              wait_for(lambda: caret() == 0, 10) is not None, f"caret {caret()}")
+        key("alt+Right")
+        check("after Forward the caret is at the restored section",
+              wait_for(lambda: frame_name(app) == HELP_TITLE and caret() == at_section, 10)
+              is not None, f"caret {caret()}, section at {at_section}")
         key("alt+Left")
         check("Alt+Left returns to the front page",
               wait_for(lambda: frame_name(app) == MAIN_TITLE, 10) is not None,
