@@ -354,7 +354,13 @@ def run(proc):
           f"{events[:5]}")
     help_links = [(l.name, l.description) for l in links(view)]
     wanted_links = qtf_links(topic_source(HELP_PAGE))
-    check("the links are the help topic's", help_links == wanted_links and
+    # Named by their text, in the source's order; described by where they lead: a section of
+    # the help by its heading and the help's title, never by the raw address.
+    described = all(not d.startswith("topic://") and
+                    (not t.startswith(HELP_PAGE + "#") or d.endswith(f", in {HELP_TITLE}"))
+                    for (_, d), (_, t) in zip(help_links, wanted_links))
+    check("the links are the help topic's",
+          [n for n, _ in help_links] == [n for n, _ in wanted_links] and described and
           help_links != front_links, f"view: {help_links}\nqtf:  {wanted_links}")
 
     # Tool buttons: each showing one has a name, none is there twice, and no button of an
