@@ -7,6 +7,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -149,4 +150,67 @@ std::string EncodePNG(const Image& image) {
     bool ok = info && Write(png, info, image, rows.data());
     png_destroy_write_struct(&png, &info);
     return ok ? out : std::string();
+}
+
+struct PngBandEncoder::Impl {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    std::string out;
+    int width = 0, height = 0, written = 0;
+    bool ok = false;
+};
+
+PngBandEncoder::PngBandEncoder(int width, int height) : impl_(std::make_unique<Impl>()) {
+    Impl& e = *impl_;
+    if (width <= 0 || height <= 0) return;
+    e.width = width;
+    e.height = height;
+    e.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
+    if (!e.png) return;
+    e.info = png_create_info_struct(e.png);
+    if (!e.info) return;
+    png_set_write_fn(e.png, &e.out, WriteData, nullptr);
+    if (setjmp(png_jmpbuf(e.png))) return;
+    png_set_IHDR(e.png, e.info, png_uint_32(width), png_uint_32(height), 8,
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(e.png, e.info);
+    e.ok = true;
+}
+
+PngBandEncoder::~PngBandEncoder() {
+    if (impl_->png) png_destroy_write_struct(&impl_->png, &impl_->info);
+}
+
+namespace {
+
+bool WriteRows(png_structp png, const Image& band, int rows) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    for (int y = 0; y < rows; ++y)
+        png_write_row(png, reinterpret_cast<png_const_bytep>(band.Row(y)));
+    return true;
+}
+
+bool WriteEnd(png_structp png) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_write_end(png, nullptr);
+    return true;
+}
+
+} // namespace
+
+bool PngBandEncoder::Add(const Image& band, int rows) {
+    Impl& e = *impl_;
+    rows = std::min({rows, band.GetHeight(), e.height - e.written});
+    if (!e.ok || rows < 0 || (rows > 0 && band.GetWidth() != e.width)) return e.ok = false;
+    e.ok = WriteRows(e.png, band, rows);
+    e.written += rows;
+    return e.ok;
+}
+
+std::string PngBandEncoder::Finish() {
+    Impl& e = *impl_;
+    if (!e.ok || e.written != e.height || !WriteEnd(e.png)) return {};
+    e.ok = false;
+    return std::move(e.out);
 }

@@ -419,9 +419,34 @@ Image DecodeImage(std::string_view data);
 // PNG file bytes of the image (for tests and tools).
 std::string EncodePNG(const Image& image);
 
+// A PNG file of width x height pixels written band after band, each band's rows compressed as
+// they come, so that a tall picture is never held whole.
+class PngBandEncoder {
+public:
+    PngBandEncoder(int width, int height);
+    ~PngBandEncoder();
+    PngBandEncoder(const PngBandEncoder&) = delete;
+    PngBandEncoder& operator=(const PngBandEncoder&) = delete;
+
+    // Appends the first `rows` rows of the band (as wide as the file; fewer when the file needs
+    // fewer); false once anything failed.
+    bool Add(const Image& band, int rows);
+    // The file bytes once every row is in; empty when rows are missing or writing failed.
+    std::string Finish();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
 // ---------------------------------------------------------------------------------------------
 // The shared image cache: renderings keyed by the maker's kind and key, least recently used out.
 // An entry costs its pixel count + 20000; the limit grows with use up to 4,000,000 units.
+
+// A rendering of more pixels than the cache keeps in all: made for one paint, it would push out
+// everything else and hold a raster of the whole object, most of it out of sight. Painters draw
+// such objects straight onto the surface, which draws only what is visible.
+constexpr int64_t kMaxCachedRenderingPixels = 4000000;
 
 class ImageMaker {
 public:

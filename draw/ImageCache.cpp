@@ -12,7 +12,7 @@
 namespace {
 
 constexpr int64_t kEntryOverhead = 20000; // bookkeeping and the surface set up per rendering
-constexpr int64_t kMaxLimit = 4000000;    // about 16 MB of RGBA pixels
+constexpr int64_t kMaxLimit = kMaxCachedRenderingPixels; // about 16 MB of RGBA pixels
 
 struct Entry {
     std::string key;

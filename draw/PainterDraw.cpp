@@ -258,12 +258,24 @@ void PainterDraw::DrawImage(int x, int y, const Image& image, Color tint) {
 }
 
 void PainterDraw::DrawImage(int x, int y, int cx, int cy, const Image& image) {
-    if (image.IsEmpty() || cx <= 0 || cy <= 0 || ClipLocal(x, y, cx, cy).IsEmpty()) return;
-    if (std::abs(int64_t(x)) + cx > kMaxCoordinate || std::abs(int64_t(y)) + cy > kMaxCoordinate)
-        return;
+    if (image.IsEmpty() || cx <= 0 || cy <= 0) return;
+    const Rect visible = ClipLocal(x, y, cx, cy);
+    if (visible.IsEmpty()) return;
     painter_.save();
     painter_.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    painter_.drawImage(QRect(x, y, cx, cy), draw_internal::WrapImageToDraw(image));
+    if (visible.left == x && visible.top == y && visible.right == int64_t(x) + cx &&
+        visible.bottom == int64_t(y) + cy) {
+        painter_.drawImage(QRect(x, y, cx, cy), draw_internal::WrapImageToDraw(image));
+    } else {
+        // Only the visible part reaches the painter, from the part of the picture that falls
+        // there: a picture stretched far beyond the surface costs what it shows.
+        const double sx = double(image.GetWidth()) / cx, sy = double(image.GetHeight()) / cy;
+        const QRectF source(double(int64_t(visible.left) - x) * sx,
+                            double(int64_t(visible.top) - y) * sy, visible.Width() * sx,
+                            visible.Height() * sy);
+        painter_.drawImage(QRectF(visible.left, visible.top, visible.Width(), visible.Height()),
+                           draw_internal::WrapImageToDraw(image), source);
+    }
     painter_.restore();
 }
 

@@ -221,6 +221,15 @@ std::string MakeLyingBmp(int n) {
     for (uint32_t i = 0; i < row; ++i) out += char(i & 255);
     return out;
 }
+// Picture objects of 2 x 2 pixels, each claiming 50000 x 50000 dots: at the view's zoom each is
+// 8000 pixels on a side (a raster of 256 MB, within the limits of a picture), to be shown as far
+// as it is visible.
+std::string MakeHugeObjects(int n) {
+    std::string payload(1, char(3));
+    for (uint32_t v : {2u, 2u, 0u, 0u, 0u, 0u}) Put16(payload, v);
+    payload += ZlibCompress(std::string(12, char(200)));
+    return Repeat("@@image:50000&50000" + EncodeSevenBit(payload) + "&", n);
+}
 std::string MakeZlibZeros(int n) {
     return ZlibCompress(std::string(size_t(std::max(n, 0)), '\0'));
 }
@@ -287,6 +296,8 @@ const std::vector<PathologicalInput>& GetPathologicalInputs() {
          [](int n) { return Repeat("a ", n); }, RunQtfNarrow},
         {"long-word", "one paragraph of one word, one letter per line", 1 << 20, MakeLongWord,
          RunQtfNarrow},
+        {"huge-objects", "picture objects of 2 x 2 pixels claiming 50000 x 50000 dots", 2000,
+         MakeHugeObjects, RunQtfInView},
         {"image-header", "an \"image\" payload claiming 65535 x 65535 pixels", 1 << 16,
          MakeHugeImageHeader, RunImagePayload},
         {"png-header", "a PNG file claiming 65535 x 65535 pixels", 1 << 16, MakeHugePngHeader,

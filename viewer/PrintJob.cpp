@@ -223,6 +223,8 @@ void PrintPages(const RichText& text, const Rect& page, const std::vector<int>& 
     int last = GetHeight(text, page).page;
     PrintPageDraw page_draw(surface);
     Point offset = PrintCentringOffset(surface.GetPrintableMM(), page);
+    // Each page resumes the walk where the one before it stopped.
+    RichPaintWalk walk;
     for (int r : pages) {
         surface.StartPage();
         if (surface.IsError()) break;
@@ -233,7 +235,7 @@ void PrintPages(const RichText& text, const Rect& page, const std::vector<int>& 
         pc.bottom = {r + 1, 0};
         pc.index_entry_color = Color::Null();
         if (text.plain_links) pc.link_color = Color::Null();
-        Paint(text, page_draw, page, pc);
+        Paint(text, page_draw, page, pc, walk);
         surface.End();
         if (!text.footer.empty() && last != 0) {
             std::string line = FormatPrintFooter(text.footer, r + 1, last + 1);

@@ -23,7 +23,9 @@
 #include <QPrinter>
 #include <QString>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -47,7 +49,14 @@ constexpr int kMaxZoomTerm = 10000;
 // coordinates of a long document leave the range of int.
 constexpr int kMaxZoomUp = 4;
 constexpr int kMaxZoomDown = 100;
+// The tallest picture: 2^26 pixels (83886 rows at the width of 800). A document taller than that
+// (a long table, a picture object claiming millions of dots) is cut there with a word on standard
+// error: more rows would take minutes to paint and compress, and their file would outgrow any
+// viewer of pictures.
 constexpr int64_t kMaxPngPixels = int64_t(1) << 26;
+// The picture is painted and compressed band after band, each of about this many pixels (4 MiB),
+// so that memory does not grow with the height of the picture.
+constexpr int64_t kPngBandPixels = int64_t(1) << 20;
 // The page rectangle printing uses (the browser's).
 constexpr Rect kPrintPage = {0, 0, 3968, 6074};
 // The paper of `png --dark`: the dark grey of common dark desktop themes.
@@ -224,21 +233,49 @@ int RenderPng(const RichText& text, const Options& o) {
         zoom_m = *m;
         zoom_d = *d;
     }
-    int height = std::max(1, GetHeight(text, zoom_m, zoom_d, width));
+    // Measured on the page the painting uses, so that the picture is as tall as what is painted.
+    const int width_dots = int(std::min<int64_t>(int64_t(width) * zoom_d / zoom_m, INT_MAX));
+    const Rect page{0, 0, width_dots, INT_MAX};
+    const PagePos end = GetHeight(text, page);
+    const int64_t full = end.page > 0 ? INT64_MAX : std::max(1, ZoomLength(end.y, zoom_m, zoom_d));
+    int height = int(std::min<int64_t>(full, INT_MAX));
     if (int64_t(width) * height > kMaxPngPixels) {
         int cut = int(kMaxPngPixels / width);
-        std::fprintf(stderr, "qtf: the picture is cut at %d of its %d pixels of height\n", cut,
-                     height);
+        if (end.page > 0)
+            std::fprintf(stderr,
+                         "qtf: the picture is cut at %d pixels of height: the document is "
+                         "taller than %d dots\n",
+                         cut, INT_MAX);
+        else
+            std::fprintf(stderr, "qtf: the picture is cut at %d of its %d pixels of height\n", cut,
+                         height);
         height = cut;
     }
-    ImageDraw draw(width, height);
     RichPaintContext pc;
     pc.zoom_m = zoom_m;
     pc.zoom_d = zoom_d;
+    pc.use_object_cache = true;
+    pc.highlight_color = Color::Null();
     if (o.dark) pc.dark_paper = kDarkPaper;
-    draw.DrawRect(0, 0, width, height, o.dark ? kDarkPaper : Color(255, 255, 255));
-    Paint(text, draw, 0, 0, width, pc);
-    if (auto error = WriteOutput(o.output, EncodePNG(draw.GetImage()))) return Fail(*error);
+    const int band = int(std::clamp<int64_t>(kPngBandPixels / width, 1, height));
+    PngBandEncoder png(width, height);
+    for (int top = 0; top < height; top += band) {
+        ImageDraw draw(width, band);
+        draw.DrawRect(0, 0, width, band, o.dark ? kDarkPaper : Color(255, 255, 255));
+        // The parts that reach into the band's rows: from the dot that zooms to its top row to
+        // the one past its bottom row.
+        pc.top = {0, int(int64_t(top) * zoom_d / zoom_m)};
+        pc.bottom = {
+            0, int(std::min<int64_t>((int64_t(top) + band) * zoom_d / zoom_m + zoom_d, INT_MAX))};
+        draw.Offset(0, -top);
+        SimplePageDraw pw(draw);
+        Paint(text, pw, page, pc);
+        draw.End();
+        png.Add(draw.GetImage(), height - top);
+    }
+    std::string file = png.Finish();
+    if (file.empty()) return Fail("cannot encode the picture");
+    if (auto error = WriteOutput(o.output, file)) return Fail(*error);
     return 0;
 }
 

@@ -68,6 +68,21 @@ PagePos GetHeight(const RichText& text, const Rect& page);
 // The zoomed y of the end on page (0, 0, width * d / m, endless); width 0 when m is 0.
 int GetHeight(const RichText& text, int zoom_m, int zoom_d, int width);
 void Paint(const RichText& text, PageDraw& pw, const Rect& page, const RichPaintContext& pc);
+// Where a paint walk over the document's parts stands: the first part that reached the bottom
+// of the last paint, where it starts, the numbering before it and the paint context shifted
+// past the parts before it. Printing paints page after page from there instead of walking
+// from the top of the document for every page.
+struct RichPaintWalk {
+    int part = -1; // -1: from the top
+    PagePos pos;
+    PagePos bottom; // the bottom of the paint that left the walk here
+    RichNumberCounters counters;
+    RichPaintContext shifted;
+};
+// Paint, resumed from `walk` when the walk stopped at or before pc.top (from the top
+// otherwise); leaves in `walk` where the parts that reach pc.bottom begin.
+void Paint(const RichText& text, PageDraw& pw, const Rect& page, const RichPaintContext& pc,
+           RichPaintWalk& walk);
 // One endless page as wide as `width` pixels at the paint context's zoom, drawn at (x, y) with
 // the object cache and without the highlight colour.
 void Paint(const RichText& text, Draw& w, int x, int y, int width, const RichPaintContext& pc);

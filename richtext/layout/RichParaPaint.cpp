@@ -313,7 +313,7 @@ private:
         w.Clipoff(Z(x), Z(baseline - cm.ascent), s.cx, s.cy);
         if (pc_.objects_as_boxes)
             w.DrawRect(0, 0, s.cx, s.cy, SColorFace());
-        else if (pc_.use_object_cache)
+        else if (pc_.use_object_cache && int64_t(s.cx) * s.cy <= kMaxCachedRenderingPixels)
             w.DrawImage(0, 0, MakeImage(RichObjectImageMaker(o, s)));
         else
             o.PaintInto(w, s.cx, s.cy);

@@ -200,27 +200,42 @@ bool IsVisible(PageDraw& pw, const Rect& page, PagePos from, PagePos to,
                        nv.first_height);
 }
 
-void Paint(const RichTxt& txt, PageDraw& pw, const RichPageContext& ctx,
-           const RichPaintContext& pc) {
+namespace {
+
+// The paint walk from part `first` at ctx.pos; with `walk`, records where the first part that
+// reaches pc.bottom begins.
+void PaintParts(const RichTxt& txt, PageDraw& pw, const RichPageContext& ctx,
+                const RichPaintContext& pc, int first, RichNumberCounters counters,
+                RichPaintWalk* walk) {
     RichPaintContext pi = pc;
     RichPageContext c = ctx;
-    RichNumberCounters counters;
-    counters.Clear();
-    for (int i = 0; i < txt.GetPartCount() && c.pos < pi.bottom; ++i) {
+    auto keep = [&](int i) {
+        if (!walk || walk->part >= 0) return;
+        walk->part = i;
+        walk->pos = c.pos;
+        walk->bottom = pc.bottom;
+        walk->counters = counters;
+        walk->shifted = pi;
+    };
+    if (walk) walk->part = -1;
+    int i = first;
+    for (; i < txt.GetPartCount() && c.pos < pi.bottom; ++i) {
         if (txt.IsTable(i)) {
             const RichTable& table = txt.GetTable(i);
-            pi.table_selection = ShiftDown(pi.table_selection, 1);
             const PagePos next = GetTableEnd(table, c);
+            if (!(next < pi.bottom)) keep(i);
+            pi.table_selection = ShiftDown(pi.table_selection, 1);
             if (!(next < pi.top)) PaintTable(table, pw, c, pi);
             c.pos = next;
             pi.table_selection = ShiftDown(pi.table_selection, table.GetNestedTableCount());
         } else {
             const RichTxt::Para& p = txt.GetStoredPara(i);
+            const PagePos next = GetNextPagePos(txt, i, c);
+            if (!(next < pi.bottom)) keep(i);
             if (const RichNumbering* numbering = p.numbering()) {
                 counters.ApplyRestart(*numbering);
                 counters.Advance(*numbering);
             }
-            const PagePos next = GetNextPagePos(txt, i, c);
             if (!(next < pi.top)) PaintStoredPara(txt, i, pw, c, next, pi, counters);
             c.pos = next;
         }
@@ -230,6 +245,16 @@ void Paint(const RichTxt& txt, PageDraw& pw, const RichPageContext& ctx,
         pi.highlight_pos = ShiftDown(pi.highlight_pos, n);
         pi.match_origin = Add(pi.match_origin, n);
     }
+    keep(i);
+}
+
+} // namespace
+
+void Paint(const RichTxt& txt, PageDraw& pw, const RichPageContext& ctx,
+           const RichPaintContext& pc) {
+    RichNumberCounters counters;
+    counters.Clear();
+    PaintParts(txt, pw, ctx, pc, 0, counters, nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -339,6 +364,24 @@ int GetHeight(const RichText& text, int zoom_m, int zoom_d, int width) {
 
 void Paint(const RichText& text, PageDraw& pw, const Rect& page, const RichPaintContext& pc) {
     Paint(static_cast<const RichTxt&>(text), pw, DocumentContext(text, page), pc);
+}
+
+void Paint(const RichText& text, PageDraw& pw, const Rect& page, const RichPaintContext& pc,
+           RichPaintWalk& walk) {
+    const RichPageContext ctx = DocumentContext(text, page);
+    if (walk.part < 0 || pc.top < walk.bottom) {
+        RichNumberCounters counters;
+        counters.Clear();
+        PaintParts(text, pw, ctx, pc, 0, counters, &walk);
+        return;
+    }
+    // Every part before the walk's ends before its bottom, so before pc.top: none is painted.
+    RichPaintContext pi = walk.shifted;
+    pi.top = pc.top;
+    pi.bottom = pc.bottom;
+    RichPageContext c = ctx;
+    c.pos = walk.pos;
+    PaintParts(text, pw, c, pi, walk.part, walk.counters, &walk);
 }
 
 void Paint(const RichText& text, Draw& w, int x, int y, int width, const RichPaintContext& pc) {
