@@ -25,7 +25,7 @@
 
 // Readable history entries in failure messages.
 void PrintTo(const HistoryEntry& e, std::ostream* os) {
-    *os << "{" << e.link << ", " << e.scroll << "}";
+    *os << "{" << e.link << ", " << e.scroll << ", " << e.title << "}";
 }
 
 namespace {
@@ -160,7 +160,8 @@ TEST_F(HelpWindowTest, HistoryBackAndForward) {
     EXPECT_GT(main_scroll, 0);
     EXPECT_EQ(window.GetCurrentLink(), kAbout);
     EXPECT_EQ(window.GetTitle(), "About this program");
-    EXPECT_EQ(window.GetBackHistory(), (std::vector<HistoryEntry>{{kMain, main_scroll}}));
+    EXPECT_EQ(window.GetBackHistory(),
+              (std::vector<HistoryEntry>{{kMain, main_scroll, "Vellumora"}}));
     EXPECT_TRUE(BackEnabled());
     EXPECT_FALSE(ForwardEnabled());
     EXPECT_EQ(View().ScrollPosition(), 0);
@@ -173,7 +174,8 @@ TEST_F(HelpWindowTest, HistoryBackAndForward) {
     EXPECT_EQ(window.GetTitle(), "Vellumora");
     EXPECT_EQ(View().ScrollPosition(), main_scroll);
     EXPECT_TRUE(window.GetBackHistory().empty());
-    EXPECT_EQ(window.GetForwardHistory(), (std::vector<HistoryEntry>{{kAbout, about_scroll}}));
+    EXPECT_EQ(window.GetForwardHistory(),
+              (std::vector<HistoryEntry>{{kAbout, about_scroll, "About this program"}}));
     EXPECT_FALSE(BackEnabled());
     EXPECT_TRUE(ForwardEnabled());
 
@@ -190,7 +192,8 @@ TEST_F(HelpWindowTest, HistoryBackAndForward) {
     window.OpenLink(kHelp);
     EXPECT_TRUE(window.GetForwardHistory().empty());
     EXPECT_FALSE(ForwardEnabled());
-    EXPECT_EQ(window.GetBackHistory(), (std::vector<HistoryEntry>{{kMain, main_scroll}}));
+    EXPECT_EQ(window.GetBackHistory(),
+              (std::vector<HistoryEntry>{{kMain, main_scroll, "Vellumora"}}));
     EXPECT_TRUE(launched.empty());
 }
 
