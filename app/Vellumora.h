@@ -1,7 +1,8 @@
 // The program's main window: the topic browser (HelpWindow) with a menu bar on top, a status
 // bar at the bottom and three more tool buttons (Exit, Help, About). Beyond those, a "View" menu
-// between "File" and "Help" offers the browser's finding, text sizes and topics pane; its keys are
-// the menu's accelerators.
+// between "File" and "Help" offers the browser's finding, text sizes and topics pane, and a
+// "Bookmarks" menu after it the browser's bookmarks (read from their file at construction);
+// their keys are the menu's accelerators.
 //
 // Its constructor first runs the splash window modally, so the window is built only after the
 // splash has closed. The menu's help texts show in the status bar while an item is highlighted
@@ -26,7 +27,8 @@ public:
     // tool bar; called on every rebuild of it.
     void ExtendToolBar(Bar& bar) override;
 
-    // The menu bar: "File" (FileMenu), "View" (ViewMenu) and "Help" (HelpMenu).
+    // The menu bar: "File" (FileMenu), "View" (ViewMenu), "Bookmarks" (the browser's
+    // BookmarksMenu) and "Help" (HelpMenu).
     void MainMenu(Bar& bar);
     void FileMenu(Bar& bar);
     // Finding: "Find in Topic" (Ctrl+F), "Find Next" (F3), "Find Previous" (Shift+F3),

@@ -515,8 +515,12 @@ void SetDropDown(QToolButton& button, const std::function<void(Bar&)>& proc, con
         menu = new DropDownMenu(&button, context);
         button.setMenu(menu);
         button.setPopupMode(QToolButton::MenuButtonPopup);
-        if (!button.findChild<DropDownOpener*>(QString(), Qt::FindDirectChildrenOnly))
+        // One opener per button, kept when its drop-down goes and comes back.
+        constexpr const char* kOpenerProperty = "vellumora_drop_down_opener";
+        if (!button.property(kOpenerProperty).toBool()) {
             new DropDownOpener(&button);
+            button.setProperty(kOpenerProperty, true);
+        }
     }
     menu->proc = proc;
     menu->help = help;

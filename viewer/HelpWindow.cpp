@@ -210,11 +210,13 @@ namespace {
 
 // Bookmarks keep their scroll position in dots of the topic as written, so that a bookmark
 // made at one text size opens at the same place at another.
+// Both round to the nearest, so that a bookmark opened at the size it was made at lands on its
+// scroll position exactly.
 int ToDots(int scroll, int size, int scale) {
-    return size > 0 ? int(int64_t(scroll) * scale / size) : scroll;
+    return size > 0 ? int((int64_t(scroll) * scale + size / 2) / size) : scroll;
 }
 int FromDots(int dots, int size, int scale) {
-    return scale > 0 ? int(int64_t(dots) * size / scale) : dots;
+    return scale > 0 ? int((int64_t(dots) * size + scale / 2) / scale) : dots;
 }
 
 } // namespace
