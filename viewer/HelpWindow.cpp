@@ -231,13 +231,17 @@ void HelpWindow::SyncBookmarks() {
 
 void HelpWindow::AddBookmark() {
     if (current_link.empty()) return;
-    SyncBookmarks();
+    // A file set aside now is said together with the outcome, which would hide it.
+    std::optional<std::string> note = bookmarks.Reload();
     const std::string title = current_title.empty() ? current_link : current_title;
     bookmarks.Add({current_link, ToDots(view.ScrollPosition(), text_size, text_scale), title});
+    std::string outcome;
     if (std::optional<std::string> error = bookmarks.Save())
-        Status(*error);
+        outcome = *error;
     else
-        Status(QString(t_("Bookmark added: %1")).arg(QString::fromStdString(title)).toStdString());
+        outcome =
+            QString(t_("Bookmark added: %1")).arg(QString::fromStdString(title)).toStdString();
+    Status(note ? *note + " \u2014 " + outcome : outcome);
 }
 
 void HelpWindow::OpenBookmark(const Bookmarks::Bookmark& mark) {

@@ -758,6 +758,13 @@ TEST_F(HelpWindowBookmarks, ABrokenFileIsSetAsideWithAMessageAndTheWindowStartsW
     window->AddBookmark();
     EXPECT_EQ(ReadFile(File()), "vellumora-bookmarks 1\n" + kMain + "\t0\tVellumora\n");
     EXPECT_EQ(ReadFile(home.path + "/vellumora/" + aside), foreign) << "never overwritten";
+
+    // Broken while the window runs: the next Ctrl+D sets it aside and says both.
+    std::ofstream(File()) << "garbage";
+    QTest::keyClick(&window->GetView(), Qt::Key_D, Qt::ControlModifier);
+    EXPECT_TRUE(status.back().starts_with(prefix)) << status.back();
+    EXPECT_TRUE(status.back().ends_with(" \u2014 Bookmark added: Vellumora")) << status.back();
+    EXPECT_EQ(ReadFile(File()), "vellumora-bookmarks 1\n" + kMain + "\t0\tVellumora\n");
 }
 
 TEST_F(HelpWindowBookmarks, AFolderThatCannotBeWrittenIsReportedAndBrowsingGoesOn) {
