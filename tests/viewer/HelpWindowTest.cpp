@@ -809,6 +809,10 @@ TEST_F(HelpWindowBookmarks, TheOrganiseDialogRenamesMovesAndDeletes) {
         seen = titles();
         dialog.GetButton(2).Push(); // Move Up
         EXPECT_EQ(dialog.GetSelected(), 0) << "the selection moves with it";
+        EXPECT_EQ(ReadFile(File()), "vellumora-bookmarks 1\n" + kHelp + "\t0\tHelp & keys\n" +
+                                        kMain + "\t0\tVellumora\n" + kAbout +
+                                        "\t0\tAbout this program\n")
+            << "each change is saved at once";
         EXPECT_FALSE(dialog.GetButton(2).IsEnabled()) << "nothing above the first";
         dialog.Select(2);
         EXPECT_FALSE(dialog.GetButton(3).IsEnabled()) << "nothing below the last";
