@@ -22,6 +22,10 @@
 // bar open on the query. The window's menus offer both (the browser's own keys are Esc and the
 // text size keys).
 //
+// History and bookmarks: Go Back and Go Forward drop down the places behind them by title
+// (BackMenu, ForwardMenu). Bookmarks (Bookmarks.h) keep places across runs in the user's data
+// folder; the window reads their file only when asked (LoadBookmarks) and when it changed.
+//
 // Side panes: the splitter's left pane shows one side pane at a time (the search pane; the
 // tree, shown as the topics pane by ShowTopics), or none, and then the view fills the window.
 //
@@ -41,6 +45,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+class BookmarksDialog;
 
 // One visited place: the canonical link (with "#label" when it had one) and the view's scroll
 // position there, in document units, and the topic's title, which names it in the history
@@ -148,7 +154,6 @@ public:
     // Kept in Bookmarks::DefaultPath(), read by LoadBookmarks (not by the constructor) and
     // read again before each use when another window or run changed the file. Messages (a
     // broken file set aside, a bookmark that could not be saved) go to the status line.
-    // Reads the bookmarks file.
     void LoadBookmarks();
     // Ctrl+D: a bookmark of the place shown (link, scroll position, title); nothing without a
     // topic. The status line says "Bookmark added: <title>", or why it could not be saved.
@@ -162,7 +167,7 @@ public:
     void BookmarksMenu(Bar& bar);
     Bookmarks& GetBookmarks() { return bookmarks; }
     // Test hook: runs instead of the dialog's modal loop (the dialog is built and shown).
-    std::function<void(class BookmarksDialog&)> WhenOrganiseBookmarks;
+    std::function<void(BookmarksDialog&)> WhenOrganiseBookmarks;
 
     // Esc closes the window (once after a search result was opened, it closes the find bar
     // that opened with it instead); the text size keys change the text size; Ctrl+D adds a
