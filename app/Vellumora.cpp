@@ -26,6 +26,8 @@ vellumora::vellumora() {
     menu.WhenHelp = [this](const std::string& text) { SetStatus(text); };
     WhenStatus = [this](const std::string& text) { SetStatus(text); };
     WhenLinkStatus = [this](const std::string& text) { ShowLinkStatus(text); };
+    // After the status bar is wired: a broken bookmarks file set aside says so there.
+    LoadBookmarks();
     // The browser filled its tool bar before this window existed; fill it again so that the
     // three buttons are there before the first topic is shown.
     RefreshToolBar();
@@ -46,6 +48,7 @@ void vellumora::ExtendToolBar(Bar& bar) {
 void vellumora::MainMenu(Bar& bar) {
     bar.Sub(t_("File"), [this](Bar& sub) { FileMenu(sub); });
     bar.Sub(t_("View"), [this](Bar& sub) { ViewMenu(sub); });
+    bar.Sub(t_("Bookmarks"), [this](Bar& sub) { BookmarksMenu(sub); });
     bar.Sub(t_("Help"), [this](Bar& sub) { HelpMenu(sub); });
 }
 

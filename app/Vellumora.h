@@ -1,7 +1,8 @@
 // The program's main window: the topic browser (HelpWindow) with a menu bar on top, a status
 // bar at the bottom and three more tool buttons (Exit, Help, About). Beyond those, a "View" menu
-// between "File" and "Help" offers the browser's finding, text sizes, topics pane and index; its
-// keys are the menu's accelerators.
+// between "File" and "Help" offers the browser's finding, text sizes, topics pane and index,
+// and a "Bookmarks" menu after it the browser's bookmarks (read from their file at
+// construction); their keys are the menu's accelerators.
 //
 // Its constructor first runs the splash window modally, so the window is built only after the
 // splash has closed. The menu's help texts show in the status bar while an item is highlighted
@@ -31,7 +32,8 @@ public:
     // splash, in registration order. Each once, by its link without a label.
     std::vector<std::string> GetTopicLinks() override;
 
-    // The menu bar: "File" (FileMenu), "View" (ViewMenu) and "Help" (HelpMenu).
+    // The menu bar: "File" (FileMenu), "View" (ViewMenu), "Bookmarks" (the browser's
+    // BookmarksMenu) and "Help" (HelpMenu).
     void MainMenu(Bar& bar);
     // "Print…" (Ctrl+P, the tool bar's Print), "Print Preview…" (Ctrl+Shift+P), "Exit"
     // (Ctrl+X).

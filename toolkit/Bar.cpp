@@ -14,9 +14,12 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QWidgetAction>
 
 using namespace toolkit_internal;
@@ -35,7 +38,8 @@ void Defer(QObject* context, const std::function<void()>& action) {
 }
 
 QString MenuText(const Bar::Item& item) {
-    QString text = ToQString(item.text);
+    // Texts are shown as written: an ampersand is no access-key marker (titles may have one).
+    QString text = ToQString(item.text).replace(QLatin1Char('&'), QLatin1String("&&"));
     if (item.key) text += QLatin1Char('\t') + ToQString(GetKeyDesc(item.key));
     return text;
 }
@@ -115,7 +119,10 @@ public:
         switch (t) {
         case QAccessible::Name: {
             QString name = tab < 0 ? text : text.left(tab);
-            return name.remove(QLatin1Char('&'));
+            // Single ampersands are access-key markers, a doubled one is the character.
+            return name.replace(QLatin1String("&&"), QChar(1))
+                .remove(QLatin1Char('&'))
+                .replace(QChar(1), QLatin1Char('&'));
         }
         case QAccessible::Accelerator:
             return tab < 0 ? QString() : text.mid(tab + 1);
@@ -434,6 +441,91 @@ bool SameShape(QToolBar& bar, const std::deque<Bar::Item>& items) {
     return i == actions.size();
 }
 
+// A tool button's drop-down menu: described by `proc` each time it opens.
+class DropDownMenu : public QMenu {
+public:
+    DropDownMenu(QToolButton* button, QObject* context) : QMenu(button) {
+        QPointer<QObject> guard = context;
+        QObject::connect(this, &QMenu::aboutToShow, this, [this, guard] {
+            DeleteSubMenus(*this);
+            clear();
+            Bar bar(Bar::MENU);
+            if (proc) proc(bar);
+            FillFromBar(*this, bar, help, guard ? guard.data() : qApp);
+        });
+    }
+    std::function<void(Bar&)> proc;
+    HelpFn help;
+};
+
+// Opens a drop-down button's menu on a right click (or the menu key) and when the button is
+// held down; the arrow beside the button is Qt's own.
+class DropDownOpener : public QObject {
+public:
+    explicit DropDownOpener(QToolButton* button) : QObject(button), button_(button) {
+        hold_.setSingleShot(true);
+        QObject::connect(&hold_, &QTimer::timeout, this, [this] {
+            if (button_->isDown() && button_->menu()) button_->showMenu();
+        });
+        button->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::ContextMenu:
+            if (!button_->menu() || !button_->isEnabled()) return false;
+            button_->showMenu();
+            return true;
+        case QEvent::MouseButtonPress:
+            if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton)
+                hold_.start(button_->style()->styleHint(QStyle::SH_ToolButton_PopupDelay, nullptr,
+                                                        button_));
+            break;
+        case QEvent::MouseButtonRelease:
+        case QEvent::Leave:
+        case QEvent::Hide:
+            hold_.stop();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QToolButton* button_;
+    QTimer hold_;
+};
+
+// Gives `button` the drop-down `proc` describes, or takes its drop-down away when `proc` is
+// empty. The menu is kept across rebuilds (only what describes it changes).
+void SetDropDown(QToolButton& button, const std::function<void(Bar&)>& proc, const HelpFn& help,
+                 QObject* context) {
+    auto* menu = dynamic_cast<DropDownMenu*>(button.menu());
+    if (!proc) {
+        if (menu) {
+            button.setMenu(nullptr);
+            button.setPopupMode(QToolButton::DelayedPopup);
+            menu->deleteLater();
+        }
+        return;
+    }
+    if (!menu) {
+        menu = new DropDownMenu(&button, context);
+        button.setMenu(menu);
+        button.setPopupMode(QToolButton::MenuButtonPopup);
+        // One opener per button, kept when its drop-down goes and comes back.
+        constexpr const char* kOpenerProperty = "vellumora_drop_down_opener";
+        if (!button.property(kOpenerProperty).toBool()) {
+            new DropDownOpener(&button);
+            button.setProperty(kOpenerProperty, true);
+        }
+    }
+    menu->proc = proc;
+    menu->help = help;
+}
+
 } // namespace
 
 void ToolBar::Rebuild() {
@@ -490,6 +582,8 @@ void ToolBar::Rebuild() {
                 button->setFocusPolicy(Qt::TabFocus);
                 button->setAccessibleName(ToQString(name));
                 button->setAccessibleDescription(ToQString(item.help.empty() ? tip : item.help));
+                if (auto* tool = qobject_cast<QToolButton*>(button))
+                    SetDropDown(*tool, item.dropdown, help, this);
             }
             break;
         }

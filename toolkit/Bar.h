@@ -47,6 +47,8 @@ public:
         int gap = 0; // pixels, for GAP
         std::function<void()> action;
         std::function<void(Bar&)> submenu;
+        // A tool button's drop-down menu, filled each time it opens (see DropDown).
+        std::function<void(Bar&)> dropdown;
 
         Item& Key(dword k) {
             key = k;
@@ -67,6 +69,13 @@ public:
         }
         Item& Enable(bool e = true) {
             enabled = e;
+            return *this;
+        }
+        // Gives a tool button a menu beside its command: it drops down from the arrow beside
+        // the button, on a right click (or the menu key), and when the button is pressed and
+        // held. `proc` describes it each time it opens; menus ignore this.
+        Item& DropDown(std::function<void(Bar&)> proc) {
+            dropdown = std::move(proc);
             return *this;
         }
         Item& SetImage(const ::Image& img) {

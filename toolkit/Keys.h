@@ -55,6 +55,7 @@ enum : dword {
     K_0 = 0x30 + K_DELTA, // .. K_9 = K_0 + 9
     K_A = 0x41 + K_DELTA, // .. K_Z = K_A + 25
     K_C = 0x43 + K_DELTA,
+    K_D = 0x44 + K_DELTA,
     K_F = 0x46 + K_DELTA,
     K_P = 0x50 + K_DELTA,
     K_V = 0x56 + K_DELTA,

@@ -3,6 +3,7 @@
 #include "richtext/layout/PageFlow.h"
 #include "richtext/model/Utf8.h"
 #include "richtext/qtf/Qtf.h"
+#include "viewer/BookmarksDialog.h"
 #include "viewer/PrintJob.h"
 
 #include <QString>
@@ -133,6 +134,7 @@ bool HelpWindow::ShowTopic(const std::string& link) {
     if (page.text.empty()) return false;
     current_label = page.label;
     current_link = page.link;
+    current_title = page.title;
     Title(page.title);
     // Screen readers name the view by the topic's title: the new document's object has it from
     // the start (a name change of the object a reader reads would reach it without the name).
@@ -153,7 +155,7 @@ bool HelpWindow::ShowTopic(const std::string& link) {
 }
 
 void HelpWindow::OpenLink(const std::string& link) {
-    HistoryEntry here{current_link, view.ScrollPosition()};
+    HistoryEntry here{current_link, view.ScrollPosition(), current_title};
     if (ShowTopic(link)) {
         if (!here.link.empty()) back.push_back(here);
         forward.clear();
@@ -207,7 +209,7 @@ void HelpWindow::Status(const std::string& text) {
 }
 
 void HelpWindow::GoHistory(std::vector<HistoryEntry>& from, std::vector<HistoryEntry>& to) {
-    HistoryEntry here{current_link, view.ScrollPosition()};
+    HistoryEntry here{current_link, view.ScrollPosition(), current_title};
     if (from.empty()) return;
     HistoryEntry target = from.back();
     if (!ShowTopic(target.link)) return;
@@ -225,6 +227,115 @@ void HelpWindow::GoBack() {
 
 void HelpWindow::GoForward() {
     GoHistory(forward, back);
+}
+
+void HelpWindow::GoBackSteps(int steps) {
+    // Step by step, so that every place in between is left as a step leaves it (its scroll
+    // position as shown); a step that cannot load its place ends the walk there.
+    for (int i = 0; i < steps && !back.empty(); ++i) {
+        const size_t before = back.size();
+        GoBack();
+        if (back.size() == before) break;
+    }
+}
+
+void HelpWindow::GoForwardSteps(int steps) {
+    for (int i = 0; i < steps && !forward.empty(); ++i) {
+        const size_t before = forward.size();
+        GoForward();
+        if (forward.size() == before) break;
+    }
+}
+
+void HelpWindow::HistoryMenu(Bar& bar, const std::vector<HistoryEntry>& places,
+                             void (HelpWindow::*go)(int)) {
+    int steps = 0;
+    for (auto it = places.rbegin(); it != places.rend(); ++it) {
+        const int n = ++steps;
+        bar.Add(it->title.empty() ? it->link : it->title, [this, go, n] { (this->*go)(n); })
+            .Help(it->link);
+    }
+}
+
+void HelpWindow::BackMenu(Bar& bar) {
+    HistoryMenu(bar, back, &HelpWindow::GoBackSteps);
+}
+
+void HelpWindow::ForwardMenu(Bar& bar) {
+    HistoryMenu(bar, forward, &HelpWindow::GoForwardSteps);
+}
+
+// --- Bookmarks
+// -------------------------------------------------------------------------------------
+
+namespace {
+
+// Bookmarks keep their scroll position in dots of the topic as written, so that a bookmark
+// made at one text size opens at the same place at another.
+// Both round to the nearest, so that a bookmark opened at the size it was made at lands on its
+// scroll position exactly.
+int ToDots(int scroll, int size, int scale) {
+    return size > 0 ? int((int64_t(scroll) * scale + size / 2) / size) : scroll;
+}
+int FromDots(int dots, int size, int scale) {
+    return scale > 0 ? int((int64_t(dots) * size + scale / 2) / scale) : dots;
+}
+
+} // namespace
+
+void HelpWindow::LoadBookmarks() {
+    if (std::optional<std::string> note = bookmarks.Load()) Status(*note);
+}
+
+void HelpWindow::SyncBookmarks() {
+    if (std::optional<std::string> note = bookmarks.Reload()) Status(*note);
+}
+
+void HelpWindow::AddBookmark() {
+    if (current_link.empty()) return;
+    // A file set aside now is said together with the outcome, which would hide it.
+    std::optional<std::string> note = bookmarks.Reload();
+    const std::string title = current_title.empty() ? current_link : current_title;
+    bookmarks.Add({current_link, ToDots(view.ScrollPosition(), text_size, text_scale), title});
+    std::string outcome;
+    if (std::optional<std::string> error = bookmarks.Save())
+        outcome = *error;
+    else
+        outcome =
+            QString(t_("Bookmark added: %1")).arg(QString::fromStdString(title)).toStdString();
+    Status(note ? *note + " \u2014 " + outcome : outcome);
+}
+
+void HelpWindow::OpenBookmark(const Bookmarks::Bookmark& mark) {
+    OpenLink(mark.link);
+    if (current_link == mark.link)
+        view.SetScrollPosition(FromDots(mark.scroll, text_size, text_scale));
+}
+
+void HelpWindow::OrganiseBookmarks() {
+    SyncBookmarks();
+    BookmarksDialog dialog(bookmarks);
+    dialog.WhenStatus = [this](const std::string& text) { Status(text); };
+    if (WhenOrganiseBookmarks) {
+        dialog.Open();
+        WhenOrganiseBookmarks(dialog);
+        dialog.Close();
+        return;
+    }
+    dialog.Execute();
+}
+
+void HelpWindow::BookmarksMenu(Bar& bar) {
+    SyncBookmarks();
+    bar.Add(!current_link.empty(), t_("Add Bookmark"), Image(), [this] { AddBookmark(); })
+        .Key(K_CTRL | K_D)
+        .Help(t_("Keep a bookmark of the place shown"));
+    bar.Add(t_("Organise Bookmarks…"), [this] { OrganiseBookmarks(); })
+        .Help(t_("Rename, delete or reorder the bookmarks"));
+    bar.Separator();
+    for (const Bookmarks::Bookmark& mark : bookmarks.GetList())
+        bar.Add(mark.title.empty() ? mark.link : mark.title, [this, mark] { OpenBookmark(mark); })
+            .Help(mark.link);
 }
 
 // --- Text size and printing
@@ -305,9 +416,11 @@ void HelpWindow::ReportPrintFailure(const PrintResult& result) {
 
 void HelpWindow::FillToolBar(Bar& bar) {
     bar.Add(!back.empty(), t_("Go Back"), ToolImage("go_back"), [this] { GoBack(); })
-        .Key(K_ALT_LEFT);
+        .Key(K_ALT_LEFT)
+        .DropDown([this](Bar& menu) { BackMenu(menu); });
     bar.Add(!forward.empty(), t_("Go Forward"), ToolImage("go_forward"), [this] { GoForward(); })
-        .Key(K_ALT_RIGHT);
+        .Key(K_ALT_RIGHT)
+        .DropDown([this](Bar& menu) { ForwardMenu(menu); });
     bar.Gap(kToolBarGap);
     bar.Add(t_("Font size"), ToolImage("font_size"), [this] { StepTextSize(); });
     bar.Gap(kToolBarGap);
@@ -536,6 +649,9 @@ bool HelpWindow::Key(dword key, int count) {
     case K_CTRL | K_0:
     case K_CTRL | K_NUMPAD0:
         NormalTextSize();
+        return true;
+    case K_CTRL | K_D:
+        AddBookmark();
         return true;
     default:
         return view.Key(key, count);

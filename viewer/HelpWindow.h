@@ -23,6 +23,10 @@
 // bar open on the query. The window's menus offer both (the browser's own keys are Esc and the
 // text size keys).
 //
+// History and bookmarks: Go Back and Go Forward drop down the places behind them by title
+// (BackMenu, ForwardMenu). Bookmarks (Bookmarks.h) keep places across runs in the user's data
+// folder; the window reads their file only when asked (LoadBookmarks) and when it changed.
+//
 // Side panes: the splitter's left pane shows one side pane at a time, or none, and then the
 // view fills the window. Three of them have a tab in a tab bar above the pane shown, "Topics"
 // (the tree, shown as the topics pane by ShowTopics), "Index" (the keyword index, IndexPane,
@@ -35,6 +39,7 @@
 #include "richtext/model/RichText.h"
 #include "toolkit/Toolkit.h"
 #include "topics/TopicStore.h"
+#include "viewer/Bookmarks.h"
 #include "viewer/FindBar.h"
 #include "viewer/IndexPane.h"
 #include "viewer/PrintJob.h"
@@ -45,11 +50,15 @@
 #include <string>
 #include <vector>
 
+class BookmarksDialog;
+
 // One visited place: the canonical link (with "#label" when it had one) and the view's scroll
-// position there, in document units.
+// position there, in document units, and the topic's title, which names it in the history
+// menus.
 struct HistoryEntry {
     std::string link;
     int scroll = 0;
+    std::string title;
     friend bool operator==(const HistoryEntry&, const HistoryEntry&) = default;
 };
 
@@ -84,6 +93,14 @@ public:
     // Tool bar commands.
     void GoBack();
     void GoForward();
+    // Goes `steps` places back / forward, exactly as that many GoBack / GoForward would (it
+    // stops where a place cannot be loaded any more). What the history menus choose.
+    void GoBackSteps(int steps);
+    void GoForwardSteps(int steps);
+    // The drop-down menus of "Go Back" and "Go Forward": the places of that history by title
+    // (the link when the topic had none), the nearest first; the i-th (from 1) goes i steps.
+    void BackMenu(Bar& bar);
+    void ForwardMenu(Bar& bar);
     // Steps the text size 160 -> 180 -> 200 -> 220 -> 120 -> 140 -> 160 and reloads the topic.
     void StepTextSize();
     // The text size keys' commands: the next larger / smaller of those six sizes (nothing past
@@ -154,9 +171,28 @@ public:
     // The tabs of the three side panes: "Topics", "Index", "Search".
     TabBar& GetPaneTabs() { return pane_tabs; }
 
+    // --- Bookmarks
+    // Kept in Bookmarks::DefaultPath(), read by LoadBookmarks (not by the constructor) and
+    // read again before each use when another window or run changed the file. Messages (a
+    // broken file set aside, a bookmark that could not be saved) go to the status line.
+    void LoadBookmarks();
+    // Ctrl+D: a bookmark of the place shown (link, scroll position, title); nothing without a
+    // topic. The status line says "Bookmark added: <title>", or why it could not be saved.
+    void AddBookmark();
+    // Opens a bookmark as OpenLink does, then scrolls to its position.
+    void OpenBookmark(const Bookmarks::Bookmark& mark);
+    // The "Organise Bookmarks" dialog (rename, delete, move up and down), modal.
+    void OrganiseBookmarks();
+    // "Add Bookmark" (Ctrl+D), "Organise Bookmarks…", a separator, then the bookmarks by title,
+    // each opening it (OpenBookmark).
+    void BookmarksMenu(Bar& bar);
+    Bookmarks& GetBookmarks() { return bookmarks; }
+    // Test hook: runs instead of the dialog's modal loop (the dialog is built and shown).
+    std::function<void(BookmarksDialog&)> WhenOrganiseBookmarks;
+
     // Esc closes the window (once after a search result was opened, it closes the find bar
-    // that opened with it instead); the text size keys change the text size; every other key
-    // goes to the view.
+    // that opened with it instead); the text size keys change the text size; Ctrl+D adds a
+    // bookmark; every other key goes to the view.
     bool Key(dword key, int count) override;
     // The splitter fills the window above the find bar (when that is shown).
     void Layout() override;
@@ -199,6 +235,7 @@ protected:
     std::string current_link;
     std::string current_label;
     FindBar find{view};
+    Bookmarks bookmarks{Bookmarks::DefaultPath()};
     Ctrl side; // the splitter's left pane: holds the side panes
     SearchPane search;
     IndexPane index_pane;
@@ -221,6 +258,11 @@ private:
     void SyncTopics();
     // Goes to a tree node's link: the place in the topic shown, or the topic opened.
     void OpenTopicsNode();
+    // Reads the bookmarks file again when it changed, telling the status line what Load tells.
+    void SyncBookmarks();
+    // The places of a history, the nearest first, each going that many steps by `go`.
+    void HistoryMenu(Bar& bar, const std::vector<HistoryEntry>& places,
+                     void (HelpWindow::*go)(int));
     // Moves to the top entry of `from`, pushing the current place onto `to`.
     void GoHistory(std::vector<HistoryEntry>& from, std::vector<HistoryEntry>& to);
     // Hands a text to WhenStatus, when set.
@@ -228,6 +270,7 @@ private:
     // "Printing failed: <what failed>" as status text and in a message box, for a failure.
     void ReportPrintFailure(const PrintResult& result);
 
+    std::string current_title; // the title of the topic shown
     bool syncing_tree = false; // ShowTopic is selecting the tree node of the topic shown
     Ctrl* side_pane = nullptr; // the side pane shown
     int wheel_delta = 0;       // Ctrl + wheel turned and not yet stepped

@@ -392,4 +392,63 @@ TEST_F(Bars, FramesStackInFrameOrder) {
     EXPECT_EQ(f.win.FrameSizeFor({100, 50}), (Size{100, 50 + menu_h + tool_h + status_h}));
 }
 
+// A tool button's drop-down: described afresh each time it opens, its commands run after the
+// menu's signal, kept (the same menu) across rebuilds of the same shape, gone when a rebuild
+// describes none; a click on the button still runs the button's own command; menus ignore it.
+TEST_F(Bars, ToolButtonDropDownFillsAsItOpensAndFollowsRebuilds) {
+    Fixture f;
+    int described = 0;
+    std::vector<std::string> ran;
+    auto tools = [&](bool drop_down) {
+        f.tools.Set([&, drop_down](Bar& bar) {
+            Bar::Item& item = bar.Add(Dot(), [&] { ran.push_back("button"); }).Tip("Go Back");
+            if (!drop_down) return;
+            item.DropDown([&](Bar& menu) {
+                ++described;
+                menu.Add("A & B", [&] { ran.push_back("first"); }).Help("first place");
+                menu.Separator();
+                menu.Add("Second", [&] { ran.push_back("second"); });
+            });
+        });
+    };
+    tools(true);
+    QAction* a = f.tools.GetQToolBar()->actions().at(0);
+    auto* button = qobject_cast<QToolButton*>(f.tools.GetQToolBar()->widgetForAction(a));
+    ASSERT_NE(button, nullptr);
+    QMenu* menu = button->menu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(button->popupMode(), QToolButton::MenuButtonPopup);
+    EXPECT_EQ(described, 0) << "described when it opens, not before";
+    for (int open = 1; open <= 2; ++open) {
+        emit menu->aboutToShow();
+        EXPECT_EQ(described, open);
+        ASSERT_EQ(menu->actions().size(), 3) << "filled afresh, not appended to";
+    }
+    EXPECT_EQ(menu->actions()[0]->text(), "A && B") << "an ampersand shows as written";
+    QAccessibleInterface* first = QAccessible::queryAccessibleInterface(menu->actions()[0]);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->text(QAccessible::Name), "A & B") << "and is read as written";
+    EXPECT_TRUE(menu->actions()[1]->isSeparator());
+    menu->actions()[2]->trigger();
+    EXPECT_TRUE(ran.empty()) << "the command runs from the event loop";
+    ProcessEvents();
+    EXPECT_EQ(ran, (std::vector<std::string>{"second"}));
+
+    tools(true);
+    EXPECT_EQ(button->menu(), menu) << "a rebuild of the same shape keeps the menu";
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, 4));
+    ProcessEvents();
+    EXPECT_EQ(ran, (std::vector<std::string>{"second", "button"}));
+
+    tools(false);
+    EXPECT_EQ(button->menu(), nullptr);
+
+    // In a menu bar's menu the drop-down is no sub-menu.
+    QMenu plain;
+    FillMenu(plain,
+             [](Bar& b) { b.Add("Item", [] {}).DropDown([](Bar& m) { m.Add("X", [] {}); }); });
+    ASSERT_EQ(plain.actions().size(), 1);
+    EXPECT_EQ(plain.actions()[0]->menu(), nullptr);
+}
+
 } // namespace

@@ -5,13 +5,19 @@
 #include "draw/TestFace.h"
 #include "richtext/layout/PageFlow.h"
 #include "toolkit/Toolkit.h"
+#include "viewer/BookmarksDialog.h"
 #include "viewer/PrintJob.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFileInfo>
+#include <QMenu>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -19,13 +25,16 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <fstream>
 #include <map>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 // Readable history entries in failure messages.
 void PrintTo(const HistoryEntry& e, std::ostream* os) {
-    *os << "{" << e.link << ", " << e.scroll << "}";
+    *os << "{" << e.link << ", " << e.scroll << ", " << e.title << "}";
 }
 
 namespace {
@@ -160,7 +169,8 @@ TEST_F(HelpWindowTest, HistoryBackAndForward) {
     EXPECT_GT(main_scroll, 0);
     EXPECT_EQ(window.GetCurrentLink(), kAbout);
     EXPECT_EQ(window.GetTitle(), "About this program");
-    EXPECT_EQ(window.GetBackHistory(), (std::vector<HistoryEntry>{{kMain, main_scroll}}));
+    EXPECT_EQ(window.GetBackHistory(),
+              (std::vector<HistoryEntry>{{kMain, main_scroll, "Vellumora"}}));
     EXPECT_TRUE(BackEnabled());
     EXPECT_FALSE(ForwardEnabled());
     EXPECT_EQ(View().ScrollPosition(), 0);
@@ -173,7 +183,8 @@ TEST_F(HelpWindowTest, HistoryBackAndForward) {
     EXPECT_EQ(window.GetTitle(), "Vellumora");
     EXPECT_EQ(View().ScrollPosition(), main_scroll);
     EXPECT_TRUE(window.GetBackHistory().empty());
-    EXPECT_EQ(window.GetForwardHistory(), (std::vector<HistoryEntry>{{kAbout, about_scroll}}));
+    EXPECT_EQ(window.GetForwardHistory(),
+              (std::vector<HistoryEntry>{{kAbout, about_scroll, "About this program"}}));
     EXPECT_FALSE(BackEnabled());
     EXPECT_TRUE(ForwardEnabled());
 
@@ -190,7 +201,8 @@ TEST_F(HelpWindowTest, HistoryBackAndForward) {
     window.OpenLink(kHelp);
     EXPECT_TRUE(window.GetForwardHistory().empty());
     EXPECT_FALSE(ForwardEnabled());
-    EXPECT_EQ(window.GetBackHistory(), (std::vector<HistoryEntry>{{kMain, main_scroll}}));
+    EXPECT_EQ(window.GetBackHistory(),
+              (std::vector<HistoryEntry>{{kMain, main_scroll, "Vellumora"}}));
     EXPECT_TRUE(launched.empty());
 }
 
@@ -654,6 +666,367 @@ TEST_F(HelpWindowTest, TheBrowserIsNotModal) {
     EXPECT_EQ(modality, Qt::NonModal);
     EXPECT_FALSE(modal);
     window.Close();
+}
+
+// --- Bookmarks and the history menus ---------------------------------------------------------
+
+// Every test of this program keeps its bookmarks in a folder of its own, never the user's.
+class DataHome {
+public:
+    DataHome() {
+        char name[] = "/tmp/vellumora-help-tests.XXXXXX";
+        if (!mkdtemp(name)) ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+        path = name;
+        setenv("XDG_DATA_HOME", name, 1);
+    }
+    ~DataHome() { (void)!std::system(("rm -rf '" + path + "'").c_str()); }
+    std::string path;
+};
+
+class DataHomeEnvironment : public testing::Environment {
+public:
+    void SetUp() override { home = std::make_unique<DataHome>(); }
+    void TearDown() override { home.reset(); }
+    std::unique_ptr<DataHome> home;
+};
+const testing::Environment* const data_home_environment =
+    testing::AddGlobalTestEnvironment(new DataHomeEnvironment);
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Windows made after the test's own data folder is in XDG_DATA_HOME.
+class HelpWindowBookmarks : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { EnsureApplication(); }
+    void SetUp() override {
+        SetLaunchHook([](const std::string&) {});
+    }
+    void TearDown() override { SetLaunchHook({}); }
+
+    std::unique_ptr<TestWindow> NewWindow() {
+        auto window = std::make_unique<TestWindow>();
+        window->WhenStatus = [this](const std::string& text) { status.push_back(text); };
+        window->resize(800, 600);
+        window->LoadBookmarks();
+        return window;
+    }
+    std::string File() const { return home.path + "/vellumora/bookmarks"; }
+    // The texts of a menu as its callback describes it ("-" for a separator).
+    static std::vector<std::string> Texts(const std::function<void(Bar&)>& proc) {
+        Bar bar(Bar::MENU);
+        proc(bar);
+        std::vector<std::string> texts;
+        for (const Bar::Item& item : bar.GetItems())
+            texts.push_back(item.type == Bar::Item::SEPARATOR ? "-" : item.text);
+        return texts;
+    }
+    static std::vector<std::string> BookmarkTexts(TestWindow& w) {
+        return Texts([&](Bar& bar) { w.BookmarksMenu(bar); });
+    }
+    // Runs the item of the bookmarks menu with this text.
+    static void Choose(TestWindow& w, const std::string& text) {
+        Bar bar(Bar::MENU);
+        w.BookmarksMenu(bar);
+        for (const Bar::Item& item : bar.GetItems())
+            if (item.text == text && item.action) return item.action();
+        ADD_FAILURE() << "no item " << text;
+    }
+    // Scroll positions kept in dots of the topic as written: at 160/1000, 1000/160 dots a unit.
+    static int Dots(int scroll) { return (scroll * 1000 + 80) / 160; }
+
+    DataHome home;
+    std::vector<std::string> status;
+};
+
+TEST_F(HelpWindowBookmarks, CtrlDAddsThePlaceShownAndTheMenuListsIt) {
+    auto window = NewWindow();
+    EXPECT_TRUE(status.empty()) << "no file is nothing to say";
+    EXPECT_EQ(BookmarkTexts(*window),
+              (std::vector<std::string>{"Add Bookmark", "Organise Bookmarks…", "-"}));
+    {
+        Bar bar(Bar::MENU);
+        window->BookmarksMenu(bar);
+        EXPECT_FALSE(bar.GetItems()[0].enabled) << "no topic shown, no place to keep";
+        EXPECT_EQ(bar.GetItems()[0].key, dword(0x30044)) << "Ctrl+D";
+    }
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(home.path + "/vellumora")))
+        << "reading creates nothing";
+
+    window->OpenLink(kHelp);
+    window->GetView().SetScrollPosition(1001);
+    const int scroll = window->GetView().ScrollPosition();
+    ASSERT_EQ(scroll, 1001);
+    QTest::keyClick(&window->GetView(), Qt::Key_D, Qt::ControlModifier);
+    ASSERT_FALSE(status.empty());
+    EXPECT_EQ(status.back(), "Bookmark added: This is the help for this program.");
+    window->OpenLink(kHelp + "#printing");
+    window->AddBookmark();
+    const std::string printing = window->GetCurrentLink();
+    EXPECT_EQ(printing, kHelp + "#printing");
+    const int printing_scroll = window->GetView().ScrollPosition();
+    EXPECT_GT(printing_scroll, 0);
+
+    EXPECT_EQ(ReadFile(File()),
+              "vellumora-bookmarks 1\n" + kHelp + "\t" + std::to_string(Dots(1001)) +
+                  "\tThis is the help for this program.\n" + printing + "\t" +
+                  std::to_string(Dots(printing_scroll)) + "\tThis is the help for this program.\n");
+    EXPECT_EQ(BookmarkTexts(*window),
+              (std::vector<std::string>{"Add Bookmark", "Organise Bookmarks…", "-",
+                                        "This is the help for this program.",
+                                        "This is the help for this program."}));
+}
+
+TEST_F(HelpWindowBookmarks, ChoosingOneOpensItAsALinkAtItsScrollPosition) {
+    auto window = NewWindow();
+    window->OpenLink(kMain);
+    window->GetView().SetScrollPosition(37);
+    window->AddBookmark();
+    window->OpenLink(kHelp);
+    window->GetView().SetScrollPosition(5);
+
+    Choose(*window, "Vellumora");
+    EXPECT_EQ(window->GetCurrentLink(), kMain);
+    EXPECT_EQ(window->GetView().ScrollPosition(), 37);
+    // As a link opens: the place left is on the back history, forward is cleared.
+    ASSERT_FALSE(window->GetBackHistory().empty());
+    EXPECT_EQ(window->GetBackHistory().back(),
+              (HistoryEntry{kHelp, 5, "This is the help for this program."}));
+    EXPECT_TRUE(window->GetForwardHistory().empty());
+
+    // At another text size the same place of the topic: 37 units at 160 are 231 dots, which
+    // are 46 units at 200.
+    window->OpenLink(kAbout);
+    window->StepTextSize();
+    window->StepTextSize();
+    ASSERT_EQ(window->GetTextSize(), 200);
+    Choose(*window, "Vellumora");
+    EXPECT_EQ(window->GetView().ScrollPosition(), 46);
+
+    // A bookmark whose topic is gone says so and stays where it was.
+    std::ofstream(File(), std::ios::app) << "topic://vellumora/app/gone$en-us\t0\tGone\n";
+    Choose(*window, "Gone");
+    EXPECT_EQ(window->GetCurrentLink(), kMain);
+    EXPECT_EQ(status.back(), "Topic not found: topic://vellumora/app/gone$en-us");
+}
+
+TEST_F(HelpWindowBookmarks, TwoWindowsAndTwoRunsShareTheFile) {
+    auto one = NewWindow();
+    auto two = NewWindow();
+    one->OpenLink(kMain);
+    one->AddBookmark();
+    two->OpenLink(kAbout);
+    two->AddBookmark(); // after reading what the first one saved
+    const std::vector<std::string> both = {"Add Bookmark", "Organise Bookmarks…", "-", "Vellumora",
+                                           "About this program"};
+    EXPECT_EQ(BookmarkTexts(*one), both);
+    EXPECT_EQ(BookmarkTexts(*two), both);
+    one.reset();
+    two.reset();
+
+    // The next run finds them.
+    auto next = NewWindow();
+    EXPECT_EQ(BookmarkTexts(*next), both);
+    Choose(*next, "About this program");
+    EXPECT_EQ(next->GetCurrentLink(), kAbout);
+    EXPECT_TRUE(status.back().starts_with("Bookmark added")) << status.back();
+}
+
+TEST_F(HelpWindowBookmarks, ABrokenFileIsSetAsideWithAMessageAndTheWindowStartsWithNone) {
+    ASSERT_EQ(mkdir((home.path + "/vellumora").c_str(), 0700), 0);
+    const std::string foreign = "vellumora-bookmarks 9\nsomething newer\n";
+    std::ofstream(File()) << foreign;
+    auto window = NewWindow();
+    ASSERT_EQ(status.size(), 1u);
+    const std::string prefix = "The bookmarks file was not readable and was set aside as ";
+    ASSERT_TRUE(status[0].starts_with(prefix)) << status[0];
+    const std::string aside = status[0].substr(prefix.size());
+    EXPECT_TRUE(aside.starts_with("bookmarks.broken-")) << aside;
+    EXPECT_EQ(ReadFile(home.path + "/vellumora/" + aside), foreign);
+    EXPECT_EQ(BookmarkTexts(*window).size(), 3u);
+
+    window->OpenLink(kMain);
+    window->AddBookmark();
+    EXPECT_EQ(ReadFile(File()), "vellumora-bookmarks 1\n" + kMain + "\t0\tVellumora\n");
+    EXPECT_EQ(ReadFile(home.path + "/vellumora/" + aside), foreign) << "never overwritten";
+
+    // Broken while the window runs: the next Ctrl+D sets it aside and says both.
+    std::ofstream(File()) << "garbage";
+    QTest::keyClick(&window->GetView(), Qt::Key_D, Qt::ControlModifier);
+    EXPECT_TRUE(status.back().starts_with(prefix)) << status.back();
+    EXPECT_TRUE(status.back().ends_with(" \u2014 Bookmark added: Vellumora")) << status.back();
+    EXPECT_EQ(ReadFile(File()), "vellumora-bookmarks 1\n" + kMain + "\t0\tVellumora\n");
+}
+
+TEST_F(HelpWindowBookmarks, AFolderThatCannotBeWrittenIsReportedAndBrowsingGoesOn) {
+    // The data home is a file, so the folder cannot be made (whoever runs the test).
+    const std::string file = home.path + "/not-a-folder";
+    std::ofstream(file) << "x";
+    setenv("XDG_DATA_HOME", file.c_str(), 1);
+    auto window = NewWindow();
+    EXPECT_TRUE(status.empty());
+    window->OpenLink(kMain);
+    QTest::keyClick(&window->GetView(), Qt::Key_D, Qt::ControlModifier);
+    ASSERT_EQ(status.size(), 1u);
+    EXPECT_TRUE(status[0].starts_with("Bookmarks not saved: ")) << status[0];
+    EXPECT_EQ(BookmarkTexts(*window).back(), "Vellumora") << "kept for this run";
+    window->OpenLink(kHelp);
+    EXPECT_EQ(window->GetCurrentLink(), kHelp);
+    EXPECT_EQ(ReadFile(file), "x");
+}
+
+TEST_F(HelpWindowBookmarks, TheOrganiseDialogRenamesMovesAndDeletes) {
+    auto window = NewWindow();
+    for (const std::string& link : {kMain, kHelp, kAbout}) {
+        window->OpenLink(link);
+        window->AddBookmark();
+    }
+    auto titles = [&] {
+        std::vector<std::string> t = BookmarkTexts(*window);
+        return std::vector<std::string>(t.begin() + 3, t.end());
+    };
+    const std::string help_title = "This is the help for this program.";
+    std::vector<std::string> seen;
+    window->WhenOrganiseBookmarks = [&](BookmarksDialog& dialog) {
+        EXPECT_TRUE(dialog.IsOpen());
+        EXPECT_EQ(dialog.GetTitle(), "Organise Bookmarks");
+        ASSERT_EQ(dialog.GetList().GetCount(), 3);
+        EXPECT_EQ(dialog.GetList().Get(1)[0].text, help_title);
+        EXPECT_EQ(dialog.GetList().Get(1)[1].text, kHelp);
+        dialog.Select(1);
+        EXPECT_EQ(dialog.GetTitleField().GetText(), help_title);
+        dialog.GetTitleField().SetText("Help & keys");
+        dialog.GetButton(0).Push(); // Rename
+        seen = titles();
+        dialog.GetButton(2).Push(); // Move Up
+        EXPECT_EQ(dialog.GetSelected(), 0) << "the selection moves with it";
+        EXPECT_EQ(ReadFile(File()), "vellumora-bookmarks 1\n" + kHelp + "\t0\tHelp & keys\n" +
+                                        kMain + "\t0\tVellumora\n" + kAbout +
+                                        "\t0\tAbout this program\n")
+            << "each change is saved at once";
+        EXPECT_FALSE(dialog.GetButton(2).IsEnabled()) << "nothing above the first";
+        dialog.Select(2);
+        EXPECT_FALSE(dialog.GetButton(3).IsEnabled()) << "nothing below the last";
+        dialog.GetButton(1).Push(); // Delete "About this program"
+        EXPECT_EQ(dialog.GetList().GetCount(), 2);
+        EXPECT_EQ(dialog.GetSelected(), 1);
+    };
+    window->OrganiseBookmarks();
+    EXPECT_EQ(seen, (std::vector<std::string>{"Vellumora", "Help & keys", "About this program"}));
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Help & keys", "Vellumora"}));
+    EXPECT_EQ(ReadFile(File()), "vellumora-bookmarks 1\n" + kHelp + "\t0\tHelp & keys\n" + kMain +
+                                    "\t0\tVellumora\n");
+
+    // Another run changed the file meanwhile: the dialog's change goes to the same bookmark.
+    window->WhenOrganiseBookmarks = [&](BookmarksDialog& dialog) {
+        dialog.Select(1); // "Vellumora"
+        std::ofstream(File()) << "vellumora-bookmarks 1\n" + kMain + "\t0\tVellumora\n" + kHelp +
+                                     "\t0\tHelp & keys\n" + kAbout + "\t0\tAbout\n";
+        dialog.GetButton(1).Push();
+        EXPECT_EQ(dialog.GetList().GetCount(), 2);
+    };
+    window->OrganiseBookmarks();
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Help & keys", "About"}));
+}
+
+// The places behind Go Back and Go Forward, by title, nearest first; choosing the third goes
+// three steps, exactly as three GoBack calls would leave both stacks.
+TEST_F(HelpWindowBookmarks, TheHistoryMenusListThePlacesAndGoThatManySteps) {
+    auto visit = [](TestWindow& w) {
+        int scroll = 10;
+        for (const std::string& link : {kMain, kHelp, kAbout, kSites, kMain}) {
+            w.OpenLink(link);
+            w.GetView().SetScrollPosition(scroll);
+            scroll += 10;
+        }
+    };
+    auto window = NewWindow();
+    auto twin = NewWindow();
+    visit(*window);
+    visit(*twin);
+    const std::string sites_title = FindTopicPage(kSites).title;
+    const std::string help_title = "This is the help for this program.";
+    EXPECT_EQ(
+        Texts([&](Bar& bar) { window->BackMenu(bar); }),
+        (std::vector<std::string>{sites_title, "About this program", help_title, "Vellumora"}));
+    EXPECT_TRUE(Texts([&](Bar& bar) { window->ForwardMenu(bar); }).empty());
+
+    // The real button: a drop-down beside Go Back, filled as it opens.
+    QToolButton* back_button = nullptr;
+    for (QAction* a : window->GetToolBar().GetQToolBar()->actions())
+        if (a->text() == "Go Back")
+            back_button =
+                qobject_cast<QToolButton*>(window->GetToolBar().GetQToolBar()->widgetForAction(a));
+    ASSERT_NE(back_button, nullptr);
+    ASSERT_NE(back_button->menu(), nullptr);
+    EXPECT_EQ(back_button->popupMode(), QToolButton::MenuButtonPopup);
+    QMenu* menu = back_button->menu();
+    Q_EMIT menu->aboutToShow();
+    QStringList texts;
+    for (QAction* a : menu->actions()) texts << a->text();
+    EXPECT_EQ(texts, (QStringList{QString::fromStdString(sites_title), "About this program",
+                                  QString::fromStdString(help_title), "Vellumora"}));
+    menu->actions()[2]->trigger();
+    QCoreApplication::processEvents(); // the command runs after the menu's signal
+
+    for (int i = 0; i < 3; ++i) twin->GoBack();
+    EXPECT_EQ(window->GetCurrentLink(), kHelp);
+    EXPECT_EQ(window->GetCurrentLink(), twin->GetCurrentLink());
+    EXPECT_EQ(window->GetView().ScrollPosition(), twin->GetView().ScrollPosition());
+    EXPECT_EQ(window->GetBackHistory(), twin->GetBackHistory());
+    EXPECT_EQ(window->GetForwardHistory(), twin->GetForwardHistory());
+    EXPECT_EQ(window->GetBackHistory().size(), 1u);
+    EXPECT_EQ(window->GetForwardHistory().size(), 3u);
+    EXPECT_EQ(Texts([&](Bar& bar) { window->ForwardMenu(bar); }),
+              (std::vector<std::string>{"About this program", sites_title, "Vellumora"}));
+
+    // Forward two: as two GoForward calls.
+    window->GoForwardSteps(2);
+    twin->GoForward();
+    twin->GoForward();
+    EXPECT_EQ(window->GetCurrentLink(), kSites);
+    EXPECT_EQ(window->GetBackHistory(), twin->GetBackHistory());
+    EXPECT_EQ(window->GetForwardHistory(), twin->GetForwardHistory());
+    // More steps than places: as far as there are.
+    window->GoBackSteps(99);
+    EXPECT_EQ(window->GetCurrentLink(), kMain);
+    EXPECT_TRUE(window->GetBackHistory().empty());
+    EXPECT_EQ(window->GetForwardHistory().size(), 4u);
+
+    window->GoForward(); // the back button is enabled again
+    window->Open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    // A right click on the button opens the same menu.
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        shown = QApplication::activePopupWidget() == back_button->menu();
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    });
+    QContextMenuEvent right(QContextMenuEvent::Mouse, QPoint(4, 4),
+                            back_button->mapToGlobal(QPoint(4, 4)));
+    QApplication::sendEvent(back_button, &right);
+    EXPECT_TRUE(shown);
+
+    // So does pressing and holding it (the check runs inside the menu's own loop).
+    bool held = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            held = popup == back_button->menu();
+            popup->close();
+        }
+    });
+    poll.start();
+    QTest::mousePress(back_button, Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return held; }, 10000));
+    QTest::mouseRelease(back_button, Qt::LeftButton, {}, QPoint(4, 4));
+    poll.stop();
+    EXPECT_EQ(window->GetCurrentLink(), kHelp) << "holding chose nothing and went nowhere";
 }
 
 } // namespace

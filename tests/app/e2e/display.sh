@@ -3,10 +3,12 @@
 # on exit, the check helpers and the display.
 #
 # Needs: program and artefacts set. Sets: bindir, scratch, pid (the caller's program, killed on
-# exit), xvfb, DISPLAY, XDG_RUNTIME_DIR, passed and failed.
+# exit), xvfb, DISPLAY, XDG_RUNTIME_DIR, XDG_DATA_HOME (a fresh folder: no run touches the
+# user's bookmarks), passed and failed.
 
 bindir=$(mktemp -d)
 scratch=$(mktemp -d)
+export XDG_DATA_HOME=$scratch/data
 cp "$program" "$bindir/vellumora"
 pid=
 xvfb=

@@ -4,7 +4,9 @@
 # click, the primary selection) and copying, the window manager's modal state, and every way out
 # (Ctrl+X, File > Exit, the Exit tool button, the close box, Esc), each with exit code 0 and
 # nothing left beside the executable; finding in a topic and searching all topics by keyboard;
-# the index: a keyword typed and opened.
+# the index: a keyword typed and opened;
+# a bookmark added with Ctrl+D and opened from the Bookmarks menu, in this run's own data
+# folder (XDG_DATA_HOME, see display.sh).
 # Screenshots go to the artefact folder.
 #
 # Usage: end-to-end.sh PROGRAM ARTEFACT_FOLDER
@@ -328,13 +330,51 @@ expect "and leaves the program running" running
 xdotool key Escape
 expect "the next Esc ends the program with 0 (7)" exits_with_0
 
+# --- Run 8: a bookmark ---------------------------------------------------------------------------
+echo "# F1, Page Down, Ctrl+D, Alt+Left, the Bookmarks menu"
+bookmarks="$XDG_DATA_HOME/vellumora/bookmarks"
+view_shot() { # file: the window's view, without bars
+    geometry "$main"
+    import -window root -crop "$((WIDTH - 30))x$((HEIGHT - 160))+$((X + 4))+$((Y + 80))" +repage \
+        "$scratch/$1"
+}
+same_view() { [ "$(compare -metric AE "$scratch/$1" "$scratch/$2" null: 2>&1)" = 0 ]; }
+expect "the front page shows (8)" start_past_splash
+xdotool key F1
+expect "F1 shows the help topic (8)" wait_until 5 title_is "$HELP_TITLE"
+xdotool key Next Next
+sleep 1
+view_shot bookmarked.png
+xdotool key ctrl+d
+expect "Ctrl+D writes the bookmark to the data folder" wait_until 5 \
+    grep -q "^topic://vellumora/app/help\$en-us	[1-9][0-9]*	$HELP_TITLE\$" "$bookmarks"
+expect "the bookmarks file starts with its version line" \
+    eval '[ "$(head -n1 "$bookmarks")" = "vellumora-bookmarks 1" ]'
+expect "no temporary file is left beside it" eval '[ "$(ls -A "$(dirname "$bookmarks")")" = bookmarks ]'
+xdotool key alt+Left
+expect "Alt+Left returns to the front page (8)" wait_until 5 title_is "$MAIN_TITLE"
+click_at 20 10 # "File"; Right, Right: "View", then "Bookmarks"
+sleep 0.5
+xdotool key Right Right
+sleep 0.5
+shot bookmarks-menu.png
+# "Add Bookmark" (active), "Organise Bookmarks…", the separator, the bookmark: Up wraps to it.
+xdotool key Up Return
+expect "the Bookmarks menu opens the bookmarked topic" wait_until 5 title_is "$HELP_TITLE"
+sleep 1
+view_shot reopened.png
+expect "at the place it was bookmarked at" same_view bookmarked.png reopened.png
+shot bookmark-opened.png
+xdotool key ctrl+x
+expect "Ctrl+X ends the program with 0 (8)" exits_with_0
+
 # --- The toolkit's own option ----------------------------------------------------------------------
 echo "# --export-tr"
 "$bindir/vellumora" --export-tr >"$scratch/tr.txt" 2>&1
 expect "--export-tr ends with 0" [ $? = 0 ]
 expect "--export-tr lists the menu's texts" grep -q "Quit running this program" "$scratch/tr.txt"
 
-# --- Run 8: the index ---------------------------------------------------------------------------
+# --- Run 9: the index ---------------------------------------------------------------------------
 echo "# Ctrl+I, a keyword, Enter, Esc"
 readonly ABOUT_TITLE="About this program" HIGHLIGHT="rgb(255,255,0)"
 # Whether the highlight of the paragraph opened at fills a band of the window's view.

@@ -368,8 +368,9 @@ def run(proc):
     frame = main_frame(app)
     bars = [n for n in walk(frame) if n.getRole() == pyatspi.ROLE_TOOL_BAR]
     check("the tool bar is there", len(bars) == 1, f"{len(bars)} tool bars")
-    all_buttons = [n for bar in bars for n in walk(bar)
-                   if n.getRole() == pyatspi.ROLE_PUSH_BUTTON]
+    # Go Back and Go Forward carry a drop-down menu: buttons with a menu.
+    button_roles = {pyatspi.ROLE_PUSH_BUTTON, getattr(pyatspi, "ROLE_PUSH_BUTTON_MENU", None)}
+    all_buttons = [n for bar in bars for n in walk(bar) if n.getRole() in button_roles]
     buttons = [b for b in all_buttons if b.getState().contains(pyatspi.STATE_SHOWING)]
     names = [b.name for b in buttons]
     check("every showing tool button has a name", names == TOOL_BUTTONS,

@@ -483,6 +483,8 @@ def main():
     os.makedirs(args.artefacts, exist_ok=True)
     scratch = tempfile.mkdtemp()
     os.environ["XDG_RUNTIME_DIR"] = scratch
+    # Bookmarks go to a folder of the run's own, never to the user's.
+    os.environ["XDG_DATA_HOME"] = os.path.join(scratch, "data")
     os.environ["QT_QPA_PLATFORM"] = "xcb"
     xvfb_log = open(os.path.join(args.artefacts, "soak-xvfb.log"), "w")
     program_log = open(os.path.join(args.artefacts, "soak-program.log"), "w")

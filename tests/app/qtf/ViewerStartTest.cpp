@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,9 @@ ViewerRun Viewer(const QStringList& args, const QStringList& set = {}) {
     }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+    // A data folder of its own: no run may reach the user's bookmarks.
+    static QTemporaryDir data_home;
+    env.insert("XDG_DATA_HOME", data_home.path());
     for (const QString& pair : set) env.insert(pair.section('=', 0, 0), pair.section('=', 1));
     QProcess p;
     p.setProcessEnvironment(env);

@@ -121,11 +121,12 @@ TEST_F(MainWindowTest, F1ShowsTheHelpAndAltLeftReturns) {
 TEST_F(MainWindowTest, MenusHaveTheirTextsImagesKeysAndHelp) {
     Bar bar(Bar::MENU);
     window->MainMenu(bar);
-    // "File" first and "Help" last as ever, with "View" (finding) between them.
-    ASSERT_EQ(bar.GetItems().size(), 3u);
+    // "File" first and "Help" last as ever, with "View" (finding) and "Bookmarks" between them.
+    ASSERT_EQ(bar.GetItems().size(), 4u);
     EXPECT_EQ(bar.GetItems()[0].text, "File");
     EXPECT_EQ(bar.GetItems()[1].text, "View");
-    EXPECT_EQ(bar.GetItems()[2].text, "Help");
+    EXPECT_EQ(bar.GetItems()[2].text, "Bookmarks");
+    EXPECT_EQ(bar.GetItems()[3].text, "Help");
 
     struct Expected {
         const char* text;
@@ -141,7 +142,7 @@ TEST_F(MainWindowTest, MenusHaveTheirTextsImagesKeysAndHelp) {
     const std::vector<Expected> help = {
         {"Contents", vellumoraImg::Help(), 0x10070, "View the help for this program"},
         {"About", vellumoraImg::About(), 0, "View the About information for this program"}};
-    for (size_t m : {0u, 2u}) {
+    for (size_t m : {0u, 3u}) {
         Bar sub(Bar::MENU);
         bar.GetItems()[m].submenu(sub);
         const std::vector<Expected>& expected = m == 0 ? file : help;
@@ -789,6 +790,24 @@ TEST_F(MainWindowTest, CtrlIShowsTheIndexAndEnterOpensAKeyword) {
     QTest::keyClick(&window->GetView(), Qt::Key_I, Qt::ControlModifier);
     EXPECT_FALSE(window->IsIndexShown());
     EXPECT_EQ(window->GetSidePane(), nullptr);
+}
+
+// The Bookmarks menu after View: Ctrl+D from the menu bar's keys keeps the place and says so in
+// the status bar, and the menu lists the bookmark by its title (the test's own data folder).
+TEST_F(MainWindowTest, BookmarksMenuAddsWithCtrlDAndListsByTitle) {
+    window->OpenLink(vellumora::kAboutTopic);
+    ASSERT_TRUE(window->GetMenuBar().HotKey(K_CTRL | K_D));
+    EXPECT_EQ(window->GetStatusBar().GetText(), std::string("Bookmark added: ") + kAboutTitle);
+    QMenu* menu = SubMenu("Bookmarks");
+    ASSERT_NE(menu, nullptr);
+    Q_EMIT menu->aboutToShow();
+    QStringList texts;
+    for (QAction* a : menu->actions()) texts << (a->isSeparator() ? "-" : a->text());
+    EXPECT_EQ(texts,
+              (QStringList{"Add Bookmark\tCtrl+D", "Organise Bookmarks…", "-", kAboutTitle}));
+    window->OpenLink(vellumora::kMainTopic);
+    menu->actions().back()->trigger();
+    EXPECT_TRUE(TitleBecomes(kAboutTitle));
 }
 
 } // namespace
