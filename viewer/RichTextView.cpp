@@ -543,6 +543,7 @@ bool RichTextView::Key(dword key, int) {
         break;
     case kCaretBrowsingKey:
         SetCaretBrowsing(!caret_browsing);
+        Announce(*this, caret_browsing ? t_("Caret browsing on") : t_("Caret browsing off"));
         return true;
     default:
         break;
