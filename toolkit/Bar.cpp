@@ -38,8 +38,14 @@ void Defer(QObject* context, const std::function<void()>& action) {
     QTimer::singleShot(0, context, action);
 }
 
+// Menus show their texts as written: an "&" is not an access-key marker (menus have no
+// Alt+letter keys; F10 and Alt reach the menu bar), so Qt is given it doubled.
+QString MenuTitle(const std::string& text) {
+    return ToQString(text).replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
 QString MenuText(const Bar::Item& item) {
-    QString text = ToQString(item.text);
+    QString text = MenuTitle(item.text);
     if (item.key) text += QLatin1Char('\t') + ToQString(GetKeyDesc(item.key));
     return text;
 }
@@ -70,7 +76,7 @@ void ConnectAction(QAction& a, const Bar::Item& item, QObject* context, const He
 // Adds a sub-menu that fills itself from `proc` each time it opens.
 // Commands run with `context` alive (the bar control, or the application for pop-ups).
 QMenu* AddSubMenu(QWidget& parent, const Bar::Item& item, const HelpFn& help, QObject* context) {
-    QMenu* sub = new QMenu(ToQString(item.text), &parent);
+    QMenu* sub = new QMenu(MenuTitle(item.text), &parent);
     if (!item.image.IsEmpty()) sub->setIcon(ToQIcon(item.image));
     sub->menuAction()->setEnabled(item.enabled);
     std::function<void(Bar&)> proc = item.submenu;
@@ -119,7 +125,7 @@ public:
         switch (t) {
         case QAccessible::Name: {
             QString name = tab < 0 ? text : text.left(tab);
-            return name.remove(QLatin1Char('&'));
+            return name.replace(QLatin1String("&&"), QLatin1String("&"));
         }
         case QAccessible::Accelerator:
             return tab < 0 ? QString() : text.mid(tab + 1);
@@ -394,7 +400,7 @@ void MenuBar::Rebuild() {
             break;
         }
         case Bar::Item::ACTION: {
-            QAction* a = bar_->addAction(ToQString(item.text));
+            QAction* a = bar_->addAction(MenuTitle(item.text));
             ConnectAction(*a, item, this, help);
             break;
         }
