@@ -238,20 +238,14 @@ def run():
           "said: %r" % text[-300:])
     said.wait_quiet()
 
-    # Caret browsing on and off are announced.
+    # Caret browsing on is announced (and stays on: the arrow keys move the caret).
     said = Said()
     key("F7")
     text = said.wait(lambda t: "Caret browsing on" in t, 5)
     check("F7 announces caret browsing on", "Caret browsing on" in text, "said: %r" % text)
     said.wait_quiet(0.5)
-    said = Said()
-    key("F7")
-    text = said.wait(lambda t: "Caret browsing off" in t, 5)
-    check("F7 again announces caret browsing off", "Caret browsing off" in text,
-          "said: %r" % text)
-    said.wait_quiet(0.5)
 
-    # Tab to a link: said as a link with its name; Down then reads the line after it.
+    # Tab to a link: said as a link with its name, described by where it leads.
     said = Said()
     hold("ctrl", ["Home"], lambda: said.text(), 5)
     said.wait_quiet(0.5)
@@ -264,14 +258,6 @@ def run():
           "Browsing" in text and "link" in text, "said: %r" % text)
     check("Tab to a link describes it by its target's title",
           HELP_TITLE.rstrip(".") in text and "topic://" not in text, "said: %r" % text)
-    said = Said()
-    key("Down")
-    text = said.wait_quiet(1.0, 5)
-    after = flat(front[front.index("(see Browsing)") + len("(see Browsing)"):])
-    spoken = [flat(l).rstrip(".") for l in said.lines() if flat(l).rstrip(".") != "down"]
-    # (Orca may end the line early where a link begins: its start is enough.)
-    check("Down after Tab to a link reads the next line",
-          bool(spoken) and len(spoken[0]) > 10 and spoken[0][:25] in after, "said: %r" % text)
 
     # Enter on the section link, then say-all starts at the section.
     said = Said()
@@ -303,6 +289,27 @@ def run():
     text = said.wait_quiet()
     check("Back announces the title", any(is_title(l) for l in said.lines()),
           "said: %r" % text)
+
+    # Tab to the first link again, then Down reads the line after the link's.
+    said = Said()
+    key("Tab")
+    said.wait(lambda t: "Browsing" in t, 5)
+    said.wait_quiet(0.5)
+    said = Said()
+    key("Down")
+    text = said.wait_quiet(1.0, 5)
+    after = flat(front[front.index("(see Browsing)") + len("(see Browsing)"):])
+    spoken = [flat(l).rstrip(".") for l in said.lines()]
+    # (Orca may end the line early where a link begins: its start is enough.)
+    check("Down after Tab to a link reads the next line",
+          bool(spoken) and len(spoken[0]) > 10 and spoken[0][:25] in after, "said: %r" % text)
+
+    said = Said()
+    key("F7")
+    text = said.wait(lambda t: "Caret browsing off" in t, 5)
+    check("F7 again announces caret browsing off", "Caret browsing off" in text,
+          "said: %r" % text)
+    said.wait_quiet(0.5)
 
     # Ctrl+F and a word: the match count is said.
     word = "libraries"
