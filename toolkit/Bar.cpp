@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QAccessibleObject>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
@@ -21,6 +22,9 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QWidgetAction>
+
+#include <algorithm>
+#include <vector>
 
 using namespace toolkit_internal;
 
@@ -37,9 +41,14 @@ void Defer(QObject* context, const std::function<void()>& action) {
     QTimer::singleShot(0, context, action);
 }
 
+// Menus show their texts as written: an "&" is not an access-key marker (menus have no
+// Alt+letter keys; F10 and Alt reach the menu bar), so Qt is given it doubled.
+QString MenuTitle(const std::string& text) {
+    return ToQString(text).replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
 QString MenuText(const Bar::Item& item) {
-    // Texts are shown as written: an ampersand is no access-key marker (titles may have one).
-    QString text = ToQString(item.text).replace(QLatin1Char('&'), QLatin1String("&&"));
+    QString text = MenuTitle(item.text);
     if (item.key) text += QLatin1Char('\t') + ToQString(GetKeyDesc(item.key));
     return text;
 }
@@ -70,7 +79,7 @@ void ConnectAction(QAction& a, const Bar::Item& item, QObject* context, const He
 // Adds a sub-menu that fills itself from `proc` each time it opens.
 // Commands run with `context` alive (the bar control, or the application for pop-ups).
 QMenu* AddSubMenu(QWidget& parent, const Bar::Item& item, const HelpFn& help, QObject* context) {
-    QMenu* sub = new QMenu(ToQString(item.text), &parent);
+    QMenu* sub = new QMenu(MenuTitle(item.text), &parent);
     if (!item.image.IsEmpty()) sub->setIcon(ToQIcon(item.image));
     sub->menuAction()->setEnabled(item.enabled);
     std::function<void(Bar&)> proc = item.submenu;
@@ -196,6 +205,62 @@ void InstallMenuItemAccessible() {
     }();
     (void)installed;
 }
+
+// A pop-up menu (ExecuteMenu) is a window of its own, without a parent widget, so Qt makes the
+// application its parent for assistive technology; but Qt's application leaves pop-up windows
+// out of its children, so a screen reader walking down from the application never found an
+// open pop-up menu or its items. This one lists them after the windows.
+class ApplicationAccessible : public QAccessibleApplication {
+public:
+    int childCount() const override {
+        return QAccessibleApplication::childCount() + int(PopUps().size());
+    }
+    QAccessibleInterface* child(int index) const override {
+        const int windows = QAccessibleApplication::childCount();
+        if (index < windows) return QAccessibleApplication::child(index);
+        const std::vector<QMenu*> menus = PopUps();
+        if (size_t(index - windows) >= menus.size()) return nullptr;
+        return QAccessible::queryAccessibleInterface(menus[size_t(index - windows)]);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const int at = QAccessibleApplication::indexOfChild(child);
+        if (at >= 0 || !child) return at;
+        const std::vector<QMenu*> menus = PopUps();
+        for (size_t i = 0; i < menus.size(); ++i)
+            if (menus[i] == child->object()) return QAccessibleApplication::childCount() + int(i);
+        return -1;
+    }
+    QAccessibleInterface* focusChild() const override {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+            for (QMenu* m : PopUps())
+                if (m == menu) return QAccessible::queryAccessibleInterface(m);
+        return QAccessibleApplication::focusChild();
+    }
+
+private:
+    // The open menus whose parent, for assistive technology, is the application.
+    static std::vector<QMenu*> PopUps() {
+        std::vector<QMenu*> menus;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* menu = qobject_cast<QMenu*>(w);
+            if (!menu || !menu->isVisible()) continue;
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(menu);
+            QAccessibleInterface* parent = iface ? iface->parent() : nullptr;
+            if (parent && parent->object() == qApp) menus.push_back(menu);
+        }
+        return menus;
+    }
+};
+
+QAccessibleInterface* ApplicationFactory(const QString&, QObject* object) {
+    return object && object == QCoreApplication::instance() ? new ApplicationAccessible : nullptr;
+}
+
+// Before the application exists: its interface is made once, when accessibility starts.
+const bool kApplicationAccessible = [] {
+    QAccessible::installFactory(ApplicationFactory);
+    return true;
+}();
 
 void FillFromBar(QMenu& menu, const Bar& bar, const HelpFn& help, QObject* context) {
     InstallMenuItemAccessible();
@@ -341,7 +406,7 @@ void MenuBar::Rebuild() {
             break;
         }
         case Bar::Item::ACTION: {
-            QAction* a = bar_->addAction(ToQString(item.text));
+            QAction* a = bar_->addAction(MenuTitle(item.text));
             ConnectAction(*a, item, this, help);
             break;
         }
@@ -360,7 +425,20 @@ int MenuBar::FrameThickness() const {
 }
 
 bool MenuBar::HotKey(dword key) {
-    return isEnabled() && RunBarKey(proc_, key);
+    if (!isEnabled()) return false;
+    if (RunBarKey(proc_, key)) return true;
+    return key == K_F10 && OpenFirstMenu();
+}
+
+bool MenuBar::OpenFirstMenu() {
+    for (QAction* a : bar_->actions()) {
+        if (!a->menu() || !a->isEnabled() || !a->isVisible()) continue;
+        // The menu opens as from the keyboard: Left and Right go to the other menus, Esc
+        // back to the bar and then to where the focus was.
+        bar_->setActiveAction(a);
+        return true;
+    }
+    return false;
 }
 
 void MenuBar::Layout() {
@@ -623,10 +701,100 @@ void ToolBar::Layout() {
     bar_->setGeometry(0, 0, width(), height());
 }
 
+// --- Announcements
+// ------------------------------------------------------------------------------
+
+namespace {
+
+// The hidden child of a window that assistive technology hears announcements from.
+class Announcer : public QWidget {
+public:
+    explicit Announcer(QWidget* window) : QWidget(window) {
+        setObjectName(QStringLiteral("vellumora_announcer"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+    }
+    QString text;
+    int turn = 0; // the announcement it made last, counted in its window
+};
+
+// How many announcements may wait in a screen reader's queue with their own texts.
+constexpr size_t kAnnouncers = 4;
+
+// A notification named by the announced text. Qt 6.4 has no announcement event of its own: a
+// notification's showing is what screen readers speak (Orca reads its role and name).
+class AnnouncerAccessible : public QAccessibleWidget {
+public:
+    explicit AnnouncerAccessible(Announcer* a)
+        : QAccessibleWidget(a, QAccessible::Notification), announcer_(a) {}
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Name && announcer_ ? announcer_->text : QString();
+    }
+
+private:
+    QPointer<Announcer> announcer_;
+};
+
+// The status bar is one for assistive technology too (screen readers read it on request, and
+// speak a notification inside it without its role).
+QAccessibleInterface* StatusAccessibleFactory(const QString&, QObject* object) {
+    if (auto* a = dynamic_cast<Announcer*>(object)) return new AnnouncerAccessible(a);
+    if (auto* s = dynamic_cast<StatusBar*>(object))
+        return new QAccessibleWidget(s, QAccessible::StatusBar);
+    return nullptr;
+}
+
+void InstallStatusAccessible() {
+    static const bool installed = [] {
+        QAccessible::installFactory(StatusAccessibleFactory);
+        return true;
+    }();
+    (void)installed;
+}
+
+template <class T> T* FindChildOf(QWidget& parent) {
+    for (QObject* o : parent.children())
+        if (auto* t = dynamic_cast<T*>(o)) return t;
+    return nullptr;
+}
+
+} // namespace
+
+void Announce(Ctrl& from, std::string_view text) {
+    InstallStatusAccessible();
+    QWidget* window = from.window();
+    if (!window || text.empty()) return;
+    // In the window's status bar when it has one.
+    QWidget* home = FindChildOf<StatusBar>(*window);
+    if (!home) home = window;
+    // A screen reader asks for the name when it comes to the event, which may be after the
+    // next announcement: announcements take turns on a few objects, so that a quick burst of
+    // them (a key held down) is still read with the texts they had.
+    std::vector<Announcer*> ring;
+    for (QObject* o : home->children())
+        if (auto* a = dynamic_cast<Announcer*>(o)) ring.push_back(a);
+    Announcer* announcer = nullptr;
+    if (ring.size() < kAnnouncers) {
+        announcer = new Announcer(home);
+        announcer->turn = int(ring.size());
+    } else {
+        announcer = *std::min_element(ring.begin(), ring.end(),
+                                      [](Announcer* a, Announcer* b) { return a->turn < b->turn; });
+        announcer->turn += int(kAnnouncers);
+    }
+    announcer->text = ToQString(text);
+    QAccessibleEvent name(announcer, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&name);
+    QAccessibleEvent show(announcer, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&show);
+}
+
 // --- StatusBar
 // ------------------------------------------------------------------------------------
 
 StatusBar::StatusBar() : FrameCtrl(BOTTOM), label_(new QLabel(this)) {
+    InstallStatusAccessible();
     label_->setFrameShape(QFrame::StyledPanel);
     label_->setFrameShadow(QFrame::Sunken);
     label_->setContentsMargins(4, 0, 4, 0);

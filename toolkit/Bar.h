@@ -130,7 +130,10 @@ public:
     std::function<void(const std::string&)> WhenHelp;
 
     QMenuBar* GetQMenuBar() const { return bar_; }
+    // Opens the first enabled menu, its bar active as after Alt; false when there is none.
+    bool OpenFirstMenu();
     int FrameThickness() const override;
+    // The items' keys, then F10, which opens the first menu (unless an item has it).
     bool HotKey(dword key) override;
     void Layout() override;
 
@@ -175,6 +178,13 @@ private:
 // pixel that stands out from the bar by less than 3:1 is lightened with the dark theme's ink
 // for it, hue kept; on a light bar the image itself.
 Image ToolBarIcon(const Image& image, Color bar);
+
+// Says `text` to assistive technology at once, as the window `from` is in tells it: screen
+// readers speak it as a notification, without moving the focus. For what a sighted user reads
+// off the screen after a key (a match count, a mode turned on, a new text size). The window
+// keeps one hidden notification object, named by the last text. Nothing when `from` has no
+// window or `text` is empty.
+void Announce(Ctrl& from, std::string_view text);
 
 // The status bar, a frame at the bottom of its window. An empty text shows the default text,
 // the translated "Ready".

@@ -9,12 +9,18 @@ namespace {
 // Widths of the bar's parts, in pixels, and the space between and around them.
 constexpr int kEditWidth = 260;
 constexpr int kSpace = 4;
+// Typing announces the count once the query has rested this long (ms), not after every key.
+constexpr int kCountSettleMs = 400;
+constexpr int kCountTimer = 1;
 
 } // namespace
 
 FindBar::FindBar(RichTextView& view) : view(view) {
     edit.NullText(t_("Find in topic"));
-    edit.WhenAction = [this] { Search(true); };
+    edit.WhenAction = [this] {
+        Search(true);
+        AnnounceCountSoon();
+    };
     previous.SetLabel(t_("Previous")).Tip(t_("Go to the previous match (Shift+Enter, Shift+F3)"));
     previous.WhenPush = [this] { Previous(); };
     next.SetLabel(t_("Next")).Tip(t_("Go to the next match (Enter, F3)"));
@@ -54,6 +60,7 @@ void FindBar::Open() {
     if (!was_open) {
         if (WhenShowChanged) WhenShowChanged();
         Search(true);
+        AnnounceCountSoon();
     }
     edit.SetFocus();
     edit.SelectAll();
@@ -68,6 +75,7 @@ void FindBar::Close() {
     current = -1;
     if (wrap_shown && WhenStatus) WhenStatus("");
     wrap_shown = false;
+    KillTimeCallback(this, kCountTimer);
     if (was_open && WhenShowChanged) WhenShowChanged();
     view.SetFocus();
 }
@@ -118,6 +126,11 @@ void FindBar::Search(bool scroll) {
         }
     if (current < 0 && !matches.empty()) current = 0;
     ShowCurrent(scroll);
+}
+
+void FindBar::AnnounceCountSoon() {
+    KillSetTimeCallback(
+        kCountSettleMs, [this] { Announce(*this, GetCountText()); }, this, kCountTimer);
 }
 
 void FindBar::PickFromView() {
@@ -186,6 +199,8 @@ void FindBar::Step(int direction) {
         if (WhenStatus) WhenStatus(status);
         wrap_shown = !status.empty();
     }
+    KillTimeCallback(this, kCountTimer);
+    Announce(*this, status.empty() ? GetCountText() : status + ". " + GetCountText());
 }
 
 void FindBar::Next() {

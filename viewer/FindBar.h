@@ -9,6 +9,10 @@
 // the current match and wrap at the ends; a wrap is told through WhenStatus, and the next step
 // that does not wrap clears that text again.
 //
+// Screen readers hear the count as an announcement: after each step ("2 of 17", after a wrap
+// "Reached the end of the topic, continued from the top. 1 of 17"), and once the query has
+// rested for a moment after typing or opening, not after every key.
+//
 // Keys in the bar: Enter goes to the next match, Shift+Enter to the previous one, Esc closes the
 // bar. Closing clears the highlights and gives the focus back to the view; the query is kept for
 // the next Open. The index of the document is made when it is first searched after
@@ -87,6 +91,8 @@ private:
     // Shows matches[current] as current, scrolled into view, and updates the count.
     void ShowCurrent(bool scroll);
     void UpdateCount();
+    // Announces the count once the query has rested (typing, opening).
+    void AnnounceCountSoon();
     void Step(int direction);
     // The position at the top of the view's visible area.
     int TopPosition() const;

@@ -348,6 +348,7 @@ void HelpWindow::StepTextSize() {
     else
         text_size = (s + 1) * 20;
     Reload();
+    AnnounceTextSize();
 }
 
 void HelpWindow::LargerText() {
@@ -375,6 +376,12 @@ void HelpWindow::ResizeTextInPlace(int size) {
         view.SetScrollPosition(0);
     else
         view.ScrollToTop(top);
+    AnnounceTextSize();
+}
+
+void HelpWindow::AnnounceTextSize() {
+    Announce(view,
+             QString(t_("Text size %1 %")).arg(text_size * 100 / kStartTextSize).toStdString());
 }
 
 void HelpWindow::ZoomWheel(int zdelta) {

@@ -102,6 +102,7 @@ public:
     void BackMenu(Bar& bar);
     void ForwardMenu(Bar& bar);
     // Steps the text size 160 -> 180 -> 200 -> 220 -> 120 -> 140 -> 160 and reloads the topic.
+    // This and the three below announce the new size to screen readers.
     void StepTextSize();
     // The text size keys' commands: the next larger / smaller of those six sizes (nothing past
     // 220 or below 120), or back to the starting 160. Unlike StepTextSize they keep the place:
@@ -246,6 +247,8 @@ private:
     void Reload();
     // Reloads at another text size with the paragraph at the top of the view kept there.
     void ResizeTextInPlace(int size);
+    // Tells screen readers the text size, in per cent of the normal size ("Text size 112 %").
+    void AnnounceTextSize();
     // Ctrl + wheel: a step per notch (120) turned, accumulated for finer wheels.
     void ZoomWheel(int zdelta);
     // Fills the topics tree (once).

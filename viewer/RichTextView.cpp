@@ -724,6 +724,7 @@ bool RichTextView::Key(dword key, int) {
         break;
     case kCaretBrowsingKey:
         SetCaretBrowsing(!caret_browsing);
+        Announce(*this, caret_browsing ? t_("Caret browsing on") : t_("Caret browsing off"));
         return true;
     case kHeadingKey:
     case K_SHIFT | kHeadingKey:

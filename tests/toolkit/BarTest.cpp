@@ -7,9 +7,11 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -370,6 +372,159 @@ TEST_F(Bars, MenuKeysAreFoundInClosedSubMenus) {
     EXPECT_TRUE(f.win.DispatchKey(K_CTRL_X));
     EXPECT_FALSE(f.win.DispatchKey(K_F2));
     EXPECT_EQ(f.ran, (std::vector<std::string>{"contents", "exit"}));
+}
+
+TEST_F(Bars, F10OpensTheFirstEnabledMenuUnlessAnItemHasTheKey) {
+    struct Case {
+        const char* name;
+        bool first_enabled; // the "File" menu
+        bool item_has_f10;  // an item of "Help" has F10 as its key
+        const char* opened; // the menu F10 opens; nullptr: none
+        const char* ran;    // the command F10 ran; nullptr: none
+    } cases[] = {{"first menu", true, false, "File", nullptr},
+                 {"first menu disabled", false, false, "Help", nullptr},
+                 {"an item's key", true, true, nullptr, "inner"}};
+    for (const Case& c : cases) {
+        TopWindow win;
+        MenuBar menu;
+        win.SetRect(0, 0, 400, 300);
+        win.InsertFrame(0, menu);
+        std::vector<std::string> ran;
+        menu.Set([&](Bar& bar) {
+            bar.Sub("File", [](Bar& b) { b.Add("Exit", [] {}); }).Enable(c.first_enabled);
+            bar.Sub("Help", [&](Bar& b) {
+                Bar::Item& item = b.Add("Inner", [&] { ran.push_back("inner"); });
+                if (c.item_has_f10) item.Key(K_F10);
+            });
+        });
+        win.Open();
+        ProcessEvents();
+        EXPECT_TRUE(win.DispatchKey(K_F10)) << c.name;
+        ProcessEvents();
+        QMenuBar* bar = menu.GetQMenuBar();
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (c.opened) {
+            ASSERT_NE(popup, nullptr) << c.name;
+            EXPECT_EQ(popup->title(), c.opened) << c.name;
+            ASSERT_NE(bar->activeAction(), nullptr) << c.name;
+            EXPECT_EQ(bar->activeAction()->menu(), popup) << c.name;
+            popup->hide();
+        } else {
+            EXPECT_EQ(popup, nullptr) << c.name;
+        }
+        EXPECT_EQ(ran, c.ran ? std::vector<std::string>{c.ran} : std::vector<std::string>{})
+            << c.name;
+        ProcessEvents();
+    }
+    // A bar without menus leaves F10 to others.
+    TopWindow win;
+    MenuBar menu;
+    win.InsertFrame(0, menu);
+    menu.Set([](Bar& bar) { bar.Add("Plain", [] {}); });
+    EXPECT_FALSE(menu.HotKey(K_F10));
+}
+
+TEST_F(Bars, MenuTextsShowAsWrittenWithoutAccessKeys) {
+    TopWindow win;
+    MenuBar menu;
+    win.InsertFrame(0, menu);
+    menu.Set([](Bar& bar) {
+        bar.Sub("Save & Print", [](Bar& b) { b.Add("Copy & Paste", [] {}).Key(K_CTRL_C); });
+        bar.Sub("File", [](Bar& b) { b.Add("Exit", [] {}); });
+    });
+    QMenuBar* bar = menu.GetQMenuBar();
+    ASSERT_EQ(bar->actions().size(), 2);
+    QMenu* sub = OpenSubMenu(bar, 0);
+    ASSERT_EQ(sub->actions().size(), 1);
+    // Qt reads a single "&" as the marker of an Alt+letter key: none of the texts has one.
+    for (QAction* a : {bar->actions().at(0), bar->actions().at(1), sub->actions().at(0)})
+        EXPECT_TRUE(QKeySequence::mnemonic(a->text()).isEmpty()) << a->text().toStdString();
+    QAccessibleInterface* item = QAccessible::queryAccessibleInterface(sub)->child(0);
+    EXPECT_EQ(item->text(QAccessible::Name), "Copy & Paste");
+    QAccessibleInterface* title = QAccessible::queryAccessibleInterface(bar)->child(0);
+    EXPECT_EQ(title->text(QAccessible::Name), "Save & Print");
+}
+
+// The names of the notifications among the children of `iface`, in child order.
+std::vector<std::string> Notifications(QAccessibleInterface* iface) {
+    std::vector<std::string> names;
+    for (int i = 0; iface && i < iface->childCount(); ++i)
+        if (QAccessibleInterface* c = iface->child(i); c && c->role() == QAccessible::Notification)
+            names.push_back(c->text(QAccessible::Name).toStdString());
+    return names;
+}
+
+// (Offscreen, Qt hands no accessibility event on; the Orca test hears them.)
+TEST_F(Bars, AnnouncementsAreNotificationsOfTheStatusBarWithTheirOwnTexts) {
+    Fixture f;
+    Ctrl inner;
+    f.win.Add(inner);
+    QAccessibleInterface* status = QAccessible::queryAccessibleInterface(&f.status);
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->role(), QAccessible::StatusBar);
+    Announce(inner, "");
+    EXPECT_TRUE(Notifications(status).empty()) << "an empty text says nothing";
+    // A burst of five: the last four keep their own texts until a screen reader comes to them.
+    for (const char* t : {"1 of 4", "2 of 4", "3 of 4", "4 of 4"}) Announce(inner, t);
+    EXPECT_EQ(Notifications(status),
+              (std::vector<std::string>{"1 of 4", "2 of 4", "3 of 4", "4 of 4"}));
+    Announce(inner, "Caret browsing on");
+    EXPECT_EQ(Notifications(status),
+              (std::vector<std::string>{"Caret browsing on", "2 of 4", "3 of 4", "4 of 4"}));
+    Announce(inner, "Text size 112 %");
+    EXPECT_EQ(
+        Notifications(status),
+        (std::vector<std::string>{"Caret browsing on", "Text size 112 %", "3 of 4", "4 of 4"}));
+    // A window without a status bar announces as itself.
+    TopWindow plain;
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&plain);
+    Announce(plain, "Caret browsing off");
+    EXPECT_EQ(Notifications(window), (std::vector<std::string>{"Caret browsing off"}));
+}
+
+TEST_F(Bars, OpenPopUpMenusAreChildrenOfTheApplication) {
+    QAccessibleInterface* app = QAccessible::queryAccessibleInterface(qApp);
+    ASSERT_NE(app, nullptr);
+    TopWindow win;
+    win.SetRect(0, 0, 300, 200);
+    win.Open();
+    ProcessEvents();
+    const int windows = app->childCount();
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (popup) {
+            QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(popup);
+            EXPECT_EQ(app->childCount(), windows + 1);
+            EXPECT_EQ(app->child(windows), menu);
+            EXPECT_EQ(app->indexOfChild(menu), windows);
+            EXPECT_EQ(menu->parent(), app);
+            EXPECT_EQ(app->focusChild(), menu);
+            ASSERT_EQ(menu->childCount(), 2);
+            EXPECT_EQ(menu->child(0)->text(QAccessible::Name), "Copy");
+            EXPECT_EQ(menu->child(1)->text(QAccessible::Name), "More");
+            checked = true;
+            popup->hide();
+        }
+    });
+    ExecuteMenu(
+        [](Bar& bar) {
+            bar.Add("Copy", [] {}).Key(K_CTRL_C);
+            bar.Sub("More", [](Bar& b) { b.Add("Inner", [] {}); });
+        },
+        {20, 20});
+    EXPECT_TRUE(checked) << "the pop-up menu opened";
+    EXPECT_EQ(app->childCount(), windows) << "a closed pop-up menu is gone";
+    // A menu bar's menus are not the application's: they belong to the bar.
+    Fixture f;
+    f.win.Open();
+    ProcessEvents();
+    const int with_bar = app->childCount();
+    f.menu.OpenFirstMenu();
+    ProcessEvents();
+    EXPECT_NE(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(app->childCount(), with_bar);
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->hide();
 }
 
 TEST_F(Bars, FramesStackInFrameOrder) {

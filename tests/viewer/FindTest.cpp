@@ -5,7 +5,9 @@
 #include "richtext/layout/PageFlow.h"
 #include "toolkit/Toolkit.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
@@ -151,6 +153,49 @@ TEST_F(FindTest, NextAndPreviousWrapAndSaySo) {
         EXPECT_TRUE(CurrentInView());
         EXPECT_TRUE(Bar().IsOpen());
     }
+}
+
+// Runs the event loop until `done` holds or `bound_ms` passes.
+template <class Pred> bool ProcessUntil(Pred done, int bound_ms = 5000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < bound_ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+// The names of the window's notifications, the announcements a screen reader hears, in the
+// order they were first made (the window keeps four, in turn).
+std::vector<std::string> Announced(QWidget& window) {
+    std::vector<std::string> names;
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&window);
+    for (int i = 0; iface && i < iface->childCount(); ++i)
+        if (QAccessibleInterface* c = iface->child(i); c && c->role() == QAccessible::Notification)
+            names.push_back(c->text(QAccessible::Name).toStdString());
+    return names;
+}
+
+// Screen readers hear the count once typing has rested (not after every key), at once after a
+// step, and a wrap before the count.
+TEST_F(FindTest, TheCountIsAnnouncedAfterTypingRestsAndAfterEachStep) {
+    window.FindInTopic();
+    QTest::keyClicks(Edit(), "apple");
+    EXPECT_TRUE(Announced(window).empty()) << "nothing while typing";
+    EXPECT_TRUE(ProcessUntil([&] { return !Announced(window).empty(); }));
+    EXPECT_EQ(Announced(window), (std::vector<std::string>{"1 of 3"}));
+    QTest::keyClick(Edit(), Qt::Key_Return);
+    Bar().GetNextButton().Push();
+    QTest::keyClick(Edit(), Qt::Key_Return);
+    const std::vector<std::string> expected = {
+        "1 of 3", "2 of 3", "3 of 3",
+        "Reached the end of the topic, continued from the top. 1 of 3"};
+    EXPECT_EQ(Announced(window), expected);
+    // A step cancels the count that typing would still announce.
+    QTest::keyClick(Edit(), Qt::Key_Backspace);
+    window.FindPrevious();
+    EXPECT_FALSE(ProcessUntil([&] { return Announced(window)[1] != "2 of 3"; }, 1000))
+        << "the count of the step only";
+    EXPECT_EQ(Announced(window)[0], "Reached the top of the topic, continued from the end. 3 of 3");
 }
 
 // Esc in the bar closes the bar only: highlights gone, focus in the view; the next Esc (in the

@@ -8,6 +8,7 @@
 #include "viewer/BookmarksDialog.h"
 #include "viewer/PrintJob.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFileInfo>
@@ -26,6 +27,7 @@
 #include <climits>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -462,6 +464,42 @@ TEST_F(HelpWindowTest, OtherKeysGoToTheView) {
     EXPECT_TRUE(window.Key(K_DOWN, 1));
     EXPECT_EQ(View().ScrollPosition(), View().GetLineStep());
     EXPECT_FALSE(window.Key(K_F1 + 4, 1));
+}
+
+// Screen readers hear what changed where a sighted reader sees it: the text size, in per cent
+// of the normal size, after the Font size button and the text size keys; caret browsing on
+// and off after F7. The window keeps its last four announcements, made in turn.
+TEST_F(HelpWindowTest, TextSizeAndCaretBrowsingAreAnnounced) {
+    window.OpenLink(kMain);
+    std::vector<std::string> said;
+    auto newest = [&] {
+        std::vector<std::string> names;
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&window);
+        for (int i = 0; iface && i < iface->childCount(); ++i)
+            if (QAccessibleInterface* c = iface->child(i);
+                c && c->role() == QAccessible::Notification)
+                names.push_back(c->text(QAccessible::Name).toStdString());
+        return names.empty() ? std::string() : names[(said.size() - 1) % names.size()];
+    };
+    struct Step {
+        std::function<void()> act;
+        const char* announced;
+    } steps[] = {
+        {[&] { window.StepTextSize(); }, "Text size 112 %"}, // 180 of 160
+        {[&] { window.StepTextSize(); }, "Text size 125 %"},
+        {[&] { window.StepTextSize(); }, "Text size 137 %"},
+        {[&] { window.StepTextSize(); }, "Text size 75 %"},
+        {[&] { window.LargerText(); }, "Text size 87 %"},
+        {[&] { window.NormalTextSize(); }, "Text size 100 %"},
+        {[&] { window.SmallerText(); }, "Text size 87 %"},
+        {[&] { EXPECT_TRUE(View().Key(K_F1 + 6, 1)); }, "Caret browsing on"},
+        {[&] { EXPECT_TRUE(View().Key(K_F1 + 6, 1)); }, "Caret browsing off"},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        said.push_back(step.announced);
+        EXPECT_EQ(newest(), step.announced) << said.size();
+    }
 }
 
 // A browser with its own pages: the hooks a derived window may replace.
