@@ -140,6 +140,19 @@ void TopWindow::OpenPopUp(bool activate) {
     }
 }
 
+void TopWindow::OpenTip() {
+    popup_ = true;
+    const QRect geometry = this->geometry();
+    const Qt::WindowFlags flags = Qt::ToolTip | Qt::FramelessWindowHint |
+                                  Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput;
+    if (windowFlags() != flags) setWindowFlags(flags);
+    setGeometry(geometry);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
+    show();
+    raise();
+}
+
 int TopWindow::RunLoop(Qt::WindowModality modality) {
     if (!isVisible()) {
         setWindowModality(modality);

@@ -359,8 +359,7 @@ void HelpWindow::SyncTopics() {
     std::string topic = current_link.substr(0, current_link.find('#'));
     std::string value = topic;
     int top = view.ScrollPosition();
-    Rect page{0, 0, view.LayoutWidth(), INT_MAX};
-    for (const RichValuePos& label : GatherValuePositions(view.GetDocument(), page, 0)) {
+    for (const RichValuePos& label : view.GetLabelPositions()) {
         if (label.page_pos.y > top) break;
         value = topic + "#" + WideToUtf8(label.data);
     }

@@ -169,6 +169,19 @@ Rect RichTextView::LayoutPage() const {
     return {0, 0, LayoutWidth(), INT_MAX};
 }
 
+RichPageContext RichTextView::PageContext() const {
+    RichPageContext ctx{&document.styles, LayoutPage(), {0, 0}};
+    // Pictures wider than the view are shown whole, scaled to its width.
+    ctx.fit_objects = true;
+    return ctx;
+}
+
+std::vector<RichValuePos> RichTextView::GetLabelPositions() const {
+    std::vector<RichValuePos> out;
+    GatherValuePositions(document, out, PageContext(), 0, 0);
+    return out;
+}
+
 int RichTextView::ScrollPixels() const {
     return ZoomLength(scroll_bar.Get(), EffectiveZoomNumerator(), EffectiveZoomDenominator());
 }
@@ -187,7 +200,7 @@ void RichTextView::SetScrollPosition(int y) {
 }
 
 void RichTextView::UpdateScrollBar() {
-    scroll_bar.Set(scroll_bar.Get(), VisibleHeight(), GetHeight(document, LayoutPage()).y);
+    scroll_bar.Set(scroll_bar.Get(), VisibleHeight(), GetEndPos(document, PageContext()).y);
     scroll_bar.SetLine(line_step);
 }
 
@@ -279,6 +292,7 @@ void RichTextView::Paint(Draw& w) {
     pc.bottom = {0, int(std::min<int64_t>(int64_t(pos) + VisibleHeight(), INT_MAX))};
     pc.use_object_cache = true;
     pc.objects_as_boxes = resizing;
+    pc.object_pixel_ratio = std::clamp(int(devicePixelRatio() + 0.5), 1, 4);
     // A dark system paper means a dark theme: the document's colours are mapped for the paper
     // the view shows (unless the view was given a light paper of its own, which keeps them).
     const Color paper = fill.IsNull() ? system_paper : fill;
@@ -301,7 +315,7 @@ void RichTextView::Paint(Draw& w) {
     w.Offset(0, -sy);
     Draw* target = document_draw_hook ? document_draw_hook(w) : nullptr;
     SimplePageDraw pw(target ? *target : w);
-    ::Paint(document, pw, LayoutPage(), pc);
+    ::Paint(static_cast<const RichTxt&>(document), pw, PageContext(), pc);
     PaintKeyboardMarks(w);
     w.End();
     w.End();
@@ -349,7 +363,7 @@ int RichTextView::GetPointPosition(Point p) const {
     if (m <= 0) return -1;
     int x = MulDiv(p.x - margin_left, d, m);
     int y = MulDiv(ScrollPixels() + p.y - margin_top, d, m);
-    int pos = GetPosition(document, x, PagePos{0, y}, LayoutPage());
+    int pos = GetPosition(document, x, PagePos{0, y}, PageContext());
     return pos < 0 ? -1 : pos;
 }
 
@@ -359,7 +373,7 @@ int RichTextView::GetTopPosition() const {
 
 void RichTextView::ScrollToTop(int pos) {
     if (pos < 0) return;
-    scroll_bar.Set(GetCaret(document, pos, LayoutPage()).top);
+    scroll_bar.Set(GetCaret(document, pos, PageContext()).top);
 }
 
 std::string RichTextView::GetLinkAt(int pos, Point) const {
@@ -404,7 +418,7 @@ void RichTextView::RefreshSelection() {
 
 void RichTextView::RefreshBand(int pos1, int pos2) {
     if (pos1 == pos2) return;
-    Rect page = LayoutPage();
+    const RichPageContext page = PageContext();
     RichCaret a = GetCaret(document, std::min(pos1, pos2), page);
     RichCaret b = GetCaret(document, std::max(pos1, pos2), page);
     int m = EffectiveZoomNumerator(), d = EffectiveZoomDenominator();
@@ -415,7 +429,7 @@ void RichTextView::RefreshBand(int pos1, int pos2) {
 }
 
 void RichTextView::ScrollIntoView(int pos) {
-    RichCaret caret = GetCaret(document, pos, LayoutPage());
+    RichCaret caret = GetCaret(document, pos, PageContext());
     int y = scroll_bar.Get();
     int page = scroll_bar.GetPage();
     if (caret.bottom > y + page) y = caret.bottom - page;
@@ -432,7 +446,7 @@ void RichTextView::SetSelection(int anchor_pos, int cursor_pos) {
 }
 
 RichCaret RichTextView::GetPositionCaret(int pos) const {
-    return GetCaret(document, std::clamp(pos, 0, std::max(document.GetLength(), 0)), LayoutPage());
+    return GetCaret(document, std::clamp(pos, 0, std::max(document.GetLength(), 0)), PageContext());
 }
 
 Rect RichTextView::GetPositionRect(int pos) const {
@@ -603,7 +617,7 @@ void RichTextView::SetMatchColors(Color all, Color current) {
 }
 
 void RichTextView::ScrollToRange(RichRange range) {
-    const Rect page = LayoutPage();
+    const RichPageContext page = PageContext();
     const RichCaret first = GetCaret(document, range.begin, page);
     const RichCaret last = GetCaret(document, std::max(range.begin, range.end - 1), page);
     const int top = first.top, bottom = std::max(first.bottom, last.bottom);
@@ -617,7 +631,7 @@ void RichTextView::ScrollToRange(RichRange range) {
 // -------------------------------------------------------------------------------------------
 
 void RichTextView::ScrollToLabel(std::string_view label, bool highlight) {
-    std::vector<RichValuePos> labels = GatherValuePositions(document, LayoutPage(), 0);
+    std::vector<RichValuePos> labels = GetLabelPositions();
     highlight_pos = -1;
     std::u16string wanted = Utf8ToWide(label);
     for (const RichValuePos& entry : labels) {
@@ -713,9 +727,10 @@ std::vector<Rect> RichTextView::GetLinkFocusRects() const {
 std::vector<Rect> RichTextView::RangeBoxes(RichRange range) const {
     std::vector<Rect> boxes;
     if (range.IsEmpty()) return boxes;
-    const Rect page = LayoutPage();
-    const RichCaret first = GetCaret(document, range.begin, page);
-    const RichCaret last = GetCaret(document, range.end - 1, page);
+    const RichPageContext ctx = PageContext();
+    const Rect page = ctx.page;
+    const RichCaret first = GetCaret(document, range.begin, ctx);
+    const RichCaret last = GetCaret(document, range.end - 1, ctx);
     // Most links lie on one line.
     if (first.top == last.top && first.bottom == last.bottom)
         return {Rect{first.left, first.top, last.right, last.bottom}};
@@ -726,7 +741,7 @@ std::vector<Rect> RichTextView::RangeBoxes(RichRange range) const {
         return boxes;
     }
     for (int pos = range.begin; pos < range.end; pos++) {
-        const RichCaret c = GetCaret(document, pos, page);
+        const RichCaret c = GetCaret(document, pos, ctx);
         if (!boxes.empty() && boxes.back().top == c.top && boxes.back().bottom == c.bottom) {
             boxes.back().left = std::min(boxes.back().left, c.left);
             boxes.back().right = std::max(boxes.back().right, c.right);
@@ -767,7 +782,7 @@ void RichTextView::SetCaretBrowsing(bool on) {
 }
 
 Rect RichTextView::CaretBox() const {
-    const RichCaret c = GetCaret(document, cursor, LayoutPage());
+    const RichCaret c = GetCaret(document, cursor, PageContext());
     int top = c.top, bottom = c.bottom;
     if (c.caret_ascent > 0) {
         const int baseline = c.top + c.line_ascent;
@@ -836,15 +851,15 @@ bool RichTextView::CaretKey(dword key) {
 }
 
 int RichTextView::LineEdge(int pos, bool end) const {
-    const Rect page = LayoutPage();
-    const RichCaret c = GetCaret(document, pos, page);
-    const int found = GetPosition(document, end ? page.right : page.left,
-                                  PagePos{0, c.top + (c.bottom - c.top) / 2}, page);
+    const RichPageContext ctx = PageContext();
+    const RichCaret c = GetCaret(document, pos, ctx);
+    const int found = GetPosition(document, end ? ctx.page.right : ctx.page.left,
+                                  PagePos{0, c.top + (c.bottom - c.top) / 2}, ctx);
     return found < 0 ? pos : found;
 }
 
 int RichTextView::VerticalNeighbour(int pos, bool down) const {
-    const Rect page = LayoutPage();
+    const RichPageContext page = PageContext();
     const RichCaret c = GetCaret(document, pos, page);
     const int total = scroll_bar.GetTotal();
     // Steps of half a line cross the spacing between paragraphs until another line is hit.

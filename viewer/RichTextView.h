@@ -27,6 +27,7 @@
 // scrolls nowhere, Copy of an empty document puts an empty text on the clipboard.
 #pragma once
 
+#include "richtext/layout/PageTypes.h"
 #include "richtext/layout/RichLayout.h"
 #include "richtext/model/RichRange.h"
 #include "richtext/model/RichText.h"
@@ -156,6 +157,10 @@ public:
     std::vector<Rect> GetLinkFocusRects() const;
     Rect GetCaretRect() const;
 
+    // The labels of the document as the view lays it out: their positions and page positions
+    // (document units on the layout page), in document order.
+    std::vector<RichValuePos> GetLabelPositions() const;
+
     // The text position under a point of the view, or -1 when there is none (empty document).
     int GetPointPosition(Point p) const;
     // The link at a text position under the point `p` (objects answer through their type); empty
@@ -199,6 +204,9 @@ protected:
 private:
     // The layout page: (0, 0) to (layout width, INT_MAX).
     Rect LayoutPage() const;
+    // The page context of every walk of the view's document: the layout page, objects fitted
+    // to its width.
+    RichPageContext PageContext() const;
     // Pixels of the scroll position at the effective zoom.
     int ScrollPixels() const;
     void UpdateScrollBar();

@@ -9,6 +9,8 @@
 #include "richtext/model/Utf8.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <span>
@@ -313,7 +315,12 @@ private:
         w.Clipoff(Z(x), Z(baseline - cm.ascent), s.cx, s.cy);
         if (pc_.objects_as_boxes)
             w.DrawRect(0, 0, s.cx, s.cy, SColorFace());
-        else if (pc_.use_object_cache)
+        else if (pc_.use_object_cache && pc_.object_pixel_ratio > 1) {
+            const int r = pc_.object_pixel_ratio;
+            const Size fine{int(std::min<int64_t>(int64_t(s.cx) * r, INT_MAX)),
+                            int(std::min<int64_t>(int64_t(s.cy) * r, INT_MAX))};
+            w.DrawImage(0, 0, s.cx, s.cy, MakeImage(RichObjectImageMaker(o, fine)));
+        } else if (pc_.use_object_cache)
             w.DrawImage(0, 0, MakeImage(RichObjectImageMaker(o, s)));
         else
             o.PaintInto(w, s.cx, s.cy);
