@@ -149,8 +149,7 @@ void TopWindow::OpenTip() {
     setGeometry(geometry);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
-    show();
-    raise();
+    show(); // a tool tip window stays above the others of the program
 }
 
 int TopWindow::RunLoop(Qt::WindowModality modality) {

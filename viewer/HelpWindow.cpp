@@ -3,6 +3,7 @@
 #include "richtext/layout/PageFlow.h"
 #include "richtext/model/Utf8.h"
 #include "richtext/qtf/Qtf.h"
+#include "viewer/LinkPreview.h"
 #include "viewer/PrintJob.h"
 
 #include <QString>
@@ -53,6 +54,7 @@ HelpWindow::HelpWindow() {
     Sizeable().MinimizeBox().MaximizeBox();
     Title(t_("Help"));
     view.LinkAction = [this](const std::string& link) { OpenLink(link); };
+    view.WhenPreview = [](const std::string& link) { return BuildLinkPreview(link); };
     view.WhenZoomWheel = [this](int zdelta) { ZoomWheel(zdelta); };
     view.WhenScroll = [this] { SyncTopics(); };
     view.WhenLinkHover = [this](const std::string& target) {

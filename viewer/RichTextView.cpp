@@ -7,6 +7,8 @@
 #include "richtext/layout/PageFlow.h"
 #include "richtext/model/Utf8.h"
 #include "richtext/qtf/Qtf.h"
+#include "viewer/LinkPreview.h"
+#include "viewer/PictureWindow.h"
 #include "viewer/RichTextAccessible.h"
 
 #include <QEvent>
@@ -20,6 +22,16 @@ namespace {
 
 // Timer id of the end of live resizing.
 constexpr int kResizeTimer = 1;
+// Timer id of the link preview, and how long the mouse rests on a link before it shows.
+constexpr int kPreviewTimer = 2;
+constexpr int kPreviewDelayMs = 500;
+// The preview: its width (pixels, within the view's), its height at most this many lines of
+// the view's line step or this many pixels, and its place below the mouse.
+constexpr int kPreviewWidth = 420;
+constexpr int kPreviewMinWidth = 200;
+constexpr int kPreviewLines = 8;
+constexpr int kPreviewMaxHeight = 400;
+constexpr int kPreviewBelowMouse = 20;
 // The view's line step at 1/1: one line of 100 dots.
 constexpr int kBaseLineStep = 100;
 // System paper colours darker than this grey level mean a dark theme.
@@ -213,6 +225,9 @@ void RichTextView::SetDocument(RichText text, int m, int d) {
     selection_shown_start = selection_shown_end = 0;
     cursor = anchor = 0;
     document = std::move(text);
+    document_m = m;
+    document_d = d;
+    HidePreview();
     ResetKeyboardState();
     line_step = ZoomLength(kBaseLineStep, m, d);
     UpdateScrollBar();
@@ -331,6 +346,7 @@ void RichTextView::Scrolled() {
     int sy = ScrollPixels();
     int dy = scroll_origin.y - sy;
     if (dy == 0) return;
+    HidePreview();
     Size size = GetSize();
     ScrollView(Rect::FromSize(margin_left, margin_top, size.cx - margin_left - margin_right,
                               size.cy - margin_top - margin_bottom),
@@ -463,6 +479,7 @@ Rect RichTextView::GetPositionRect(int pos) const {
 // --------------------------------------------------------------------------------------------
 
 void RichTextView::LeftDown(Point p, dword keyflags) {
+    HidePreview();
     SetLinkFocus(-1);
     int pos = GetPointPosition(p);
     if (pos < 0) {
@@ -475,6 +492,7 @@ void RichTextView::LeftDown(Point p, dword keyflags) {
         if (auto action = LinkAction) action(link);
         return;
     }
+    if (OpenScaledPicture(p, pos)) return;
     cursor = pos;
     if (!(keyflags & K_SHIFT)) anchor = pos;
     RefreshSelection();
@@ -492,6 +510,7 @@ void RichTextView::MouseMove(Point p, dword) {
         if (link != mouse_link) {
             mouse_link = std::move(link);
             UpdateLinkHover();
+            SchedulePreview(p);
         }
         return;
     }
@@ -511,11 +530,13 @@ void RichTextView::ContextMenu(Bar& bar) {
 }
 
 void RichTextView::RightDown(Point p, dword) {
+    HidePreview();
     Rect screen = GetScreenView();
     ExecuteMenu([this](Bar& bar) { ContextMenu(bar); }, {screen.left + p.x, screen.top + p.y});
 }
 
 void RichTextView::MouseWheel(Point, int zdelta, dword keyflags) {
+    HidePreview();
     if ((keyflags & K_CTRL) && WhenZoomWheel) {
         WhenZoomWheel(zdelta);
         return;
@@ -536,6 +557,7 @@ Image RichTextView::CursorImage(Point p, dword) {
 // -----------------------------------------------------------------------------
 
 bool RichTextView::Key(dword key, int) {
+    HidePreview();
     if (key == K_CTRL_C || key == K_SHIFT_INSERT) {
         Copy();
         return true;
@@ -935,6 +957,7 @@ void RichTextView::PaintKeyboardMarks(Draw& w) const {
 }
 
 void RichTextView::MouseLeave() {
+    HidePreview();
     if (mouse_link.empty()) return;
     mouse_link.clear();
     UpdateLinkHover();
@@ -947,4 +970,86 @@ void RichTextView::UpdateLinkHover() {
     if (target == hovered_link) return;
     hovered_link = target;
     if (auto hover = WhenLinkHover) hover(target);
+}
+
+// --- Link preview
+// ---------------------------------------------------------------------------------------
+
+void RichTextView::SchedulePreview(Point p) {
+    HidePreview();
+    if (!WhenPreview || mouse_link.rfind("topic://", 0) != 0) return;
+    preview_link = mouse_link;
+    const Rect screen = GetScreenView();
+    preview_point = {screen.left + p.x, screen.top + p.y};
+    KillSetTimeCallback(
+        kPreviewDelayMs, [this] { ShowPreview(); }, this, kPreviewTimer);
+}
+
+void RichTextView::ShowPreview() {
+    KillTimeCallback(this, kPreviewTimer);
+    if (preview_link.empty() || preview_link != mouse_link || !WhenPreview) return;
+    RichText content = WhenPreview(preview_link);
+    if (content.GetPartCount() == 0) return;
+    if (!preview) preview = std::make_unique<LinkPreview>();
+    RichTextView& v = preview->GetView();
+    v.SetZoom(zoom_m, zoom_d);
+    v.SetTextDpi(text_dpi);
+    if (!zoom_m && !zoom_d) v.SetPageWidth(page_width);
+    if (system_background)
+        v.system_background = true;
+    else
+        v.SetBackground(background);
+    v.Refresh();
+    const int view_width = GetSize().cx;
+    const int width = std::clamp(view_width - 2 * kPreviewBelowMouse, kPreviewMinWidth,
+                                 std::max(kPreviewWidth, kPreviewMinWidth));
+    const int m = EffectiveZoomNumerator(), d = EffectiveZoomDenominator();
+    const int lines = kPreviewLines * std::max(ZoomLength(line_step, m, d), 1);
+    preview->ShowText(std::move(content), document_m, document_d,
+                      {preview_point.x, preview_point.y + kPreviewBelowMouse}, width,
+                      std::min(lines, kPreviewMaxHeight));
+}
+
+void RichTextView::HidePreview() {
+    KillTimeCallback(this, kPreviewTimer);
+    preview_link.clear();
+    if (preview && preview->isVisible()) preview->hide();
+}
+
+bool RichTextView::IsPreviewShown() const {
+    return preview && preview->isVisible();
+}
+
+// --- Pictures shown scaled down
+// -------------------------------------------------------------------------
+
+PictureWindow* RichTextView::GetPictureWindow() const {
+    return static_cast<PictureWindow*>(picture_window.data());
+}
+
+bool RichTextView::OpenScaledPicture(Point p, int pos) {
+    const int m = EffectiveZoomNumerator(), d = EffectiveZoomDenominator();
+    if (m <= 0 || d <= 0) return false;
+    const int sy = ScrollPixels();
+    // The object may stand before or after the position nearest to the point.
+    for (int at : {pos, pos - 1}) {
+        if (at < 0) continue;
+        const RichPositionInfo info = GetPositionInfo(document, at, document.styles);
+        if (info.character != -1) continue;
+        const RichCaret c = GetCaret(document, at, PageContext());
+        const int width = c.right - c.left;
+        if (width >= info.object.size.cx) continue; // drawn at its size: nothing more to see
+        const int baseline = c.top + c.line_ascent;
+        const int top = baseline - (c.object_height - c.object_ydelta);
+        const Rect box{ZoomLength(c.left, m, d) + margin_left,
+                       ZoomLength(top, m, d) - sy + margin_top,
+                       ZoomLength(c.right, m, d) + margin_left,
+                       ZoomLength(top + c.object_height, m, d) - sy + margin_top};
+        if (p.x < box.left || p.x >= box.right || p.y < box.top || p.y >= box.bottom) continue;
+        if (!picture_window) picture_window = new PictureWindow;
+        PictureWindow* w = GetPictureWindow();
+        w->ShowObject(info.object, t_("Picture"), this);
+        return true;
+    }
+    return false;
 }

@@ -33,10 +33,16 @@
 #include "richtext/model/RichText.h"
 #include "toolkit/Toolkit.h"
 
+#include <QPointer>
+
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+class LinkPreview;
+class PictureWindow;
 
 class RichTextView : public Ctrl {
 public:
@@ -118,6 +124,22 @@ public:
     // link that has the keyboard's link focus) each time that changes; empty when there is none
     // any more.
     std::function<void(const std::string& target)> WhenLinkHover;
+    // When set, the mouse resting half a second on a topic link ("topic://...") shows what
+    // this answers for the link in a preview popup beside the mouse (nothing for a text without
+    // parts), at the view's text scale, zoom and paper. The popup never takes the focus; it goes
+    // away when the mouse leaves the link or the view, at a key, a click, the wheel or a scroll.
+    // Web links get none.
+    std::function<RichText(const std::string& link)> WhenPreview;
+    // The preview popup (null until first shown) and whether it is showing.
+    LinkPreview* GetLinkPreview() const { return preview.get(); }
+    bool IsPreviewShown() const;
+    // The link the pending or shown preview is for (empty: none).
+    const std::string& GetPreviewLink() const { return preview_link; }
+    // Shows the preview of the link under the mouse now, as the timer does (tests).
+    void ShowPreview();
+    void HidePreview();
+    // The window a click on a picture shown scaled down opens (null until then).
+    PictureWindow* GetPictureWindow() const;
 
     // For the splash window: no scroll bar at all, and no border.
     RichTextView& NoScrollBar(bool no = true);
@@ -269,4 +291,16 @@ private:
     std::string hovered_link; // the target last reported to WhenLinkHover
 
     int text_dpi = 0; // the font DPI followed; 0: the desktop's
+
+    // --- Link preview and pictures shown scaled down
+    // Starts (or restarts) the preview timer for the link under the mouse.
+    void SchedulePreview(Point p);
+    // A click at `p` (text position `pos`) on a picture drawn smaller than its size opens the
+    // picture window; false when there is no such picture there.
+    bool OpenScaledPicture(Point p, int pos);
+    std::unique_ptr<LinkPreview> preview;
+    std::string preview_link;
+    Point preview_point;                // where the mouse rests, on the screen
+    int document_m = 1, document_d = 1; // SetDocument's scale, for the preview's text
+    QPointer<QWidget> picture_window;   // a PictureWindow, owned by the window the view is in
 };
