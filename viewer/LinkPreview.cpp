@@ -11,11 +11,18 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
+#include <cstdint>
 
 namespace {
 
 // The frame and the text's margin inside it, in pixels.
 constexpr int kMargin = 6;
+
+// Pixels to document units: v * d / m, 64-bit, clamped.
+int MulDivWidth(int v, int d, int m) {
+    return int(std::clamp<int64_t>(int64_t(v) * d / m, 0, INT_MAX));
+}
 
 bool IsHeading(const RichText& topic, const RichParagraph& para) {
     std::string name = topic.GetStyle(para.format.style_id).name;
@@ -95,8 +102,13 @@ void LinkPreview::ShowText(RichText content, int m, int d, Point at, int width, 
     const int text_width = width - frame.cx - inner.cx - 2 * kMargin;
     const int zm = view.EffectiveZoomNumerator(), zd = view.EffectiveZoomDenominator();
     int height = 2 * kMargin + frame.cy + inner.cy;
-    if (zm > 0 && zd > 0 && text_width > 0)
-        height += GetHeight(view.GetDocument(), zm, zd, text_width);
+    if (zm > 0 && zd > 0 && text_width > 0) {
+        // Laid out as the view lays it out: pictures fitted to the width.
+        const RichText& text = view.GetDocument();
+        RichPageContext ctx{&text.styles, {0, 0, MulDivWidth(text_width, zd, zm), INT_MAX}, {0, 0}};
+        ctx.fit_objects = true;
+        height += ZoomLength(GetEndPos(text, ctx).y, zm, zd);
+    }
     height = std::clamp(height, 2 * kMargin + 1, std::max(max_height, 2 * kMargin + 1));
     int x = at.x, y = at.y;
     if (const QScreen* screen = QGuiApplication::screenAt(QPoint(at.x, at.y))) {
