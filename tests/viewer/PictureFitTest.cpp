@@ -85,6 +85,47 @@ QRgb Stripes(int x, int y, int, int h) {
     return qRgb(v, y * 255 / std::max(h - 1, 1), v);
 }
 
+// The text width an object is fitted to: the width less the margins and a positive indent.
+TEST(FitObjectsToWidth, ScalesWiderObjectsToTheTextWidth) {
+    const Image pixels(Size{4, 2}, std::vector<RGBA>(8, RGBA{0, 0, 255, 255}));
+    struct Case {
+        int width, left, right, indent;
+        Size size;
+        int ydelta;
+        Size fitted;
+        int fitted_ydelta;
+    };
+    const Case cases[] = {
+        {1000, 100, 100, 0, {2000, 1000}, 100, {800, 400}, 40},
+        {1000, 100, 100, -50, {2000, 1000}, 100, {800, 400}, 40}, // a hanging indent
+        {1000, 100, 100, 200, {2000, 1000}, -100, {600, 300}, -30},
+        {1000, 0, 0, 0, {1000, 500}, 0, {1000, 500}, 0}, // fits already
+        {1000, 0, 0, 0, {999, 500}, 0, {999, 500}, 0},
+        {150, 100, 100, 0, {2000, 1000}, 0, {2000, 1000}, 0}, // no text width left
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width * 100000 + c.indent);
+        RichParagraph para;
+        para.format.left_margin = c.left;
+        para.format.right_margin = c.right;
+        para.format.first_indent = c.indent;
+        RichRun run;
+        ASSERT_TRUE(
+            run.object.SetPayload("image", EncodeImagePayload(pixels), c.size.cx, c.size.cy));
+        run.object.ydelta = c.ydelta;
+        const uint64_t serial = run.object.serial;
+        para.runs.push_back(run);
+        RichRun text;
+        text.text = u"text";
+        para.runs.push_back(text);
+        FitObjectsToWidth(para, c.width);
+        EXPECT_EQ(para.runs[0].object.size, c.fitted);
+        EXPECT_EQ(para.runs[0].object.ydelta, c.fitted_ydelta);
+        EXPECT_EQ(para.runs[0].object.serial, serial) << "renderings are keyed by size too";
+        EXPECT_EQ(para.runs[1].text, u"text");
+    }
+}
+
 class PictureFitTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { EnsureApplication(); }
