@@ -147,6 +147,18 @@ bool TopWindow::HasOwner() const {
     return window && window->transientParent();
 }
 
+void TopWindow::OpenTip() {
+    popup_ = true;
+    const QRect geometry = this->geometry();
+    const Qt::WindowFlags flags = Qt::ToolTip | Qt::FramelessWindowHint |
+                                  Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput;
+    if (windowFlags() != flags) setWindowFlags(flags);
+    setGeometry(geometry);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
+    show(); // a tool tip window stays above the others of the program
+}
+
 int TopWindow::RunLoop(Qt::WindowModality modality) {
     if (!isVisible()) {
         // A window of its own (the main window, a splash before it) blocks nothing: the window

@@ -41,6 +41,10 @@ public:
     // Shows the window without caption, border or drop shadow (a splash), owned by the
     // application's active window when there is one, activated unless `activate` is false.
     void OpenPopUp(bool activate = true);
+    // Shows the window as a tool tip: no caption or border, on top, never activated, never
+    // given the keyboard focus and transparent for the mouse (which stays with the windows
+    // below).
+    void OpenTip();
 
     // Opens the window if needed and runs a loop modal to the window's owner (RunAppModal:
     // to every window of the program) until Break; answers Break's code. Only a window with an

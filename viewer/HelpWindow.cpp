@@ -4,6 +4,7 @@
 #include "richtext/model/Utf8.h"
 #include "richtext/qtf/Qtf.h"
 #include "viewer/BookmarksDialog.h"
+#include "viewer/LinkPreview.h"
 #include "viewer/PrintJob.h"
 
 #include <QString>
@@ -67,6 +68,7 @@ HelpWindow::HelpWindow() {
     Sizeable().MinimizeBox().MaximizeBox();
     Title(t_("Help"));
     view.LinkAction = [this](const std::string& link) { OpenLink(link); };
+    view.WhenPreview = [](const std::string& link) { return BuildLinkPreview(link); };
     view.WhenZoomWheel = [this](int zdelta) { ZoomWheel(zdelta); };
     // The view's pop-up menu ends with the history's steps that can be taken.
     view.WhenContextMenu = [this](Bar& bar) {
@@ -562,8 +564,7 @@ void HelpWindow::SyncTopics() {
     std::string topic = current_link.substr(0, current_link.find('#'));
     std::string value = topic;
     int top = view.ScrollPosition();
-    Rect page{0, 0, view.LayoutWidth(), INT_MAX};
-    for (const RichValuePos& label : GatherValuePositions(view.GetDocument(), page, 0)) {
+    for (const RichValuePos& label : view.GetLabelPositions()) {
         if (label.page_pos.y > top) break;
         value = topic + "#" + WideToUtf8(label.data);
     }

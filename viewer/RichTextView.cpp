@@ -7,6 +7,8 @@
 #include "richtext/layout/PageFlow.h"
 #include "richtext/model/Utf8.h"
 #include "richtext/qtf/Qtf.h"
+#include "viewer/LinkPreview.h"
+#include "viewer/PictureWindow.h"
 #include "viewer/RichTextAccessible.h"
 
 #include <QEvent>
@@ -23,6 +25,16 @@ namespace {
 
 // Timer id of the end of live resizing.
 constexpr int kResizeTimer = 1;
+// Timer id of the link preview, and how long the mouse rests on a link before it shows.
+constexpr int kPreviewTimer = 2;
+constexpr int kPreviewDelayMs = 500;
+// The preview: its width (pixels, within the view's), its height at most this many lines of
+// the view's line step or this many pixels, and its place below the mouse.
+constexpr int kPreviewWidth = 420;
+constexpr int kPreviewMinWidth = 200;
+constexpr int kPreviewLines = 8;
+constexpr int kPreviewMaxHeight = 400;
+constexpr int kPreviewBelowMouse = 20;
 // The view's line step at 1/1: one line of 100 dots.
 constexpr int kBaseLineStep = 100;
 // System paper colours darker than this grey level mean a dark theme.
@@ -188,6 +200,19 @@ Rect RichTextView::LayoutPage() const {
     return {0, 0, LayoutWidth(), INT_MAX};
 }
 
+RichPageContext RichTextView::PageContext() const {
+    RichPageContext ctx{&document.styles, LayoutPage(), {0, 0}};
+    // Pictures wider than the view are shown whole, scaled to its width.
+    ctx.fit_objects = true;
+    return ctx;
+}
+
+std::vector<RichValuePos> RichTextView::GetLabelPositions() const {
+    std::vector<RichValuePos> out;
+    GatherValuePositions(document, out, PageContext(), 0, 0);
+    return out;
+}
+
 int RichTextView::ScrollPixels() const {
     return ZoomLength(scroll_bar.Get(), EffectiveZoomNumerator(), EffectiveZoomDenominator());
 }
@@ -206,7 +231,7 @@ void RichTextView::SetScrollPosition(int y) {
 }
 
 void RichTextView::UpdateScrollBar() {
-    scroll_bar.Set(scroll_bar.Get(), VisibleHeight(), GetHeight(document, LayoutPage()).y);
+    scroll_bar.Set(scroll_bar.Get(), VisibleHeight(), GetEndPos(document, PageContext()).y);
     scroll_bar.SetLine(line_step);
 }
 
@@ -220,6 +245,9 @@ void RichTextView::SetDocument(RichText text, int m, int d) {
     select_unit = SELECT_CHARACTERS;
     double_armed = offer_pending = false;
     document = std::move(text);
+    document_m = m;
+    document_d = d;
+    HidePreview();
     ResetKeyboardState();
     line_step = ZoomLength(kBaseLineStep, m, d);
     UpdateScrollBar();
@@ -299,6 +327,7 @@ void RichTextView::Paint(Draw& w) {
     pc.bottom = {0, int(std::min<int64_t>(int64_t(pos) + VisibleHeight(), INT_MAX))};
     pc.use_object_cache = true;
     pc.objects_as_boxes = resizing;
+    pc.object_pixel_ratio = std::clamp(int(devicePixelRatio() + 0.5), 1, 4);
     // A dark system paper means a dark theme: the document's colours are mapped for the paper
     // the view shows (unless the view was given a light paper of its own, which keeps them).
     const Color paper = fill.IsNull() ? system_paper : fill;
@@ -321,7 +350,7 @@ void RichTextView::Paint(Draw& w) {
     w.Offset(0, -sy);
     Draw* target = document_draw_hook ? document_draw_hook(w) : nullptr;
     SimplePageDraw pw(target ? *target : w);
-    ::Paint(document, pw, LayoutPage(), pc);
+    ::Paint(static_cast<const RichTxt&>(document), pw, PageContext(), pc);
     PaintKeyboardMarks(w);
     w.End();
     w.End();
@@ -337,6 +366,7 @@ void RichTextView::Scrolled() {
     int sy = ScrollPixels();
     int dy = scroll_origin.y - sy;
     if (dy == 0) return;
+    HidePreview();
     Size size = GetSize();
     ScrollView(Rect::FromSize(margin_left, margin_top, size.cx - margin_left - margin_right,
                               size.cy - margin_top - margin_bottom),
@@ -369,7 +399,7 @@ int RichTextView::GetPointPosition(Point p) const {
     if (m <= 0) return -1;
     int x = MulDiv(p.x - margin_left, d, m);
     int y = MulDiv(ScrollPixels() + p.y - margin_top, d, m);
-    int pos = GetPosition(document, x, PagePos{0, y}, LayoutPage());
+    int pos = GetPosition(document, x, PagePos{0, y}, PageContext());
     return pos < 0 ? -1 : pos;
 }
 
@@ -379,7 +409,7 @@ int RichTextView::GetTopPosition() const {
 
 void RichTextView::ScrollToTop(int pos) {
     if (pos < 0) return;
-    scroll_bar.Set(GetCaret(document, pos, LayoutPage()).top);
+    scroll_bar.Set(GetCaret(document, pos, PageContext()).top);
 }
 
 std::string RichTextView::GetLinkAt(int pos, Point) const {
@@ -505,7 +535,7 @@ void RichTextView::ExtendByUnit(int pos) {
 
 void RichTextView::RefreshBand(int pos1, int pos2) {
     if (pos1 == pos2) return;
-    Rect page = LayoutPage();
+    const RichPageContext page = PageContext();
     RichCaret a = GetCaret(document, std::min(pos1, pos2), page);
     RichCaret b = GetCaret(document, std::max(pos1, pos2), page);
     int m = EffectiveZoomNumerator(), d = EffectiveZoomDenominator();
@@ -516,7 +546,7 @@ void RichTextView::RefreshBand(int pos1, int pos2) {
 }
 
 void RichTextView::ScrollIntoView(int pos) {
-    RichCaret caret = GetCaret(document, pos, LayoutPage());
+    RichCaret caret = GetCaret(document, pos, PageContext());
     int y = scroll_bar.Get();
     int page = scroll_bar.GetPage();
     if (caret.bottom > y + page) y = caret.bottom - page;
@@ -533,7 +563,7 @@ void RichTextView::SetSelection(int anchor_pos, int cursor_pos) {
 }
 
 RichCaret RichTextView::GetPositionCaret(int pos) const {
-    return GetCaret(document, std::clamp(pos, 0, std::max(document.GetLength(), 0)), LayoutPage());
+    return GetCaret(document, std::clamp(pos, 0, std::max(document.GetLength(), 0)), PageContext());
 }
 
 Rect RichTextView::GetPositionRect(int pos) const {
@@ -550,6 +580,7 @@ Rect RichTextView::GetPositionRect(int pos) const {
 // --------------------------------------------------------------------------------------------
 
 void RichTextView::LeftDown(Point p, dword keyflags) {
+    HidePreview();
     SetLinkFocus(-1);
     // A press soon after a double click, near it, is the third click.
     const QStyleHints* hints = QGuiApplication::styleHints();
@@ -569,6 +600,7 @@ void RichTextView::LeftDown(Point p, dword keyflags) {
         if (auto action = LinkAction) action(link);
         return;
     }
+    if (!third && !(keyflags & K_SHIFT) && OpenScaledPicture(p, pos)) return;
     if (third) {
         select_unit = SELECT_PARAGRAPHS;
         unit_origin = GetParagraphRange(pos);
@@ -627,6 +659,7 @@ void RichTextView::MouseMove(Point p, dword) {
         if (link != mouse_link) {
             mouse_link = std::move(link);
             UpdateLinkHover();
+            SchedulePreview(p);
         }
         return;
     }
@@ -671,6 +704,7 @@ void RichTextView::ContextMenu(Bar& bar, const std::string& link) {
 }
 
 void RichTextView::RightDown(Point p, dword) {
+    HidePreview();
     Rect screen = GetScreenView();
     const int pos = GetPointPosition(p);
     const std::string link = pos >= 0 ? GetLinkAt(pos, p) : std::string();
@@ -679,6 +713,7 @@ void RichTextView::RightDown(Point p, dword) {
 }
 
 void RichTextView::MouseWheel(Point, int zdelta, dword keyflags) {
+    HidePreview();
     if ((keyflags & K_CTRL) && WhenZoomWheel) {
         WhenZoomWheel(zdelta);
         return;
@@ -699,6 +734,7 @@ Image RichTextView::CursorImage(Point p, dword) {
 // -----------------------------------------------------------------------------
 
 bool RichTextView::Key(dword key, int) {
+    HidePreview();
     if (key == K_CTRL_C || key == K_SHIFT_INSERT) {
         Copy();
         return true;
@@ -792,7 +828,7 @@ void RichTextView::SetMatchColors(Color all, Color current) {
 }
 
 void RichTextView::ScrollToRange(RichRange range) {
-    const Rect page = LayoutPage();
+    const RichPageContext page = PageContext();
     const RichCaret first = GetCaret(document, range.begin, page);
     const RichCaret last = GetCaret(document, std::max(range.begin, range.end - 1), page);
     const int top = first.top, bottom = std::max(first.bottom, last.bottom);
@@ -806,7 +842,7 @@ void RichTextView::ScrollToRange(RichRange range) {
 // -------------------------------------------------------------------------------------------
 
 void RichTextView::ScrollToLabel(std::string_view label, bool highlight) {
-    std::vector<RichValuePos> labels = GatherValuePositions(document, LayoutPage(), 0);
+    std::vector<RichValuePos> labels = GetLabelPositions();
     highlight_pos = -1;
     std::u16string wanted = Utf8ToWide(label);
     for (const RichValuePos& entry : labels) {
@@ -913,9 +949,10 @@ std::vector<Rect> RichTextView::GetLinkFocusRects() const {
 std::vector<Rect> RichTextView::RangeBoxes(RichRange range) const {
     std::vector<Rect> boxes;
     if (range.IsEmpty()) return boxes;
-    const Rect page = LayoutPage();
-    const RichCaret first = GetCaret(document, range.begin, page);
-    const RichCaret last = GetCaret(document, range.end - 1, page);
+    const RichPageContext ctx = PageContext();
+    const Rect page = ctx.page;
+    const RichCaret first = GetCaret(document, range.begin, ctx);
+    const RichCaret last = GetCaret(document, range.end - 1, ctx);
     // Most links lie on one line.
     if (first.top == last.top && first.bottom == last.bottom)
         return {Rect{first.left, first.top, last.right, last.bottom}};
@@ -926,7 +963,7 @@ std::vector<Rect> RichTextView::RangeBoxes(RichRange range) const {
         return boxes;
     }
     for (int pos = range.begin; pos < range.end; pos++) {
-        const RichCaret c = GetCaret(document, pos, page);
+        const RichCaret c = GetCaret(document, pos, ctx);
         if (!boxes.empty() && boxes.back().top == c.top && boxes.back().bottom == c.bottom) {
             boxes.back().left = std::min(boxes.back().left, c.left);
             boxes.back().right = std::max(boxes.back().right, c.right);
@@ -1026,7 +1063,7 @@ void RichTextView::PlaceCursorAtTop() {
 }
 
 Rect RichTextView::CaretBox() const {
-    const RichCaret c = GetCaret(document, cursor, LayoutPage());
+    const RichCaret c = GetCaret(document, cursor, PageContext());
     int top = c.top, bottom = c.bottom;
     if (c.caret_ascent > 0) {
         const int baseline = c.top + c.line_ascent;
@@ -1095,15 +1132,15 @@ bool RichTextView::CaretKey(dword key) {
 }
 
 int RichTextView::LineEdge(int pos, bool end) const {
-    const Rect page = LayoutPage();
-    const RichCaret c = GetCaret(document, pos, page);
-    const int found = GetPosition(document, end ? page.right : page.left,
-                                  PagePos{0, c.top + (c.bottom - c.top) / 2}, page);
+    const RichPageContext ctx = PageContext();
+    const RichCaret c = GetCaret(document, pos, ctx);
+    const int found = GetPosition(document, end ? ctx.page.right : ctx.page.left,
+                                  PagePos{0, c.top + (c.bottom - c.top) / 2}, ctx);
     return found < 0 ? pos : found;
 }
 
 int RichTextView::VerticalNeighbour(int pos, bool down) const {
-    const Rect page = LayoutPage();
+    const RichPageContext page = PageContext();
     const RichCaret c = GetCaret(document, pos, page);
     const int total = scroll_bar.GetTotal();
     // Steps of half a line cross the spacing between paragraphs until another line is hit.
@@ -1175,6 +1212,7 @@ void RichTextView::PaintKeyboardMarks(Draw& w) const {
 }
 
 void RichTextView::MouseLeave() {
+    HidePreview();
     if (mouse_link.empty()) return;
     mouse_link.clear();
     UpdateLinkHover();
@@ -1187,4 +1225,86 @@ void RichTextView::UpdateLinkHover() {
     if (target == hovered_link) return;
     hovered_link = target;
     if (auto hover = WhenLinkHover) hover(target);
+}
+
+// --- Link preview
+// ---------------------------------------------------------------------------------------
+
+void RichTextView::SchedulePreview(Point p) {
+    HidePreview();
+    if (!WhenPreview || mouse_link.rfind("topic://", 0) != 0) return;
+    preview_link = mouse_link;
+    const Rect screen = GetScreenView();
+    preview_point = {screen.left + p.x, screen.top + p.y};
+    KillSetTimeCallback(
+        kPreviewDelayMs, [this] { ShowPreview(); }, this, kPreviewTimer);
+}
+
+void RichTextView::ShowPreview() {
+    KillTimeCallback(this, kPreviewTimer);
+    if (preview_link.empty() || preview_link != mouse_link || !WhenPreview) return;
+    RichText content = WhenPreview(preview_link);
+    if (content.GetPartCount() == 0) return;
+    if (!preview) preview = std::make_unique<LinkPreview>();
+    RichTextView& v = preview->GetView();
+    v.SetZoom(zoom_m, zoom_d);
+    v.SetTextDpi(text_dpi);
+    if (!zoom_m && !zoom_d) v.SetPageWidth(page_width);
+    if (system_background)
+        v.system_background = true;
+    else
+        v.SetBackground(background);
+    v.Refresh();
+    const int view_width = GetSize().cx;
+    const int width = std::clamp(view_width - 2 * kPreviewBelowMouse, kPreviewMinWidth,
+                                 std::max(kPreviewWidth, kPreviewMinWidth));
+    const int m = EffectiveZoomNumerator(), d = EffectiveZoomDenominator();
+    const int lines = kPreviewLines * std::max(ZoomLength(line_step, m, d), 1);
+    preview->ShowText(std::move(content), document_m, document_d,
+                      {preview_point.x, preview_point.y + kPreviewBelowMouse}, width,
+                      std::min(lines, kPreviewMaxHeight));
+}
+
+void RichTextView::HidePreview() {
+    KillTimeCallback(this, kPreviewTimer);
+    preview_link.clear();
+    if (preview && preview->isVisible()) preview->hide();
+}
+
+bool RichTextView::IsPreviewShown() const {
+    return preview && preview->isVisible();
+}
+
+// --- Pictures shown scaled down
+// -------------------------------------------------------------------------
+
+PictureWindow* RichTextView::GetPictureWindow() const {
+    return static_cast<PictureWindow*>(picture_window.data());
+}
+
+bool RichTextView::OpenScaledPicture(Point p, int pos) {
+    const int m = EffectiveZoomNumerator(), d = EffectiveZoomDenominator();
+    if (m <= 0 || d <= 0) return false;
+    const int sy = ScrollPixels();
+    // The object may stand before or after the position nearest to the point.
+    for (int at : {pos, pos - 1}) {
+        if (at < 0) continue;
+        const RichPositionInfo info = GetPositionInfo(document, at, document.styles);
+        if (info.character != -1) continue;
+        const RichCaret c = GetCaret(document, at, PageContext());
+        const int width = c.right - c.left;
+        if (width >= info.object.size.cx) continue; // drawn at its size: nothing more to see
+        const int baseline = c.top + c.line_ascent;
+        const int top = baseline - (c.object_height - c.object_ydelta);
+        const Rect box{ZoomLength(c.left, m, d) + margin_left,
+                       ZoomLength(top, m, d) - sy + margin_top,
+                       ZoomLength(c.right, m, d) + margin_left,
+                       ZoomLength(top + c.object_height, m, d) - sy + margin_top};
+        if (p.x < box.left || p.x >= box.right || p.y < box.top || p.y >= box.bottom) continue;
+        if (!picture_window) picture_window = new PictureWindow;
+        PictureWindow* w = GetPictureWindow();
+        w->ShowObject(info.object, t_("Picture"), this);
+        return true;
+    }
+    return false;
 }

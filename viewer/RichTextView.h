@@ -38,16 +38,23 @@
 // scrolls nowhere, Copy of an empty document puts an empty text on the clipboard.
 #pragma once
 
+#include "richtext/layout/PageTypes.h"
 #include "richtext/layout/RichLayout.h"
 #include "richtext/model/RichRange.h"
 #include "richtext/model/RichText.h"
 #include "toolkit/Toolkit.h"
 
 #include <cstdint>
+#include <QPointer>
+
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+class LinkPreview;
+class PictureWindow;
 
 class RichTextView : public Ctrl {
 public:
@@ -146,6 +153,22 @@ public:
     // link that has the keyboard's link focus) each time that changes; empty when there is none
     // any more.
     std::function<void(const std::string& target)> WhenLinkHover;
+    // When set, the mouse resting half a second on a topic link ("topic://...") shows what
+    // this answers for the link in a preview popup beside the mouse (nothing for a text without
+    // parts), at the view's text scale, zoom and paper. The popup never takes the focus; it goes
+    // away when the mouse leaves the link or the view, at a key, a click, the wheel or a scroll.
+    // Web links get none.
+    std::function<RichText(const std::string& link)> WhenPreview;
+    // The preview popup (null until first shown) and whether it is showing.
+    LinkPreview* GetLinkPreview() const { return preview.get(); }
+    bool IsPreviewShown() const;
+    // The link the pending or shown preview is for (empty: none).
+    const std::string& GetPreviewLink() const { return preview_link; }
+    // Shows the preview of the link under the mouse now, as the timer does (tests).
+    void ShowPreview();
+    void HidePreview();
+    // The window a click on a picture shown scaled down opens (null until then).
+    PictureWindow* GetPictureWindow() const;
 
     // Called at the end of the pop-up menu (ContextMenu) to add the owner's items (the browser
     // adds Back and Forward).
@@ -196,6 +219,10 @@ public:
     const std::vector<RichRange>& Headings();
     // H (forward) or Shift+H: the next or previous heading; false when there is none.
     bool MoveToHeading(bool forward);
+
+    // The labels of the document as the view lays it out: their positions and page positions
+    // (document units on the layout page), in document order.
+    std::vector<RichValuePos> GetLabelPositions() const;
 
     // The text position under a point of the view, or -1 when there is none (empty document).
     int GetPointPosition(Point p) const;
@@ -249,6 +276,9 @@ protected:
 private:
     // The layout page: (0, 0) to (layout width, INT_MAX).
     Rect LayoutPage() const;
+    // The page context of every walk of the view's document: the layout page, objects fitted
+    // to its width.
+    RichPageContext PageContext() const;
     // Pixels of the scroll position at the effective zoom.
     int ScrollPixels() const;
     void UpdateScrollBar();
@@ -334,4 +364,16 @@ private:
     bool double_armed = false;  // a third press may follow
     bool offer_pending = false; // a selection to offer when the button is up
     std::string reader_name; // SetReaderName
+
+    // --- Link preview and pictures shown scaled down
+    // Starts (or restarts) the preview timer for the link under the mouse.
+    void SchedulePreview(Point p);
+    // A click at `p` (text position `pos`) on a picture drawn smaller than its size opens the
+    // picture window; false when there is no such picture there.
+    bool OpenScaledPicture(Point p, int pos);
+    std::unique_ptr<LinkPreview> preview;
+    std::string preview_link;
+    Point preview_point;                // where the mouse rests, on the screen
+    int document_m = 1, document_d = 1; // SetDocument's scale, for the preview's text
+    QPointer<QWidget> picture_window;   // a PictureWindow, owned by the window the view is in
 };

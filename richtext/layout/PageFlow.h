@@ -127,6 +127,7 @@ struct RichTableLayoutCache {
     struct Entry {
         Rect key_page;
         PagePos key_pos = {-1, 0}; // page -1: nothing cached
+        bool key_fit = false;      // laid out with objects fitted to their cells
         RichTableLayout main;      // all rows
         RichTableLayout header;    // the header rows alone, laid out from the top of page 0
         bool header_repeated = false;

@@ -37,6 +37,10 @@ struct RichPageContext {
     const RichStyles* styles = nullptr;
     Rect page;   // the text area of every page, in dots
     PagePos pos; // where the next part starts
+    // Objects wider than their paragraph's text width are laid out (and so painted, hit and
+    // measured) scaled down to it, aspect kept. The view sets it for the screen; printing
+    // never does.
+    bool fit_objects = false;
 
     int Width() const { return page.Width(); }
     bool IsUnbounded() const { return IsUnboundedPage(page); }
@@ -54,6 +58,10 @@ struct RichPaintContext {
     Color index_entry_color = Color(0, 255, 0);
     bool use_object_cache = false;
     bool objects_as_boxes = false;
+    // Device pixels per unit of the surface (2 on a desktop at scale 2): cached object
+    // renderings are made at this many times their size and drawn scaled back, so pictures stay
+    // as sharp as the device.
+    int object_pixel_ratio = 1;
     Color code_color = Color::Null();
     std::function<std::vector<bool>(const RichParagraph&)> mark_function;
     int highlight_pos = -1;

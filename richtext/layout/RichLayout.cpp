@@ -275,6 +275,22 @@ RichTabTarget NextTabStop(const RichParaFormat& format, int x) {
     return {int(std::clamp<int64_t>(next, INT_MIN, INT_MAX))};
 }
 
+void FitObjectsToWidth(RichParagraph& paragraph, int width) {
+    const RichParaFormat& f = paragraph.format;
+    const int64_t indent = std::max(f.first_indent, 0);
+    const int64_t limit = int64_t(width) - f.left_margin - f.right_margin - indent;
+    if (limit <= 0) return;
+    for (RichRun& run : paragraph.runs) {
+        if (!run.IsObject()) continue;
+        RichObject& o = run.object;
+        const int cx = Extent(o.size.cx);
+        if (cx <= limit) continue;
+        o.size.cy = int(int64_t(Extent(o.size.cy)) * limit / cx);
+        o.ydelta = int(int64_t(Extent(o.ydelta)) * limit / cx);
+        o.size.cx = int(limit);
+    }
+}
+
 RichParaLayout FormatLines(const RichParagraph& paragraph, int width) {
     const RichParaFormat& f = paragraph.format;
     RichParaLayout l;

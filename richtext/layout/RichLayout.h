@@ -85,6 +85,12 @@ RichTabTarget NextTabStop(const RichParaFormat& format, int x);
 // line. Metrics come from GetFontMetrics. Justification is not applied (see Justify).
 RichParaLayout FormatLines(const RichParagraph& paragraph, int width);
 
+// Scales every object of the paragraph that is wider than its text width (`width` less the
+// margins and the first or following lines' indent, whichever is larger) down to that width,
+// aspect and baseline offset kept in proportion. The serial stays: a cached rendering is keyed by
+// its size as well. Nothing changes when no text width is left.
+void FitObjectsToWidth(RichParagraph& paragraph, int width);
+
 // Widens the spaces of every line but the last of a justified paragraph (align 4), skipping
 // lines with tabs; the free width is spread in 16.16 fixed point.
 void Justify(RichParaLayout& layout, const RichParagraph& paragraph);

@@ -9,6 +9,8 @@
 #include "richtext/model/Utf8.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <span>
@@ -313,7 +315,15 @@ private:
         w.Clipoff(Z(x), Z(baseline - cm.ascent), s.cx, s.cy);
         if (pc_.objects_as_boxes)
             w.DrawRect(0, 0, s.cx, s.cy, SColorFace());
-        else if (pc_.use_object_cache && int64_t(s.cx) * s.cy <= kMaxCachedRenderingPixels)
+        else if (pc_.use_object_cache && pc_.object_pixel_ratio > 1 &&
+                 pc_.object_pixel_ratio <= 8 &&
+                 int64_t(s.cx) * s.cy <= kMaxCachedRenderingPixels /
+                                             (pc_.object_pixel_ratio * pc_.object_pixel_ratio)) {
+            // Rendered at the device's pixel ratio from the source, drawn back at its size.
+            const int r = pc_.object_pixel_ratio;
+            const Size fine{s.cx * r, s.cy * r};
+            w.DrawImage(0, 0, s.cx, s.cy, MakeImage(RichObjectImageMaker(o, fine)));
+        } else if (pc_.use_object_cache && int64_t(s.cx) * s.cy <= kMaxCachedRenderingPixels)
             w.DrawImage(0, 0, MakeImage(RichObjectImageMaker(o, s)));
         else
             o.PaintInto(w, s.cx, s.cy);

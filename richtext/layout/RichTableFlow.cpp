@@ -155,6 +155,7 @@ RichTableLayoutCache::Entry ComputeLayout(const RichTable& table, const RichPage
     RichTableLayoutCache::Entry e;
     e.key_page = ctx.page;
     e.key_pos = ctx.pos;
+    e.key_fit = ctx.fit_objects;
     e.row_count = rows;
     e.column_count = table.GetColumnCount();
 
@@ -207,8 +208,8 @@ const RichTableLayoutCache::Entry& RealizeLayout(const RichTable& table,
         table.GetLayoutSlot().Get<RichTableLayoutCache>().entries;
     for (size_t k = 0; k < entries.size(); ++k) {
         const RichTableLayoutCache::Entry& e = entries[k];
-        if (e.key_page == ctx.page && e.key_pos == ctx.pos && e.row_count == table.GetRowCount() &&
-            e.column_count == table.GetColumnCount()) {
+        if (e.key_page == ctx.page && e.key_pos == ctx.pos && e.key_fit == ctx.fit_objects &&
+            e.row_count == table.GetRowCount() && e.column_count == table.GetColumnCount()) {
             std::rotate(entries.begin(), entries.begin() + ptrdiff_t(k),
                         entries.begin() + ptrdiff_t(k) + 1);
             return entries.front();
@@ -223,7 +224,9 @@ const RichTableLayoutCache::Entry& RealizeLayout(const RichTable& table,
 
 RichPageContext CellContext(const RichPageContext& table_ctx, const RichCellLayout& cell,
                             PagePos pos) {
-    return {table_ctx.styles, cell.rect, pos};
+    RichPageContext ctx{table_ctx.styles, cell.rect, pos};
+    ctx.fit_objects = table_ctx.fit_objects;
+    return ctx;
 }
 
 bool CellContentArea(const RichCellFormat& f, RichPageContext& ctx) {

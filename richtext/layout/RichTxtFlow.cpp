@@ -30,6 +30,13 @@ int Add(int a, int b) {
     return int(std::clamp<int64_t>(int64_t(a) + b, INT_MIN, INT_MAX));
 }
 
+// Paragraph part i as the page context lays it out.
+RichParagraph FlowPara(const RichTxt& txt, int i, const RichPageContext& ctx) {
+    RichParagraph para = txt.GetPara(i, StylesOf(ctx));
+    if (ctx.fit_objects) FitObjectsToWidth(para, ctx.Width());
+    return para;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -37,13 +44,16 @@ int Add(int a, int b) {
 
 const RichTxt::ParaCache& EnsureLayout(const RichTxt& txt, int i, const RichPageContext& ctx) {
     const int width = ctx.Width();
+    // Laid out with objects fitted, the lines are kept apart from those of the width as given
+    // (-1 is "nothing cached").
+    const int key = ctx.fit_objects ? int(std::max<int64_t>(-2 - int64_t(width), INT_MIN)) : width;
     const RichTxt::Para& stored = txt.GetStoredPara(i);
     RichTxt::ParaCache& p = stored.MakeCache();
-    if (p.cached_width == width) return p;
-    const RichParagraph para = txt.GetPara(i, StylesOf(ctx));
+    if (p.cached_width == key) return p;
+    const RichParagraph para = FlowPara(txt, i, ctx);
     const RichParaLayout layout = FormatLines(para, width);
     const RichParaFormat& f = para.format;
-    p.cached_width = width;
+    p.cached_width = key;
     p.cached_before = f.space_before;
     p.cached_after = f.space_after;
     p.line_heights.resize(layout.lines.size());
@@ -182,7 +192,7 @@ bool IsVisible(PageDraw& pw, const Rect& page, PagePos from, PagePos to,
                                               const RichPaintContext& pc,
                                               const RichNumberCounters& counters) {
     const NextValues nv = GetNextValues(txt, i, ctx);
-    const RichParagraph para = txt.GetPara(i, StylesOf(ctx));
+    const RichParagraph para = FlowPara(txt, i, ctx);
     RichTxt::ParaCache& stored = txt.GetStoredPara(i).MakeCache();
     if (pc.mark_function) {
         if (!stored.marks_valid) {
@@ -274,8 +284,7 @@ RichCaret GetCaret(const RichTxt& txt, int pos, const RichPageContext& ctx) {
     if (txt.IsTable(i)) return GetTableCaret(txt.GetTable(i), pos, c);
     EnsureLayout(txt, i, c);
     const NextValues nv = GetNextValues(txt, i, c);
-    return ParaGetCaret(txt.GetPara(i, StylesOf(c)), pos, c.page, c.pos, nv.before,
-                        nv.first_height);
+    return ParaGetCaret(FlowPara(txt, i, c), pos, c.page, c.pos, nv.before, nv.first_height);
 }
 
 int GetPosition(const RichTxt& txt, int x, PagePos y, const RichPageContext& ctx) {
@@ -286,8 +295,8 @@ int GetPosition(const RichTxt& txt, int x, PagePos y, const RichPageContext& ctx
         if (y < end) {
             if (txt.IsTable(i)) return result + GetTablePosition(txt.GetTable(i), x, y, c);
             const NextValues nv = GetNextValues(txt, i, c);
-            return result + ParaGetPosition(txt.GetPara(i, StylesOf(c)), x, y, c.page, c.pos,
-                                            nv.before, nv.first_height);
+            return result + ParaGetPosition(FlowPara(txt, i, c), x, y, c.page, c.pos, nv.before,
+                                            nv.first_height);
         }
         result += txt.GetPartLength(i) + 1;
         c.pos = end;
@@ -306,7 +315,7 @@ void GatherValuePositions(const RichTxt& txt, std::vector<RichValuePos>& out,
         } else if (txt.GetStoredPara(i).has_label_or_index) {
             EnsureLayout(txt, i, c);
             const NextValues nv = GetNextValues(txt, i, c);
-            const RichParagraph para = txt.GetPara(i, StylesOf(c));
+            const RichParagraph para = FlowPara(txt, i, c);
             if (kind == 0)
                 ParaGatherLabels(para, c.page, c.pos, p, nv.before, nv.first_height, out);
             else

@@ -82,7 +82,7 @@ protected:
     // The y of that paragraph's first line: where the caret at its start stands.
     int LabelY(const std::string& label) {
         const int pos = LabelPos(label);
-        return pos < 0 ? -1 : GetCaret(View().GetDocument(), pos, LayoutPage()).top;
+        return pos < 0 ? -1 : View().GetPositionCaret(pos).top;
     }
     // Clicks the first character carrying `link`, scrolled near the top of the view.
     // Answers the scroll position the click was made at.
@@ -96,7 +96,7 @@ protected:
             ADD_FAILURE() << "no link " << link;
             return -1;
         }
-        RichCaret c = GetCaret(doc, pos + 1, LayoutPage());
+        RichCaret c = View().GetPositionCaret(pos + 1);
         View().SetScrollPosition(c.top - 20);
         QPoint p((c.left + c.right) / 2 + View().GetView().left + 2,
                  (c.top + c.bottom) / 2 - View().ScrollPosition() + View().GetView().top + 2);

@@ -334,8 +334,7 @@ TEST_F(MainWindowTest, TopicsPaneShowsOpensAndFollowsTheView) {
             break;
         links_pos += view.GetDocument().GetPartLength(i) + 1;
     }
-    EXPECT_EQ(links_y,
-              GetCaret(view.GetDocument(), links_pos, Rect{0, 0, view.LayoutWidth(), INT_MAX}).top)
+    EXPECT_EQ(links_y, view.GetPositionCaret(links_pos).top)
         << "the section's first line at the top";
     EXPECT_EQ(tree.GetCursor(), links);
     EXPECT_EQ(window->GetBackHistory().size(), 1u);
