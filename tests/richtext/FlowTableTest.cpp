@@ -563,4 +563,40 @@ TEST_F(FlowTableTest, HugeWidthsPaintSanelyAtPrintAndScreenSize) {
         }
 }
 
+// Blocks may overlap: the second row's cell spans both columns, over the column that the first
+// row's cell covers down to the second row. That cell's 20 lines still end the second row, so the
+// table (and the flow) reaches the page they end on. The second row's end was once taken from
+// its own cell alone, and the spanning cell's text and frame went to pages past the flow's last
+// one, which printing never prints. Columns of 978 and 998 dots, one word a line: nine lines of
+// 100 dots fit a page from y 10 to 990, so the 20 lines take pages 0, 1 and 2 (two lines, to
+// 210), and the frame ends 10 below.
+TEST_F(FlowTableTest, OverlappingBlocksEndTheRowTheyEndIn) {
+    RichTable t = MakeTable({{MakeTxt({LinesPara(1)}), MakeTxt({LinesPara(20)})},
+                             {MakeTxt({LinesPara(1)}), MakeTxt({})}},
+                            Colored(), BareCell());
+    t.SetCellSpan(0, 1, 1, 0);
+    t.SetCellSpan(1, 0, 0, 1);
+    t.Canonicalize();
+    ASSERT_EQ(t.GetRowCount(), 2);
+    ASSERT_EQ(t.GetCell(1, 0).extra_columns, 1);
+    RichText doc;
+    doc.SetTable(0, std::move(t));
+    const Rect page{0, 0, 2000, 1000};
+    EXPECT_EQ(GetHeight(doc, page), (PagePos{2, 220}));
+
+    PagesDraw pw;
+    Paint(doc, pw, page, RichPaintContext());
+    std::map<int, int> texts; // page -> lines painted on it
+    for (auto& [p, w] : pw.pages) {
+        SCOPED_TRACE(p);
+        if (w.calls.empty()) continue;
+        texts[p] = int(w.Of(DrawCall::TEXT).size());
+        const std::vector<DrawCall> frame = w.Rects(kFrame);
+        ASSERT_TRUE(ClosedFrame(frame, 10));
+        EXPECT_EQ(frame[3].Bottom(), p == 2 ? 220 : 1000);
+    }
+    // Page 0: the first row's cell, nine of the 20 lines and the second row's cell.
+    EXPECT_EQ(texts, (std::map<int, int>{{0, 11}, {1, 9}, {2, 2}}));
+}
+
 } // namespace
