@@ -599,4 +599,34 @@ TEST_F(FlowTableTest, OverlappingBlocksEndTheRowTheyEndIn) {
     EXPECT_EQ(texts, (std::map<int, int>{{0, 11}, {1, 9}, {2, 2}}));
 }
 
+// A frame as wide as an int puts the cell's text at the largest y of the view's endless page,
+// where the lines of a paragraph once ended past the int range. On a surface that paints
+// everywhere every line is walked and painted, at the foot of the range, at 1:1 and zoomed.
+TEST_F(FlowTableTest, TextAtTheLowestYOfAnEndlessPagePaints) {
+    struct Case {
+        const char* qtf;
+        int lines;
+    };
+    for (const Case& c :
+         {Case{"{{1f2147483647 x}}", 1}, Case{"{{1f2147483647 x&y&z}}", 3},
+          Case{"{{1f2147483647 [b2147483647 x]}}", 1}, Case{"{{1f2147483647 [_^a^ x]}}", 1}}) {
+        for (const int zoom_d : {1, 3}) {
+            SCOPED_TRACE(std::string(c.qtf) + " zoom 1/" + std::to_string(zoom_d));
+            const RichText doc = ReadQtfDocument(std::string_view(c.qtf));
+            RichPaintContext pc;
+            pc.zoom_d = zoom_d;
+            PagesDraw pw;
+            Paint(doc, pw, {0, 0, 5000, INT_MAX}, pc);
+            int lines = 0;
+            for (auto& [p, w] : pw.pages)
+                for (const DrawCall& t : w.Of(DrawCall::TEXT)) {
+                    ++lines;
+                    EXPECT_EQ(p, 0);
+                    EXPECT_GE(t.y, INT_MAX / zoom_d - 200);
+                }
+            EXPECT_EQ(lines, c.lines);
+        }
+    }
+}
+
 } // namespace
