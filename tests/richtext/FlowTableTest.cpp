@@ -569,34 +569,51 @@ TEST_F(FlowTableTest, HugeWidthsPaintSanelyAtPrintAndScreenSize) {
 // its own cell alone, and the spanning cell's text and frame went to pages past the flow's last
 // one, which printing never prints. Columns of 978 and 998 dots, one word a line: nine lines of
 // 100 dots fit a page from y 10 to 990, so the 20 lines take pages 0, 1 and 2 (two lines, to
-// 210), and the frame ends 10 below.
+// 210), and the frame ends 10 below. The second row lies under that block, so it is never moved
+// to the next page, not even when its own cell (1980 dots wide, three words a line; nine lines
+// from y 114, kept together) does not fit: seven of its lines stay on page 0 and the last two go
+// to page 1.
 TEST_F(FlowTableTest, OverlappingBlocksEndTheRowTheyEndIn) {
-    RichTable t = MakeTable({{MakeTxt({LinesPara(1)}), MakeTxt({LinesPara(20)})},
-                             {MakeTxt({LinesPara(1)}), MakeTxt({})}},
-                            Colored(), BareCell());
-    t.SetCellSpan(0, 1, 1, 0);
-    t.SetCellSpan(1, 0, 0, 1);
-    t.Canonicalize();
-    ASSERT_EQ(t.GetRowCount(), 2);
-    ASSERT_EQ(t.GetCell(1, 0).extra_columns, 1);
-    RichText doc;
-    doc.SetTable(0, std::move(t));
-    const Rect page{0, 0, 2000, 1000};
-    EXPECT_EQ(GetHeight(doc, page), (PagePos{2, 220}));
+    struct Case {
+        int words;                // of the second row's cell, three a line
+        std::map<int, int> texts; // page -> lines painted on it
+    };
+    const Case cases[] = {
+        // Page 0: the first row's cell, nine of the 20 lines and the second row's cell.
+        {1, {{0, 11}, {1, 9}, {2, 2}}},
+        {27, {{0, 17}, {1, 11}, {2, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words);
+        RichCellFormat kept = BareCell();
+        kept.keep_together = true;
+        RichTable t = MakeTable({{MakeTxt({LinesPara(1)}), MakeTxt({LinesPara(20)})},
+                                 {MakeTxt({LinesPara(c.words)}), MakeTxt({})}},
+                                Colored(), BareCell());
+        t.SetCellSpan(0, 1, 1, 0);
+        t.SetCellSpan(1, 0, 0, 1);
+        t.SetCellFormat(1, 0, kept);
+        t.Canonicalize();
+        ASSERT_EQ(t.GetRowCount(), 2);
+        ASSERT_EQ(t.GetCell(1, 0).extra_columns, 1);
+        RichText doc;
+        doc.SetTable(0, std::move(t));
+        const Rect page{0, 0, 2000, 1000};
+        EXPECT_EQ(GetHeight(doc, page), (PagePos{2, 220}));
 
-    PagesDraw pw;
-    Paint(doc, pw, page, RichPaintContext());
-    std::map<int, int> texts; // page -> lines painted on it
-    for (auto& [p, w] : pw.pages) {
-        SCOPED_TRACE(p);
-        if (w.calls.empty()) continue;
-        texts[p] = int(w.Of(DrawCall::TEXT).size());
-        const std::vector<DrawCall> frame = w.Rects(kFrame);
-        ASSERT_TRUE(ClosedFrame(frame, 10));
-        EXPECT_EQ(frame[3].Bottom(), p == 2 ? 220 : 1000);
+        PagesDraw pw;
+        Paint(doc, pw, page, RichPaintContext());
+        std::map<int, int> texts;
+        for (auto& [p, w] : pw.pages) {
+            SCOPED_TRACE(p);
+            if (w.calls.empty()) continue;
+            texts[p] = int(w.Of(DrawCall::TEXT).size());
+            const std::vector<DrawCall> frame = w.Rects(kFrame);
+            ASSERT_TRUE(ClosedFrame(frame, 10));
+            EXPECT_EQ(frame[3].Bottom(), p == 2 ? 220 : 1000);
+        }
+        EXPECT_EQ(texts, c.texts);
     }
-    // Page 0: the first row's cell, nine of the 20 lines and the second row's cell.
-    EXPECT_EQ(texts, (std::map<int, int>{{0, 11}, {1, 9}, {2, 2}}));
 }
 
 // A frame as wide as an int puts the cell's text at the largest y of the view's endless page,
