@@ -415,7 +415,7 @@ RichParaLayout PlaceParagraph(const RichParagraph& paragraph, const Rect& page, 
         ++pos.page;
         pos.y = page.top;
     }
-    pos.y += f.space_before;
+    pos.y = int(std::clamp<int64_t>(int64_t(pos.y) + f.space_before, INT_MIN, INT_MAX));
     Justify(layout, paragraph);
     return layout;
 }

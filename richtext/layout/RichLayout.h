@@ -16,6 +16,7 @@
 #include "richtext/model/RichObject.h"
 #include "richtext/model/RichParagraph.h"
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -160,12 +161,12 @@ struct RichLineWalk {
             ++top.page;
             top.y = page.top;
         }
-        next_y = top.y + Line().Height();
+        next_y = Sum(top.y, Line().Height());
         return true;
     }
     const RichLine& Line() const { return layout.lines[size_t(index)]; }
     int Bottom() const { return next_y; }
-    int Baseline() const { return top.y + Line().line_ascent; }
+    int Baseline() const { return Sum(top.y, Line().line_ascent); }
     bool IsLast() const { return index + 1 == int(layout.lines.size()); }
 
     const RichParaLayout& layout;
@@ -175,6 +176,14 @@ struct RichLineWalk {
     bool broke = false; // the current line moved to a new page
     PagePos break_from; // where the walk stood before that move
     int next_y;
+
+private:
+    // A paragraph may stand as low as an int reaches (a table's frame may be that wide on the
+    // view's endless page): its lines end there too.
+    static int Sum(int y, int height) {
+        const int64_t v = int64_t(y) + height;
+        return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : int(v);
+    }
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -93,10 +93,11 @@ RichTableLayout LayoutRows(const RichTable& table, const RichPageContext& ctx, i
         row.first_on_page = v == 0;
         if (v > 0) pos.y = Clamp(int64_t(pos.y) + f.grid_width);
 
+        // A block from a row above marks the rows it covers in its first column.
         bool under_span = false;
+        for (const RichCellLayout& cl : row.cells) under_span = under_span || !cl.valid;
         bool keep = v < f.header_rows || f.keep_together;
         for (int j = 0; j < nc; j += table.GetCell(v, j).extra_columns + 1) {
-            if (!row.cells[size_t(j)].valid) under_span = true;
             if (!table.IsLive(v, j)) continue;
             const RichCell& cell = table.GetCell(v, j);
             const int last_column = std::min(nc - 1, j + cell.extra_columns);
@@ -139,8 +140,11 @@ RichTableLayout LayoutRows(const RichTable& table, const RichPageContext& ctx, i
             layout.rows[size_t(last_row)].cells[size_t(j)].end =
                 CellEnd(table, cell, CellContext(ctx, row.cells[size_t(j)], pos));
         }
+        // Every column is read: a cell of this row may span over a column that a block from
+        // above covers (blocks may overlap), so stepping over the row's cells would miss that
+        // block's end, and its text would run on past the table's end.
         row.end = pos;
-        for (int j = 0; j < nc; j += table.GetCell(v, j).extra_columns + 1)
+        for (int j = 0; j < nc; ++j)
             if (row.cells[size_t(j)].is_last_row)
                 row.end = std::max(row.end, row.cells[size_t(j)].end);
         pos = row.end;

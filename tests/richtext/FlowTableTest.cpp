@@ -563,4 +563,87 @@ TEST_F(FlowTableTest, HugeWidthsPaintSanelyAtPrintAndScreenSize) {
         }
 }
 
+// Blocks may overlap: the second row's cell spans both columns, over the column that the first
+// row's cell covers down to the second row. That cell's 20 lines still end the second row, so the
+// table (and the flow) reaches the page they end on. The second row's end was once taken from
+// its own cell alone, and the spanning cell's text and frame went to pages past the flow's last
+// one, which printing never prints. Columns of 978 and 998 dots, one word a line: nine lines of
+// 100 dots fit a page from y 10 to 990, so the 20 lines take pages 0, 1 and 2 (two lines, to
+// 210), and the frame ends 10 below. The second row lies under that block, so it is never moved
+// to the next page, not even when its own cell (1980 dots wide, three words a line; nine lines
+// from y 114, kept together) does not fit: seven of its lines stay on page 0 and the last two go
+// to page 1.
+TEST_F(FlowTableTest, OverlappingBlocksEndTheRowTheyEndIn) {
+    struct Case {
+        int words;                // of the second row's cell, three a line
+        std::map<int, int> texts; // page -> lines painted on it
+    };
+    const Case cases[] = {
+        // Page 0: the first row's cell, nine of the 20 lines and the second row's cell.
+        {1, {{0, 11}, {1, 9}, {2, 2}}},
+        {27, {{0, 17}, {1, 11}, {2, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words);
+        RichCellFormat kept = BareCell();
+        kept.keep_together = true;
+        RichTable t = MakeTable({{MakeTxt({LinesPara(1)}), MakeTxt({LinesPara(20)})},
+                                 {MakeTxt({LinesPara(c.words)}), MakeTxt({})}},
+                                Colored(), BareCell());
+        t.SetCellSpan(0, 1, 1, 0);
+        t.SetCellSpan(1, 0, 0, 1);
+        t.SetCellFormat(1, 0, kept);
+        t.Canonicalize();
+        ASSERT_EQ(t.GetRowCount(), 2);
+        ASSERT_EQ(t.GetCell(1, 0).extra_columns, 1);
+        RichText doc;
+        doc.SetTable(0, std::move(t));
+        const Rect page{0, 0, 2000, 1000};
+        EXPECT_EQ(GetHeight(doc, page), (PagePos{2, 220}));
+
+        PagesDraw pw;
+        Paint(doc, pw, page, RichPaintContext());
+        std::map<int, int> texts;
+        for (auto& [p, w] : pw.pages) {
+            SCOPED_TRACE(p);
+            if (w.calls.empty()) continue;
+            texts[p] = int(w.Of(DrawCall::TEXT).size());
+            const std::vector<DrawCall> frame = w.Rects(kFrame);
+            ASSERT_TRUE(ClosedFrame(frame, 10));
+            EXPECT_EQ(frame[3].Bottom(), p == 2 ? 220 : 1000);
+        }
+        EXPECT_EQ(texts, c.texts);
+    }
+}
+
+// A frame as wide as an int puts the cell's text at the largest y of the view's endless page,
+// where the lines of a paragraph once ended past the int range. On a surface that paints
+// everywhere every line is walked and painted, at the foot of the range, at 1:1 and zoomed.
+TEST_F(FlowTableTest, TextAtTheLowestYOfAnEndlessPagePaints) {
+    struct Case {
+        const char* qtf;
+        int lines;
+    };
+    for (const Case& c :
+         {Case{"{{1f2147483647 x}}", 1}, Case{"{{1f2147483647 x&y&z}}", 3},
+          Case{"{{1f2147483647 [b2147483647 x]}}", 1}, Case{"{{1f2147483647 [_^a^ x]}}", 1}}) {
+        for (const int zoom_d : {1, 3}) {
+            SCOPED_TRACE(std::string(c.qtf) + " zoom 1/" + std::to_string(zoom_d));
+            const RichText doc = ReadQtfDocument(std::string_view(c.qtf));
+            RichPaintContext pc;
+            pc.zoom_d = zoom_d;
+            PagesDraw pw;
+            Paint(doc, pw, {0, 0, 5000, INT_MAX}, pc);
+            int lines = 0;
+            for (auto& [p, w] : pw.pages)
+                for (const DrawCall& t : w.Of(DrawCall::TEXT)) {
+                    ++lines;
+                    EXPECT_EQ(p, 0);
+                    EXPECT_GE(t.y, INT_MAX / zoom_d - 200);
+                }
+            EXPECT_EQ(lines, c.lines);
+        }
+    }
+}
+
 } // namespace
