@@ -147,6 +147,12 @@ bool TopWindow::HasOwner() const {
     return window && window->transientParent();
 }
 
+TopWindow& TopWindow::Owner(Ctrl& owner) {
+    QWidget* top = owner.window();
+    if (top && top != this && parentWidget() != top) setParent(top, windowFlags() | Qt::Window);
+    return *this;
+}
+
 void TopWindow::OpenTip() {
     popup_ = true;
     const QRect geometry = this->geometry();

@@ -60,6 +60,9 @@ public:
     bool InLoop() const { return !loops_.empty(); }
     // Whether the window has an owner: a parent window or a transient parent.
     bool HasOwner() const;
+    // Makes the window holding `owner` this window's owner: the window manager keeps this one
+    // above it, and Run makes it modal to it.
+    TopWindow& Owner(Ctrl& owner);
     int GetExitCode() const { return exit_code_; }
 
     // Ends the running loop with IDCANCEL; without a loop, closes the window.

@@ -317,6 +317,7 @@ void HelpWindow::OpenBookmark(const Bookmarks::Bookmark& mark) {
 void HelpWindow::OrganiseBookmarks() {
     SyncBookmarks();
     BookmarksDialog dialog(bookmarks);
+    dialog.Owner(*this);
     dialog.WhenStatus = [this](const std::string& text) { Status(text); };
     if (WhenOrganiseBookmarks) {
         dialog.Open();

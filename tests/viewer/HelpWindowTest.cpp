@@ -931,6 +931,7 @@ TEST_F(HelpWindowBookmarks, TheOrganiseDialogRenamesMovesAndDeletes) {
     std::vector<std::string> seen;
     window->WhenOrganiseBookmarks = [&](BookmarksDialog& dialog) {
         EXPECT_TRUE(dialog.IsOpen());
+        EXPECT_TRUE(dialog.HasOwner()) << "the window manager keeps it above the browser";
         EXPECT_EQ(dialog.GetTitle(), "Organise Bookmarks");
         ASSERT_EQ(dialog.GetList().GetCount(), 3);
         EXPECT_EQ(dialog.GetList().Get(1)[0].text, help_title);
