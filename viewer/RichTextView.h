@@ -44,8 +44,8 @@
 #include "richtext/model/RichText.h"
 #include "toolkit/Toolkit.h"
 
-#include <cstdint>
 #include <QPointer>
+#include <cstdint>
 
 #include <functional>
 #include <memory>
@@ -363,7 +363,7 @@ private:
     Point double_point;         // where it was
     bool double_armed = false;  // a third press may follow
     bool offer_pending = false; // a selection to offer when the button is up
-    std::string reader_name; // SetReaderName
+    std::string reader_name;    // SetReaderName
 
     // --- Link preview and pictures shown scaled down
     // Starts (or restarts) the preview timer for the link under the mouse.
