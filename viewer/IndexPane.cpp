@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int kSpace = 4;
 // Index entries are gathered on one page this wide; their positions do not depend on it.
 constexpr Rect kEntryPage = {0, 0, 3968, INT_MAX};
 // Between an entry's section and its topic's title on the entry's second line.
@@ -77,10 +76,6 @@ std::vector<int> KeywordIndex::Filter(std::string_view typed) const {
 
 IndexPane::IndexPane() {
     edit.NullText(t_("Type a keyword"));
-    edit.WhenAction = [this] { Filter(); };
-    list.WhenAction = [this] { OpenSelected(); };
-    Add(edit);
-    Add(list);
 }
 
 IndexPane::~IndexPane() = default;
@@ -89,19 +84,6 @@ void IndexPane::SetIndex(KeywordIndex keywords) {
     index = std::move(keywords);
     index_set = true;
     Filter();
-}
-
-void IndexPane::Layout() {
-    Size size = GetSize();
-    int h = edit.GetMinSize().cy;
-    edit.SetRect(kSpace, kSpace, std::max(size.cx - 2 * kSpace, 0), h);
-    int top = h + 2 * kSpace;
-    list.SetRect(0, top, size.cx, std::max(size.cy - top, 0));
-}
-
-void IndexPane::FocusField() {
-    edit.SetFocus();
-    edit.SelectAll();
 }
 
 void IndexPane::SetFilter(std::string_view text) {
@@ -127,24 +109,4 @@ void IndexPane::OpenSelected() {
     int i = list.GetCursor();
     if (i < 0 || size_t(i) >= shown.size()) return;
     if (WhenOpen) WhenOpen(index.GetEntries()[size_t(shown[size_t(i)])]);
-}
-
-bool IndexPane::Key(dword key, int count) {
-    switch (key) {
-    case K_ESCAPE:
-        if (WhenEscape) WhenEscape();
-        return true;
-    case K_UP:
-    case K_DOWN:
-    case K_PAGEUP:
-    case K_PAGEDOWN:
-        return list.Key(key, count);
-    case K_RETURN_KEY:
-        OpenSelected();
-        return true;
-    case K_ENTER: // the character Enter types after its key code
-        return true;
-    default:
-        return false;
-    }
 }

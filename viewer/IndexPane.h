@@ -18,7 +18,7 @@
 #pragma once
 
 #include "richtext/model/RichText.h"
-#include "toolkit/Toolkit.h"
+#include "viewer/FieldListPane.h"
 
 #include <functional>
 #include <span>
@@ -60,7 +60,7 @@ private:
     std::vector<Entry> entries;
 };
 
-class IndexPane : public Ctrl {
+class IndexPane : public FieldListPane {
 public:
     IndexPane();
     ~IndexPane() override;
@@ -70,32 +70,21 @@ public:
     bool HasIndex() const { return index_set; }
     const KeywordIndex& GetIndex() const { return index; }
 
-    // Puts the focus in the field with its text selected.
-    void FocusField();
     // Sets the filter text and filters (as if typed).
     void SetFilter(std::string_view text);
     std::string GetFilter() const { return edit.GetText(); }
     // The entries listed, in list order, as indices into GetIndex().GetEntries().
     const std::vector<int>& GetShown() const { return shown; }
     // Opens the selected entry (nothing when there is none).
-    void OpenSelected();
+    void OpenSelected() override;
 
     // An entry was chosen.
     std::function<void(const KeywordIndex::Entry&)> WhenOpen;
-    // Esc in the pane.
-    std::function<void()> WhenEscape;
-
-    EditField& GetEdit() { return edit; }
-    ListCtrl& GetList() { return list; }
-
-    bool Key(dword key, int count) override;
-    void Layout() override;
 
 private:
+    void Update() override { Filter(); }
     void Filter();
 
-    EditField edit;
-    ListCtrl list;
     KeywordIndex index;
     bool index_set = false;
     std::vector<int> shown;

@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr int kSpace = 4;
 // Marks a snippet that does not start or end where its paragraph does.
 constexpr std::u16string_view kEllipsis = u"\u2026";
 
@@ -21,10 +20,6 @@ std::string OneLine(std::u16string text) {
 
 SearchPane::SearchPane() {
     edit.NullText(t_("Search all topics"));
-    edit.WhenAction = [this] { Search(); };
-    list.WhenAction = [this] { OpenSelected(); };
-    Add(edit);
-    Add(list);
 }
 
 SearchPane::~SearchPane() = default;
@@ -33,19 +28,6 @@ void SearchPane::SetTopics(std::vector<Topic> list_of_topics) {
     topics = std::move(list_of_topics);
     topics_set = true;
     Search();
-}
-
-void SearchPane::Layout() {
-    Size size = GetSize();
-    int h = edit.GetMinSize().cy;
-    edit.SetRect(kSpace, kSpace, std::max(size.cx - 2 * kSpace, 0), h);
-    int top = h + 2 * kSpace;
-    list.SetRect(0, top, size.cx, std::max(size.cy - top, 0));
-}
-
-void SearchPane::FocusField() {
-    edit.SetFocus();
-    edit.SelectAll();
 }
 
 void SearchPane::SetQuery(std::string_view text) {
@@ -88,24 +70,4 @@ void SearchPane::OpenSelected() {
     if (i < 0 || size_t(i) >= results.size()) return;
     const RichSearchResult& r = results[size_t(i)];
     if (WhenOpen) WhenOpen(topics[size_t(r.document)].link, r.matches.front(), edit.GetText());
-}
-
-bool SearchPane::Key(dword key, int count) {
-    switch (key) {
-    case K_ESCAPE:
-        if (WhenEscape) WhenEscape();
-        return true;
-    case K_UP:
-    case K_DOWN:
-    case K_PAGEUP:
-    case K_PAGEDOWN:
-        return list.Key(key, count);
-    case K_RETURN_KEY:
-        OpenSelected();
-        return true;
-    case K_ENTER: // the character Enter types after its key code
-        return true;
-    default:
-        return false;
-    }
 }

@@ -14,14 +14,14 @@
 #pragma once
 
 #include "richtext/search/RichSearch.h"
-#include "toolkit/Toolkit.h"
+#include "viewer/FieldListPane.h"
 
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-class SearchPane : public Ctrl {
+class SearchPane : public FieldListPane {
 public:
     // One searchable topic.
     struct Topic {
@@ -38,33 +38,22 @@ public:
     bool HasTopics() const { return topics_set; }
     const std::vector<Topic>& GetTopics() const { return topics; }
 
-    // Puts the focus in the field with its text selected.
-    void FocusField();
     // Sets the query and searches (as if typed).
     void SetQuery(std::string_view text);
     std::string GetQuery() const { return edit.GetText(); }
     // The results shown, best first.
     const std::vector<RichSearchResult>& GetResults() const { return results; }
     // Opens the selected result (nothing when there is none).
-    void OpenSelected();
+    void OpenSelected() override;
 
     // A result was chosen: the topic's link, the match (document positions) and the query.
     std::function<void(const std::string& link, RichRange match, const std::string& query)>
         WhenOpen;
-    // Esc in the pane.
-    std::function<void()> WhenEscape;
-
-    EditField& GetEdit() { return edit; }
-    ListCtrl& GetList() { return list; }
-
-    bool Key(dword key, int count) override;
-    void Layout() override;
 
 private:
+    void Update() override { Search(); }
     void Search();
 
-    EditField edit;
-    ListCtrl list;
     std::vector<Topic> topics;
     bool topics_set = false;
     std::vector<RichSearchResult> results;
