@@ -433,6 +433,27 @@ def run(proc):
           f"{[i.description for i in opened]}")
     key("Escape")
 
+    # The view's pop-up menu (a right click on the text) is on the bus as a menu whose first
+    # items are Copy and Select All.
+    view = the_view(app)
+    box = view.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    subprocess.run(["xdotool", "mousemove", str(box.x + box.width // 2),
+                    str(box.y + box.height // 2), "click", "3"], check=False)
+
+    def context_items():
+        for node in walk(app):
+            if node.getRole() == pyatspi.ROLE_POPUP_MENU and \
+                    node.getState().contains(pyatspi.STATE_SHOWING):
+                found = [n.name for n in walk(node) if n.getRole() == pyatspi.ROLE_MENU_ITEM]
+                if found:
+                    return found
+        return None
+    context = wait_for(context_items, 5) or []
+    check("the view's pop-up menu is read: Copy, Select All first", context[:2] == ["Copy",
+                                                                                   "Select All"],
+          f"{context}")
+    key("Escape")
+
     # The index pane (Ctrl+I): its keywords are list items, named by the keyword and where it
     # is; typing in its field narrows them. The tabs above it are named page tabs.
     key("ctrl+i")
