@@ -44,8 +44,8 @@
 #include "richtext/model/RichText.h"
 #include "toolkit/Toolkit.h"
 
-#include <cstdint>
 #include <QPointer>
+#include <cstdint>
 
 #include <functional>
 #include <memory>
@@ -210,6 +210,9 @@ public:
     // The rectangles, in pixels of the view, that frame the focused link (one per line box)
     // and that the caret covers (empty when not shown).
     std::vector<Rect> GetLinkFocusRects() const;
+    // What Tab to `link` tells assistive technology: "<its text>, link, <its description>"
+    // (LinkDescription's answer, else the target as written).
+    std::string LinkAnnouncement(const RichLink& link) const;
     Rect GetCaretRect() const;
     // Puts the cursor (no selection) at the start of the first line that is whole in view (the
     // top line when none is), without scrolling: where reading goes on after a scroll the
@@ -363,7 +366,7 @@ private:
     Point double_point;         // where it was
     bool double_armed = false;  // a third press may follow
     bool offer_pending = false; // a selection to offer when the button is up
-    std::string reader_name; // SetReaderName
+    std::string reader_name;    // SetReaderName
 
     // --- Link preview and pictures shown scaled down
     // Starts (or restarts) the preview timer for the link under the mouse.
