@@ -726,10 +726,21 @@ void NotifyAccessibleSelection(RichTextView& view) {
     if (!Listening()) return;
     auto* iface = dynamic_cast<RichTextAccessible*>(QAccessible::queryAccessibleInterface(&view));
     if (iface && iface->focus_pending) return; // told with the focus (NotifyAccessibleDocument)
-    QAccessibleTextSelectionEvent selection(&view, view.GetSelectionStart(),
-                                            view.GetSelectionEnd());
-    selection.setCursorPosition(view.GetCursor());
-    Send(&selection);
+    // The selection only when it changed: a reader that takes the caret from a selection
+    // event would find the caret already moved when its move arrives, and read nothing.
+    const RichRange now{view.GetSelectionStart(), view.GetSelectionEnd()};
+    const bool none = now.begin == now.end;
+    const RichRange told = iface ? iface->told_selection : RichRange{};
+    if (!iface || !iface->selection_told ||
+        !(none ? told.begin == told.end : told.begin == now.begin && told.end == now.end)) {
+        QAccessibleTextSelectionEvent selection(&view, now.begin, now.end);
+        selection.setCursorPosition(view.GetCursor());
+        Send(&selection);
+        if (iface) {
+            iface->selection_told = true;
+            iface->told_selection = none ? RichRange{} : now;
+        }
+    }
     QAccessibleTextCursorEvent cursor(&view, view.GetCursor());
     Send(&cursor);
 }
@@ -738,6 +749,7 @@ void NotifyAccessibleLinkFocus(RichTextView& view, RichRange range) {
     auto* iface = dynamic_cast<RichTextAccessible*>(QAccessible::queryAccessibleInterface(&view));
     if (!iface) return;
     // No focus event for the link child: a reader that followed the focus there would leave
-    // the text, and its caret, behind. The view puts the caret and the selection on the link.
+    // the text, and its caret, behind. The view puts the caret at the link's start and announces
+    // it.
     iface->SetFocusLink(range);
 }

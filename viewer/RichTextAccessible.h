@@ -167,4 +167,7 @@ private:
 public:
     // A focus event for the new document is on its way (NotifyAccessibleDocument).
     bool focus_pending = false;
+    // The selection last told to a listener (start == end: none), once told.
+    bool selection_told = false;
+    RichRange told_selection;
 };

@@ -925,12 +925,30 @@ void RichTextView::SetLinkFocus(int index) {
         ScrollToRange(range);
         if (IsWantFocus() && !HasFocus()) SetFocus();
         RefreshBoxes(RangeBoxes(range));
-        // Reading goes on from the link: the cursor at its start, its text selected (what a
-        // screen reader hears named).
-        SelectForReading(range);
+        // Reading goes on from the link: the cursor at its start, nothing selected (the focus
+        // frame shows the link), so that the next line is read from there. The text keeps the
+        // accessibility focus, so the link is told as a notification: its text, that it is a
+        // link, and where it leads.
+        SelectForReading(RichRange{range.begin, range.begin});
+        Announce(*this, LinkAnnouncement(links[size_t(index)]));
     }
     RefreshBoxes(old);
     UpdateLinkHover();
+}
+
+std::string RichTextView::LinkAnnouncement(const RichLink& link) const {
+    std::u16string wide = link.text;
+    std::erase(wide, u'\x7f'); // objects and fields
+    std::string text = WideToUtf8(wide);
+    const size_t first = text.find_first_not_of(" \t\n");
+    text = first == std::string::npos
+               ? std::string()
+               : text.substr(first, text.find_last_not_of(" \t\n") + 1 - first);
+    std::string description = LinkDescription ? LinkDescription(link.target) : std::string();
+    if (description.empty()) description = link.target;
+    std::string said = text.empty() ? std::string(t_("link")) : text + ", " + t_("link");
+    if (!description.empty()) said += ", " + description;
+    return said;
 }
 
 std::vector<Rect> RichTextView::GetLinkFocusRects() const {

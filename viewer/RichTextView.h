@@ -24,15 +24,16 @@
 // as plain boxes.
 //
 // Keyboard: Tab and Shift+Tab move a link focus through the document's links in reading order
-// (scrolled into view, framed with a dotted focus rectangle, the cursor at the link's start with
-// the link's text selected, so that reading and caret browsing go on from there); Enter follows
-// the focused link as a click does; Tab past the last link (Shift+Tab before the first) clears it
-// and passes the keyboard focus on to the next (previous) control of the window. F7 toggles caret
-// browsing: a caret at the cursor that the arrows, Home/End (the line), Ctrl+Home/End (the
-// document) and Ctrl+Left/Right (words) move, extending the selection with Shift, and H and Shift+H
-// move to the next and previous heading (a labelled paragraph or a heading style, HeadingLevel),
-// scrolled into view with its text selected (at the last heading H moves nothing). Without caret
-// browsing the arrows, Page Up/Down and Home/End scroll, and H is not the view's.
+// (scrolled into view, framed with a dotted focus rectangle, the cursor at the link's start and
+// nothing selected, so that reading and caret browsing go on from there, the link announced);
+// Enter follows the focused link as a click does; Tab past the last link (Shift+Tab before the
+// first) clears it and passes the keyboard focus on to the next (previous) control of the
+// window. F7 toggles caret browsing: a caret at the cursor that the arrows, Home/End (the line),
+// Ctrl+Home/End (the document) and Ctrl+Left/Right (words) move, extending the selection with
+// Shift, and H and Shift+H move to the next and previous heading (a labelled paragraph or a heading
+// style, HeadingLevel), scrolled into view with its text selected (at the last heading H moves
+// nothing). Without caret browsing the arrows, Page Up/Down and Home/End scroll, and H is not the
+// view's.
 //
 // GUI thread only. Nothing here fails: a click outside all text is no position, a missing label
 // scrolls nowhere, Copy of an empty document puts an empty text on the clipboard.
@@ -210,6 +211,9 @@ public:
     // The rectangles, in pixels of the view, that frame the focused link (one per line box)
     // and that the caret covers (empty when not shown).
     std::vector<Rect> GetLinkFocusRects() const;
+    // What Tab to `link` tells assistive technology: "<its text>, link, <its description>"
+    // (LinkDescription's answer, else the target as written).
+    std::string LinkAnnouncement(const RichLink& link) const;
     Rect GetCaretRect() const;
     // Puts the cursor (no selection) at the start of the first line that is whole in view (the
     // top line when none is), without scrolling: where reading goes on after a scroll the

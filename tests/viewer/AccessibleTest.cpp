@@ -528,6 +528,17 @@ TEST_F(AccessibleTest, AttributesComeInRunsOfOneFormat) {
 
 // Tab to a link: the caret goes to its start with its text selected (what a reader announces),
 // the accessibility focus stays on the text, and caret browsing goes on from there.
+// The names of the window's notifications, the announcements a screen reader hears, in the
+// order they were first made.
+std::vector<std::string> Announced(QWidget& window) {
+    std::vector<std::string> names;
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&window);
+    for (int i = 0; iface && i < iface->childCount(); ++i)
+        if (QAccessibleInterface* c = iface->child(i); c && c->role() == QAccessible::Notification)
+            names.push_back(c->text(QAccessible::Name).toStdString());
+    return names;
+}
+
 TEST_F(AccessibleTest, TabToALinkPutsTheCaretOnItAndKeepsTheFocusOnTheText) {
     Open(600, 400, kDocument);
     window.activateWindow();
@@ -538,22 +549,22 @@ TEST_F(AccessibleTest, TabToALinkPutsTheCaretOnItAndKeepsTheFocusOnTheText) {
     QTest::keyClick(&view, Qt::Key_Tab);
     ASSERT_EQ(view.GetLinkFocus(), 0);
     EXPECT_EQ(text->cursorPosition(), link);
-    int start = -1, end = -1;
-    text->selection(0, &start, &end);
-    EXPECT_EQ(text->text(start, end), "link one");
+    EXPECT_EQ(text->selectionCount(), 0) << "nothing selected: Down reads on, not \"unselected\"";
     EXPECT_EQ(heard.Count(QAccessible::Focus), 0) << "the focus stays on the text";
-    bool caret = false, selected = false;
-    for (const Heard& h : heard.events) {
+    bool caret = false;
+    for (const Heard& h : heard.events)
         caret |= h.type == QAccessible::TextCaretMoved && h.cursor == link;
-        selected |= h.type == QAccessible::TextSelectionChanged;
-    }
     EXPECT_TRUE(caret);
-    EXPECT_TRUE(selected);
     EXPECT_TRUE(iface->child(1)->state().focused) << "the link child still says it is focused";
+    // Told as a notification instead: the link's text, that it is a link, where it leads.
+    EXPECT_EQ(Announced(window), (std::vector<std::string>{"link one, link, topic://a/b/c"}));
 
     // The next Tab moves on; Down while caret browsing reads the next line from the link.
     QTest::keyClick(&view, Qt::Key_Tab);
     EXPECT_EQ(text->cursorPosition(), All().indexOf("two"));
+    EXPECT_EQ(text->selectionCount(), 0);
+    EXPECT_EQ(Announced(window), (std::vector<std::string>{"link one, link, topic://a/b/c",
+                                                           "two, link, http://example.org/"}));
     QTest::keyClick(&view, Qt::Key_F7);
     QTest::keyClick(&view, Qt::Key_Down);
     EXPECT_GE(text->cursorPosition(), All().indexOf("Cell A"));

@@ -475,6 +475,9 @@ TEST_F(ViewTest, TabMovesTheLinkFocusThroughTheLinksAndEnterFollowsIt) {
         QTest::keyClick(&view, step.key, step.modifiers);
         ASSERT_EQ(view.GetLinkFocus(), step.focus);
         EXPECT_EQ(view.GetLinkFocusRange(), links[size_t(step.focus)].range);
+        // The cursor at the link's start, nothing selected (the frame shows the link).
+        EXPECT_EQ(view.GetCursor(), links[size_t(step.focus)].range.begin);
+        EXPECT_EQ(view.GetSelectionStart(), view.GetSelectionEnd());
         EXPECT_EQ(hovered.back(), links[size_t(step.focus)].target);
     }
     // The focused link is framed: the frame's corner was paper and is ink now.

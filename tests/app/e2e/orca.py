@@ -15,16 +15,7 @@ import time
 
 # Checks that fail for now, for the reason given: each is run and reported, an expected failure
 # does not fail the test, and one that passes says so (then remove it from this list).
-EXPECTED_FAILURES = {
-    # Qt's bridge gives Orca no hypertext interface, and the focus stays on the text after Tab
-    # (so that reading goes on from the link): Orca says the link's text and "selected", not
-    # "link" nor where it leads.
-    "Tab to the first link says its name and that it is a link":
-        "the link is heard as selected text",
-    "Tab to a link describes it by its target's title": "the link is heard as selected text",
-    # Down after Tab clears the link's selection, and Orca says that instead of the line.
-    "Down after Tab to a link reads the next line": "Orca says \"Text unselected\"",
-}
+EXPECTED_FAILURES = {}
 
 env = os.environ
 program, qtf, artefacts = env["program"], env["qtf"], env["artefacts"]

@@ -6,7 +6,7 @@
 # Checks: the view's text is the front page's plain text (as `qtf text` writes it, line breaks
 # aside); its attribute runs cover it without an empty run; its links are children with the Link
 # role, named by their text and described by their topics (a web link by its address); Tab puts
-# the caret on a link with its text selected; a link's action follows it (the window title
+# the caret at a link's start with nothing selected; a link's action follows it (the window title
 # changes) with the caret at the section, and Back and Forward put it at the restored place; after F1 the view reads the
 # help topic, and a listener hears its text arrive; every tool button that shows has a name and
 # a description, none shows twice and none of an earlier topic stays behind hidden; a selection
@@ -278,18 +278,17 @@ def run(proc):
     attrs, start, end = text.getAttributeRun(count, False)
     check("the end offset answers the last run", start < end == count, f"{start}, {end}")
 
-    # Tab to a link: the caret goes to its start, its text selected, the focus on the text.
+    # Tab to a link: the caret goes to its start, nothing selected, the focus on the text.
     key("Tab")
     first_link = found[0].name
 
     def caret_on_link():
         t = view.queryText()
-        if t.getNSelections() != 1:
+        if t.getNSelections() != 0:
             return None
-        s, e = t.getSelection(0)
-        return (s, e) if words(t.getText(s, e)) == words(first_link) and t.caretOffset == s \
-            else None
-    check("Tab puts the caret at the link's start with its text selected",
+        s = t.caretOffset
+        return s if words(t.getText(s, s + len(first_link))) == words(first_link) else None
+    check("Tab puts the caret at the link's start with nothing selected",
           wait_for(caret_on_link, 10) is not None,
           f"caret {view.queryText().caretOffset}, link {first_link!r}")
     check("the focus stays on the text after Tab",
