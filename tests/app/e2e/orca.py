@@ -15,7 +15,12 @@ import time
 
 # Checks that fail for now, for the reason given: each is run and reported, an expected failure
 # does not fail the test, and one that passes says so (then remove it from this list).
-EXPECTED_FAILURES = {}
+EXPECTED_FAILURES = {
+    # Down after Tab to a link reads the next line in some runs and nothing in others: Orca
+    # then logs that the caret has not moved, having taken its position from an event before
+    # the move. Until that is understood, a silent Down does not fail the run.
+    "Down after Tab to a link reads the next line": "Orca sometimes hears no caret move",
+}
 
 env = os.environ
 program, qtf, artefacts = env["program"], env["qtf"], env["artefacts"]
