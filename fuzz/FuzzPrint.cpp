@@ -166,12 +166,7 @@ void FuzzQtfPrint(std::string_view data) {
     for (int r : pages) {
         sheet.Offset(kPageOffset.x, kPageOffset.y);
         page_draw.SetPage(r);
-        RichPaintContext pc;
-        pc.top = {r, 0};
-        pc.bottom = {r + 1, 0};
-        pc.index_entry_color = Color::Null();
-        if (doc.plain_links) pc.link_color = Color::Null();
-        Paint(doc, page_draw, kPrintPage, pc);
+        Paint(doc, page_draw, kPrintPage, PrintPageContext(doc, r));
         sheet.End();
         FUZZ_CHECK(sheet.Depth() == 0);
         FUZZ_CHECK(page_draw.LostCalls() == 0 && page_draw.BeyondDepth() == 0);

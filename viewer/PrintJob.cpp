@@ -230,12 +230,7 @@ void PrintPages(const RichText& text, const Rect& page, const std::vector<int>& 
         if (surface.IsError()) break;
         surface.Offset(offset.x, offset.y);
         page_draw.SetPage(r);
-        RichPaintContext pc;
-        pc.top = {r, 0};
-        pc.bottom = {r + 1, 0};
-        pc.index_entry_color = Color::Null();
-        if (text.plain_links) pc.link_color = Color::Null();
-        Paint(text, page_draw, page, pc, walk);
+        Paint(text, page_draw, page, PrintPageContext(text, r), walk);
         surface.End();
         if (!text.footer.empty() && last != 0) {
             std::string line = FormatPrintFooter(text.footer, r + 1, last + 1);

@@ -68,6 +68,17 @@ PagePos GetHeight(const RichText& text, const Rect& page);
 // The zoomed y of the end on page (0, 0, width * d / m, endless); width 0 when m is 0.
 int GetHeight(const RichText& text, int zoom_m, int zoom_d, int width);
 void Paint(const RichText& text, PageDraw& pw, const Rect& page, const RichPaintContext& pc);
+
+// The paint context printing paints page `page` of `text` with: that page's slice, index entries
+// unmarked, and links in their text's colour when the document asks for plain links.
+inline RichPaintContext PrintPageContext(const RichText& text, int page) {
+    RichPaintContext pc;
+    pc.top = {page, 0};
+    pc.bottom = {page + 1, 0};
+    pc.index_entry_color = Color::Null();
+    if (text.plain_links) pc.link_color = Color::Null();
+    return pc;
+}
 // Where a paint walk over the document's parts stands: the first part that reached the bottom
 // of the last paint, where it starts, the numbering before it and the paint context shifted
 // past the parts before it. Printing paints page after page from there instead of walking
