@@ -175,22 +175,34 @@ SortedList& List(const std::string& family, bool bold, bool italic, const std::s
     return *lists.emplace(key, std::move(list)).first->second;
 }
 
-Entry* FontEntry(Font font) {
-    font = draw_internal::ResolveFont(font);
+Entry* EntryOfFamily(const std::string& family, bool bold, bool italic) {
     static std::unordered_map<std::string, Entry*> files;
-    // By family name: face 0 follows the standard font, which may change.
-    const std::string family = GetFaceName(font.face);
-    const std::string key =
-        Lower(family) + (font.IsBold() ? "|b" : "|") + (font.IsItalic() ? "i" : "");
+    const std::string key = Lower(family) + (bold ? "|b" : "|") + (italic ? "i" : "");
     auto it = files.find(key);
     if (it != files.end()) return it->second;
-    FcPattern* p = StylePattern(family, font.IsBold(), font.IsItalic(), {});
+    FcPattern* p = StylePattern(family, bold, italic, {});
     FcResult result;
     FcPattern* match = FcFontMatch(Config(), p, &result);
     FcPatternDestroy(p);
     Entry* e = match ? Intern(match) : nullptr;
     if (match) FcPatternDestroy(match);
     files[key] = e;
+    return e;
+}
+
+Entry* FontEntry(Font font) {
+    font = draw_internal::ResolveFont(font);
+    // Face 0 follows the standard font, which may change: it goes by its family's name. The
+    // other faces keep their names for the process and go by index.
+    if (font.face == Font::STDFONT)
+        return EntryOfFamily(GetFaceName(font.face), font.IsBold(), font.IsItalic());
+    static std::unordered_map<uint32_t, Entry*> by_face;
+    const uint32_t key =
+        uint32_t(font.face) << 2 | (font.IsBold() ? 2 : 0) | (font.IsItalic() ? 1 : 0);
+    auto it = by_face.find(key);
+    if (it != by_face.end()) return it->second;
+    Entry* e = EntryOfFamily(GetFaceName(font.face), font.IsBold(), font.IsItalic());
+    by_face.emplace(key, e);
     return e;
 }
 
