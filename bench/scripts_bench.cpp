@@ -81,7 +81,9 @@ int64_t Units(const std::vector<Paragraph>& doc) {
 }
 
 void Label(benchmark::State& state) {
-    state.SetLabel(state.range(0) == 0 ? "latin" : "mixed");
+    std::string label = state.range(0) == 0 ? "latin" : "mixed";
+    if (state.range(1)) label += ", spaces keep the font before them";
+    state.SetLabel(label);
     state.SetItemsProcessed(state.iterations() * Units(Corpus(int(state.range(0)))));
 }
 
@@ -94,7 +96,7 @@ void BM_NeedsComplexText(benchmark::State& state) {
     }
     Label(state);
 }
-BENCHMARK(BM_NeedsComplexText)->Arg(0)->Arg(1);
+BENCHMARK(BM_NeedsComplexText)->Args({0, 0})->Args({1, 0});
 
 // What the layout needs before breaking: clusters and line breaks.
 void BM_Segment(benchmark::State& state) {
@@ -107,7 +109,7 @@ void BM_Segment(benchmark::State& state) {
         }
     Label(state);
 }
-BENCHMARK(BM_Segment)->Arg(0)->Arg(1);
+BENCHMARK(BM_Segment)->Args({0, 0})->Args({1, 0});
 
 // Clusters, words and lines, as caret moves and double clicks use them.
 void BM_SegmentAll(benchmark::State& state) {
@@ -120,7 +122,7 @@ void BM_SegmentAll(benchmark::State& state) {
         }
     Label(state);
 }
-BENCHMARK(BM_SegmentAll)->Arg(0)->Arg(1);
+BENCHMARK(BM_SegmentAll)->Args({0, 0})->Args({1, 0});
 
 void BM_Itemize(benchmark::State& state) {
     const auto& doc = Corpus(int(state.range(0)));
@@ -132,7 +134,27 @@ void BM_Itemize(benchmark::State& state) {
         }
     Label(state);
 }
-BENCHMARK(BM_Itemize)->Arg(0)->Arg(1);
+BENCHMARK(BM_Itemize)->Args({0, 0})->Args({1, 0});
+
+// A fallback font per grapheme cluster alone (warm caches).
+void BM_Fallback(benchmark::State& state) {
+    const auto& doc = Corpus(int(state.range(0)));
+    const Font font(Font::SANSSERIF, 100);
+    unicode::TextBreaks breaks;
+    for (auto _ : state)
+        for (const Paragraph& p : doc) {
+            breaks.Compute(p.text, p.language, unicode::kGraphemes);
+            const std::u16string_view text(p.text);
+            for (int i = 0, n = int(text.size()); i < n;) {
+                const int next = breaks.NextGrapheme(i);
+                benchmark::DoNotOptimize(
+                    GetClusterFont(font, p.language, text.substr(size_t(i), size_t(next - i))));
+                i = next;
+            }
+        }
+    Label(state);
+}
+BENCHMARK(BM_Fallback)->Args({0, 0})->Args({1, 0});
 
 // The whole complex path short of breaking lines: clusters, a fallback font per cluster (warm
 // caches), runs of one script, direction and font, each shaped with the paragraph as context.
@@ -150,12 +172,19 @@ void BM_FallbackAndShape(benchmark::State& state) {
             const int n = int(p.text.size());
             breaks.Compute(p.text, p.language, unicode::kGraphemes);
             files.assign(size_t(n), nullptr);
+            const FontFileId* previous = nullptr;
             for (int i = 0; i < n;) {
                 const int next = breaks.NextGrapheme(i);
-                const FontFileId* f =
-                    GetClusterFont(font, p.language,
-                                   std::u16string_view(p.text).substr(size_t(i), size_t(next - i)));
+                const std::u16string_view cluster =
+                    std::u16string_view(p.text).substr(size_t(i), size_t(next - i));
+                // With state.range(1), a space after text of a fallback font stays in that font:
+                // one shaping call per phrase rather than per word.
+                const FontFileId* f = state.range(1) && previous && cluster == u" " &&
+                                              FontCoversCluster(*previous, cluster)
+                                          ? previous
+                                          : GetClusterFont(font, p.language, cluster);
                 for (int k = i; k < next; ++k) files[size_t(k)] = f;
+                previous = f;
                 i = next;
             }
             unicode::Itemize(p.text, unicode::ParagraphDirection::FirstStrong, runs);
@@ -178,7 +207,7 @@ void BM_FallbackAndShape(benchmark::State& state) {
         }
     Label(state);
 }
-BENCHMARK(BM_FallbackAndShape)->Arg(0)->Arg(1);
+BENCHMARK(BM_FallbackAndShape)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1});
 
 } // namespace
 

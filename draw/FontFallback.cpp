@@ -113,7 +113,8 @@ std::string FontconfigLanguage(std::string_view tag) {
 }
 
 bool IsIgnorable(UChar32 c) {
-    return u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
+    // The soft hyphen is the first default ignorable code point.
+    return c >= 0xAD && u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
 }
 
 bool Covers(const Entry& e, std::u16string_view cluster) {
@@ -258,6 +259,10 @@ const FontFileId* GetClusterFont(Font font, std::string_view language,
 bool IsEmojiCluster(std::u16string_view cluster) {
     const int n = int(std::min(cluster.size(), kMaxClusterUnits));
     if (n == 0) return false;
+    // One unit holds no sequence: only a pictograph shown as a picture by default, the first
+    // of which is U+231A.
+    if (n == 1)
+        return cluster[0] >= 0x231A && u_hasBinaryProperty(cluster[0], UCHAR_EMOJI_PRESENTATION);
     bool first_pictographic = false, zwj = false;
     for (int i = 0, k = 0; i < n; ++k) {
         UChar32 c;

@@ -116,6 +116,9 @@ TEST(FontFallback, WhatIsAnEmojiSequence) {
         {u"\U0001F600", true},                                 // emoji presentation
         {u"1\u20e3", true},                                    // keycap
         {u"\U0001F3F4\U000E0067\U000E0062\U000E007F", true},   // tag sequence
+        {u"\u231a", true},                                     // watch, one unit
+        {u"\u2b50", true},                                     // star, one unit
+        {u"\u2319", false},                                    // the unit before the watch
         {u"\u263a", false},                                    // text presentation
         {u"\U0001F600\ufe0e", false},                          // text selector
         {u"#\ufe0e\u20e3", false},                             // text keycap
