@@ -85,13 +85,19 @@ TEST(TextClass, ComplexUnits) {
 
 TEST(TextBreaks, DictionaryScriptsBreakBetweenWords) {
     // Thai "sawatdi khrap" (hello): two words, 6 + 4 units; Khmer "khnhom srolanh neak" (I
-    // love you): 5 + 7 + 4 units. Breaks between the words only.
+    // love you): 5 + 7 + 4 units; Lao "khoy hak chao" (I love you): 4 + 3 + 5 units and
+    // "phasa lao" (Lao language): 4 + 3. Breaks between the words only.
     EXPECT_EQ(LineBreaks(u"\u0e2a\u0e27\u0e31\u0e2a\u0e14\u0e35\u0e04\u0e23\u0e31\u0e1a", "th"),
               std::vector<int>{6});
     EXPECT_EQ(LineBreaks(u"\u1781\u17d2\u1789\u17bb\u17c6\u179f\u17d2\u179a\u179b\u17b6\u1789"
                          u"\u17cb\u17a2\u17d2\u1793\u1780",
                          "km"),
               (std::vector<int>{5, 12}));
+    EXPECT_EQ(
+        LineBreaks(u"\u0e82\u0ec9\u0ead\u0e8d\u0eae\u0eb1\u0e81\u0ec0\u0e88\u0ebb\u0ec9\u0eb2",
+                   "lo"),
+        (std::vector<int>{4, 7}));
+    EXPECT_EQ(LineBreaks(u"\u0e9e\u0eb2\u0eaa\u0eb2\u0ea5\u0eb2\u0ea7", "lo"), std::vector<int>{4});
 }
 
 TEST(TextBreaks, ChineseAndJapanesePunctuationStaysInPlace) {
