@@ -64,12 +64,54 @@ const OpenFont& Open(const FontFileId& file) {
     return it->second;
 }
 
+// Big-endian fields of a font table; 0 beyond its end.
+struct Table {
+    hb_blob_t* blob;
+    const uint8_t* data = nullptr;
+    unsigned length = 0;
+    Table(hb_face_t* face, hb_tag_t tag) : blob(hb_face_reference_table(face, tag)) {
+        data = reinterpret_cast<const uint8_t*>(hb_blob_get_data(blob, &length));
+    }
+    ~Table() { hb_blob_destroy(blob); }
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+    unsigned U16(unsigned at) const {
+        return data && at + 2 <= length ? unsigned(data[at]) << 8 | data[at + 1] : 0;
+    }
+    int S16(unsigned at) const { return int(int16_t(uint16_t(U16(at)))); }
+};
+
 bool IsRealScript(uint32_t tag) {
     return tag != 0 && tag != HB_TAG('Z', 'y', 'y', 'y') && tag != HB_TAG('Z', 'i', 'n', 'h') &&
            tag != HB_TAG('Z', 'z', 'z', 'z');
 }
 
 } // namespace
+
+FontFileMetrics GetFontFileMetrics(const FontFileId& file, int height) {
+    FontFileMetrics m;
+    const OpenFont& open = Open(file);
+    if (!open.font || height <= 0) return m;
+    hb_face_t* face = hb_font_get_face(open.font);
+    const Table os2(face, HB_TAG('O', 'S', '/', '2'));
+    const Table hhea(face, HB_TAG('h', 'h', 'e', 'a'));
+    // The version-0 OS/2 table ends after usWinDescent, at byte 78.
+    const bool has_win = os2.length >= 78 && (os2.U16(74) || os2.U16(76));
+    const int hhea_ascent = hhea.S16(4), hhea_descent = hhea.S16(6), line_gap = hhea.S16(8);
+    int ascent = hhea_ascent, descent = -hhea_descent;
+    if (has_win) {
+        ascent = int(os2.U16(74));
+        descent = int(os2.U16(76));
+    } else if (hhea_ascent == 0 && hhea_descent == 0 && os2.length >= 72) {
+        ascent = os2.S16(68); // sTypoAscender
+        descent = -os2.S16(70);
+    }
+    const int leading = std::max(0, line_gap - ((ascent + descent) - (hhea_ascent - hhea_descent)));
+    m.ascent = Scale(ascent, height, open.upem);
+    m.descent = Scale(descent, height, open.upem);
+    m.external_leading = Scale(leading, height, open.upem);
+    return m;
+}
 
 struct Shaper::Buffer {
     hb_buffer_t* hb = hb_buffer_create();

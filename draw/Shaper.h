@@ -35,6 +35,19 @@ struct ShapeRequest {
     std::string_view language; // BCP 47 tag ("hi", "zh-cn"); empty for none
 };
 
+// Vertical metrics of a font file at an em height, by the rules the font metrics use for the
+// run's own face (OS/2 usWinAscent and usWinDescent, else the hhea ascender and descender;
+// external leading the hhea line gap less what the Windows metrics add to the hhea ones, at
+// least 0), scaled and rounded alike. All 0 when the file cannot be opened. The layout takes a
+// line's ascent and descent from the files its units are actually drawn with.
+struct FontFileMetrics {
+    int ascent = 0;
+    int descent = 0;
+    int external_leading = 0;
+    friend bool operator==(const FontFileMetrics&, const FontFileMetrics&) = default;
+};
+FontFileMetrics GetFontFileMetrics(const FontFileId& file, int height);
+
 // Shapes runs with one reused HarfBuzz buffer. Font files are opened once for the process.
 // For the thread that lays out and paints, like the metrics.
 class Shaper {

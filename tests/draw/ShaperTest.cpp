@@ -265,4 +265,36 @@ TEST(Shaper, WidthAndFailures) {
     EXPECT_TRUE(ShapeWith(File(deva), lone, 0, 2, 0, false, "").ok);
 }
 
+// Line metrics of fallback files. The run's own face must agree with the font metrics exactly;
+// the Noto files' figures were read from their OS/2 and hhea tables with a separate script
+// (usWinAscent, usWinDescent, hhea line gap; x 100 / units per em, rounded half up).
+TEST(Shaper, FontFileMetrics) {
+    const std::string liberation =
+        "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+    if (std::filesystem::exists(liberation)) {
+        for (int height : {13, 100, 117, 1000}) {
+            const FontMetrics& fm = GetFontMetrics(Font(Font::SANSSERIF, height));
+            EXPECT_EQ(GetFontFileMetrics(File(liberation), height),
+                      (FontFileMetrics{fm.Ascent(), fm.Descent(), fm.ExternalLeading()}))
+                << height;
+        }
+    }
+    struct Case {
+        std::string path;
+        int index;
+        FontFileMetrics at_100;
+    } cases[] = {
+        {kNoto + "NotoSansDevanagari-Regular.ttf", 0, {90, 41, 0}}, // 896, 408 / 1000
+        {kNoto + "NotoColorEmoji.ttf", 0, {93, 24, 0}},             // 1900, 500 / 2048
+        {kCjk, 2, {116, 29, 0}},                                    // 1160, 288 / 1000
+        {liberation, 0, {91, 21, 3}},                               // 1854, 434, gap 67 / 2048
+    };
+    for (const Case& c : cases) {
+        if (!std::filesystem::exists(c.path)) continue;
+        EXPECT_EQ(GetFontFileMetrics(File(c.path, c.index), 100), c.at_100) << c.path;
+    }
+    EXPECT_EQ(GetFontFileMetrics(File("/nonexistent.ttf"), 100), FontFileMetrics{});
+    EXPECT_EQ(GetFontFileMetrics(File(liberation), 0), FontFileMetrics{});
+}
+
 } // namespace
