@@ -2,6 +2,7 @@
 // the page flow.
 #include "richtext/model/RichText.h"
 #include "richtext/model/RichObjectTypes.h"
+#include "richtext/model/RichWalk.h"
 
 #include <algorithm>
 #include <climits>
@@ -57,16 +58,9 @@ RichText RichText::Copy(int pos, int count) const {
     out.SetStyles(styles);
 
     // The innermost part list holding pos; the copy stays inside it.
-    const RichTxt* txt = this;
-    for (;;) {
-        int p = pos;
-        int i = txt->FindPart(p);
-        if (i >= txt->GetPartCount() || !txt->IsTable(i)) break;
-        int column = 0, row = 0;
-        if (!txt->GetTable(i).FindCellOfPosition(p, column, row)) break;
-        txt = &txt->GetTable(i).GetCell(row, column).text;
-        pos = p;
-    }
+    const RichParaPlace place = FindParagraph(*this, pos);
+    const RichTxt* txt = place.txt;
+    pos -= place.txt_pos;
     if (txt->GetPartCount() == 0) return out;
 
     int length = txt->GetLength();
@@ -161,47 +155,31 @@ int SingleLineWidth(const RichParagraph& para) {
     return RunsWidth(para.runs);
 }
 
-namespace {
-
-void GatherLinks(const RichTxt& txt, const RichStyles& styles, int pos,
-                 std::vector<RichLink>& links) {
-    for (int i = 0; i < txt.GetPartCount(); ++i) {
-        if (txt.IsPara(i)) {
-            const RichParagraph para = txt.GetPara(i, styles);
-            int run_pos = pos;
-            bool open = false; // the last link is still growing in this paragraph
-            for (const RichRun& run : para.runs) {
-                const int n = run.Positions();
-                const std::string& target = run.format.link_target;
-                if (target.empty() || n == 0) {
-                    open = open && n == 0;
-                } else if (open && links.back().target == target) {
-                    links.back().range.end = run_pos + n;
-                } else {
-                    links.push_back({{run_pos, run_pos + n}, target, {}});
-                    open = true;
-                }
-                if (open && n > 0) {
-                    if (run.IsText())
-                        links.back().text += run.text;
-                    else
-                        links.back().text += u'\x7f';
-                }
-                run_pos += n;
-            }
-        } else {
-            txt.GetTable(i).ForEachLiveCell(pos, [&](const RichTxt& cell, int cell_pos) {
-                GatherLinks(cell, styles, cell_pos, links);
-            });
-        }
-        pos += txt.GetPartLength(i) + 1;
-    }
-}
-
-} // namespace
-
 std::vector<RichLink> GatherLinks(const RichText& document) {
     std::vector<RichLink> links;
-    GatherLinks(document, document.styles, 0, links);
+    ForEachParagraph(document, [&](const RichParaPlace& place) {
+        const RichParagraph para = place.Get(document.styles);
+        int run_pos = place.pos;
+        bool open = false; // the last link is still growing in this paragraph
+        for (const RichRun& run : para.runs) {
+            const int n = run.Positions();
+            const std::string& target = run.format.link_target;
+            if (target.empty() || n == 0) {
+                open = open && n == 0;
+            } else if (open && links.back().target == target) {
+                links.back().range.end = run_pos + n;
+            } else {
+                links.push_back({{run_pos, run_pos + n}, target, {}});
+                open = true;
+            }
+            if (open && n > 0) {
+                if (run.IsText())
+                    links.back().text += run.text;
+                else
+                    links.back().text += u'\x7f';
+            }
+            run_pos += n;
+        }
+    });
     return links;
 }

@@ -2,13 +2,14 @@
 //
 // Chief header of the model: formats (RichFormat.h), paragraphs and their packed form
 // (RichParagraph.h), embedded objects (RichObject.h, RichObjectTypes.h), the part list
-// (RichTxt.h) and tables (RichTable.h). Nothing here fails: missing styles fall back to the
-// default style, out-of-range positions clamp.
+// (RichTxt.h), tables (RichTable.h) and the walk in reading order (RichWalk.h). Nothing here fails:
+// missing styles fall back to the default style, out-of-range positions clamp.
 #pragma once
 
 #include "richtext/model/RichRange.h"
 #include "richtext/model/RichTable.h"
 #include "richtext/model/RichTxt.h"
+#include "richtext/model/RichWalk.h"
 
 #include <string>
 #include <vector>
