@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -50,21 +49,6 @@ inline RichText ReadWithoutError(std::string_view qtf, bool use_system_colors = 
     RichText text = ReadQtfDocument(qtf, error, use_system_colors, access_key);
     EXPECT_EQ(error, std::nullopt);
     return text;
-}
-
-// Every paragraph of the document, table cells included, in document order.
-inline void ForEachParagraph(const RichTxt& txt, const RichStyles& styles,
-                             const std::function<void(const RichParagraph&)>& f) {
-    for (int i = 0; i < txt.GetPartCount(); i++) {
-        if (txt.IsPara(i)) {
-            f(txt.GetPara(i, styles));
-            continue;
-        }
-        const RichTable& t = txt.GetTable(i);
-        for (int r = 0; r < t.GetRowCount(); r++)
-            for (int c = 0; c < t.GetColumnCount(); c++)
-                if (t.IsLive(r, c)) ForEachParagraph(t.GetCell(r, c).text, styles, f);
-    }
 }
 
 } // namespace qtf_test
