@@ -1,11 +1,10 @@
-// The document: styles, copying a range, width and zoom. The page flow of a document lives with
-// the page flow.
+// The document: styles, copying a range, zoom and its links. Its width (GetWidth) and page flow
+// are the layout's: measuring text lives there alone.
 #include "richtext/model/RichText.h"
 #include "richtext/model/RichObjectTypes.h"
 #include "richtext/model/RichWalk.h"
 
 #include <algorithm>
-#include <climits>
 
 RichText::RichText() {
     RegisterStandardObjectTypes();
@@ -101,58 +100,11 @@ RichText RichText::Copy(int pos, int count) const {
     return out;
 }
 
-int RichText::GetWidth() const {
-    int width = 0;
-    for (int i = 0; i < GetPartCount(); i++) {
-        if (IsTable(i)) return 10000;
-        width = std::max(width, SingleLineWidth(GetPara(i)));
-    }
-    return width;
-}
-
 void RichText::ApplyZoom(int m, int d) {
     RichStyles old = styles;
     for (int i = 0; i < styles.GetCount(); i++)
         ZoomParaFormat(styles.GetAdd(styles.GetId(i)).format, m, d);
     ZoomParts(m, d, old, styles);
-}
-
-namespace {
-
-int RunsWidth(const std::vector<RichRun>& runs) {
-    int64_t width = 0;
-    for (const RichRun& run : runs) {
-        if (run.IsField()) {
-            width += RunsWidth(run.field_runs());
-            continue;
-        }
-        if (run.IsObject()) {
-            width += run.object.size.cx;
-            continue;
-        }
-        const RichRunFormat& f = run.format;
-        Font font = f.font;
-        if (f.script != RichScript::Normal) font.height = int16_t(font.height * 3 / 5);
-        Font caps = f.font;
-        caps.height = int16_t(caps.height * 4 / 5);
-        if (f.script != RichScript::Normal) caps.height = int16_t(caps.height * 3 / 5);
-        const FontMetrics& m = GetFontMetrics(font);
-        for (char16_t c : run.text) {
-            if (c < 32) continue;
-            // Small capitals: lower-case letters are measured as upper-case ones, smaller.
-            if (f.small_caps && c < 2048 && IsLower(c) && ToUpper(c) != c)
-                width += GetFontMetrics(caps).Advance(ToUpper(c));
-            else
-                width += m.Advance(c);
-        }
-    }
-    return int(std::min<int64_t>(width, INT_MAX));
-}
-
-} // namespace
-
-int SingleLineWidth(const RichParagraph& para) {
-    return RunsWidth(para.runs);
 }
 
 std::vector<RichLink> GatherLinks(const RichText& document) {

@@ -14,11 +14,6 @@
 #include <string>
 #include <vector>
 
-// The width of the paragraph on one line of unlimited width: the sum of the advances of its
-// characters (fonts from the metrics, superscript and subscript at 3/5 of the height, small
-// capitals at 4/5) and the display widths of its objects.
-int SingleLineWidth(const RichParagraph& para);
-
 class RichText : public RichTxt {
 public:
     RichStyles styles;
@@ -35,7 +30,6 @@ public:
 
     bool IsEmpty() const;
     RichText Copy(int pos, int count) const;
-    int GetWidth() const;
     void ApplyZoom(int m, int d);
 
     // Convenience forms of the part-list operations, against this document's styles.
