@@ -10,8 +10,8 @@
 // past it are cut to what is there, and a mark with no object left is skipped.
 #include "richtext/model/RichParagraph.h"
 #include "draw/Limits.h"
+#include "richtext/model/ByteStream.hh"
 #include "richtext/model/RichFormatFields.h"
-#include "richtext/model/RichParagraph.hh"
 
 #include <algorithm>
 #include <climits>
