@@ -138,7 +138,7 @@ int LanguageLetter(char c) {
 } // namespace
 
 RichText ReadQtfDocument(std::string_view text, std::optional<QtfError>& error,
-                         bool use_system_colors, uint8_t access_key) {
+                         QtfColors use_system_colors, uint8_t access_key) {
     // The reader relies on the terminating zero; the text ends at its first zero byte, so
     // whatever follows one (a block of zeros, say) is not copied.
     const std::string buffer(text.substr(0, text.find('\0')));
@@ -146,14 +146,14 @@ RichText ReadQtfDocument(std::string_view text, std::optional<QtfError>& error,
 }
 
 RichText ReadQtfZeroTerminated(const char* text, std::optional<QtfError>& error,
-                               bool use_system_colors, uint8_t access_key) {
-    RichQtfParser parser(use_system_colors, access_key);
+                               QtfColors use_system_colors, uint8_t access_key) {
+    RichQtfParser parser(use_system_colors == QtfColors::System, access_key);
     parser.Parse(text);
     error = std::move(parser.error);
     return std::move(parser.target);
 }
 
-RichText ReadQtfDocument(std::string_view text, bool use_system_colors, uint8_t access_key) {
+RichText ReadQtfDocument(std::string_view text, QtfColors use_system_colors, uint8_t access_key) {
     std::optional<QtfError> error;
     return ReadQtfDocument(text, error, use_system_colors, access_key);
 }

@@ -43,8 +43,9 @@ inline std::vector<std::string> Parts(const RichText& text) {
 }
 
 // Reads `qtf`, which must read to its end: a reader error fails the test.
-inline RichText ReadWithoutError(std::string_view qtf, bool use_system_colors = false,
-                                 uint8_t access_key = 0) {
+inline RichText ReadWithoutError(std::string_view qtf,
+                                 QtfColors use_system_colors = QtfColors::Fixed,
+                                 uint8_t access_key = kNoAccessKey) {
     std::optional<QtfError> error;
     RichText text = ReadQtfDocument(qtf, error, use_system_colors, access_key);
     EXPECT_EQ(error, std::nullopt);
