@@ -285,6 +285,8 @@ template <class T> bool ReadHeaderValue(ByteReader& r, const RichFieldInfo& info
     return true;
 }
 
+// The header: the 16-bit mask, then the value of each set bit in bit order. All 16 bits are
+// taken; a further paragraph field needs a new packed form (see RichFormatFields.h).
 void WriteHeader(ByteWriter& w, const RichParaFormat& f, const RichParaFormat& style) {
     uint16_t mask = 0;
     ForEachHeaderField([&](const RichFieldInfo& info, auto member) {
@@ -381,6 +383,8 @@ void PackRuns(ByteWriter& w, const std::vector<RichRun>& runs, const RichRunForm
     }
 }
 
+// Codes end at the first text byte (30); 0 and 1 are codes without a payload, skipped, and the
+// only ones a further run field could take.
 bool IsFormatCode(int b) {
     return b < kFirstText && b != kTab && b != kField;
 }
@@ -392,6 +396,13 @@ void SetFlag(RichRunFormat& f, uint16_t bit, int which, const RichRunFormat& sty
 
 void SetBool(bool& v, int which, bool style_value) {
     v = which == 2 ? style_value : which == 1;
+}
+
+// Which of an off-on-style field's three codes `code` is (0 off, 1 on, 2 as the style); -1 when
+// it is none of them.
+int OffOnStyle(int code, RichField field) {
+    const int off = RunCode(field);
+    return code >= off && code < off + 3 ? code - off : -1;
 }
 
 void ApplyFormatCode(ByteReader& r, int code, RichRunFormat& f, const RichRunFormat& style) {
@@ -423,29 +434,18 @@ void ApplyFormatCode(ByteReader& r, int code, RichRunFormat& f, const RichRunFor
         if (r.Byte(b)) f.script = b == kStyleScript ? style.script : RichScript(b & 3);
         break;
     default:
-        if (code >= kBoldOff && code < kFirstText) {
-            int group = (code - kBoldOff) / 3, which = (code - kBoldOff) % 3;
-            switch (group) {
-            case 0:
-                SetFlag(f, Font::BOLD, which, style);
-                break;
-            case 1:
-                SetFlag(f, Font::ITALIC, which, style);
-                break;
-            case 2:
-                SetFlag(f, Font::UNDERLINE, which, style);
-                break;
-            case 3:
-                SetBool(f.small_caps, which, style.small_caps);
-                break;
-            case 4:
-                SetFlag(f, Font::STRIKEOUT, which, style);
-                break;
-            case 5:
-                SetBool(f.dashed, which, style.dashed);
-                break;
-            }
-        }
+        if (const int which = OffOnStyle(code, RichField::Bold); which >= 0)
+            SetFlag(f, Font::BOLD, which, style);
+        else if (const int which = OffOnStyle(code, RichField::Italic); which >= 0)
+            SetFlag(f, Font::ITALIC, which, style);
+        else if (const int which = OffOnStyle(code, RichField::Underline); which >= 0)
+            SetFlag(f, Font::UNDERLINE, which, style);
+        else if (const int which = OffOnStyle(code, RichField::Strikeout); which >= 0)
+            SetFlag(f, Font::STRIKEOUT, which, style);
+        else if (const int which = OffOnStyle(code, RichField::SmallCaps); which >= 0)
+            SetBool(f.small_caps, which, style.small_caps);
+        else if (const int which = OffOnStyle(code, RichField::Dashed); which >= 0)
+            SetBool(f.dashed, which, style.dashed);
         break; // 0 and 1 are read and ignored
     }
 }
