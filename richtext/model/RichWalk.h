@@ -61,6 +61,23 @@ struct RichCellPlace {
 // (IsPara() false): part is then the list's part count, or the table's index.
 RichParaPlace FindParagraph(const RichTxt& txt, int pos);
 
+// Calls f(table, row, column, pos) for every live cell of the table in reading order (row by
+// row), pos being the document position of the cell's text when the table starts at `first`.
+// f may return void, or a bool (false stops); the answer is whether it went to the end.
+template <class F> bool ForEachLiveCell(const RichTable& table, int first, F&& f) {
+    int pos = first;
+    for (int r = 0; r < table.GetRowCount(); ++r)
+        for (int c = 0; c < table.GetColumnCount(); ++c) {
+            if (!table.IsLive(r, c)) continue;
+            if constexpr (std::is_void_v<std::invoke_result_t<F&, const RichTable&, int, int, int>>)
+                f(table, r, c, pos);
+            else if (!f(table, r, c, pos))
+                return false;
+            pos += table.GetCell(r, c).text.GetLength() + 1;
+        }
+    return true;
+}
+
 namespace rich_walk_detail {
 
 // Calls f(arg); a callback may return void (go on) or a bool (false stops the walk).
@@ -84,25 +101,21 @@ bool Walk(RichParaPlace& at, OnPara& on_para, OnCell& on_cell) {
             at.pos = pos;
             if (!Visit(on_para, std::as_const(at))) return false;
         } else {
-            const RichTable& table = txt.GetTable(i);
-            int cell_pos = pos;
-            for (int r = 0; r < table.GetRowCount(); ++r)
-                for (int c = 0; c < table.GetColumnCount(); ++c) {
-                    if (!table.IsLive(r, c)) continue;
-                    const RichTxt& text = table.GetCell(r, c).text;
+            const bool went_on = ForEachLiveCell(
+                txt.GetTable(i), pos, [&](const RichTable& table, int r, int c, int cell_pos) {
                     at.path.push_back({i, r, c});
                     bool go_on = Visit(on_cell, RichCellPlace{table, r, c, cell_pos, at.path});
                     if (go_on) {
-                        at.txt = &text;
+                        at.txt = &table.GetCell(r, c).text;
                         at.txt_pos = cell_pos;
                         go_on = Walk(at, on_para, on_cell);
                         at.txt = &txt;
                         at.txt_pos = txt_pos;
                     }
                     at.path.pop_back();
-                    if (!go_on) return false;
-                    cell_pos += text.GetLength() + 1;
-                }
+                    return go_on;
+                });
+            if (!went_on) return false;
         }
         pos += txt.GetPartLength(i) + 1;
     }
