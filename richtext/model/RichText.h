@@ -1,9 +1,10 @@
 // The rich text model: a whole document (parts, styles) and everything it is made of.
 //
-// Chief header of the model: formats (RichFormat.h), paragraphs and their packed form
-// (RichParagraph.h), embedded objects (RichObject.h, RichObjectTypes.h), the part list
-// (RichTxt.h), tables (RichTable.h) and the walk in reading order (RichWalk.h). Nothing here fails:
-// missing styles fall back to the default style, out-of-range positions clamp.
+// Chief header of the model: formats (RichFormat.h, described field by field in
+// RichFormatFields.h), paragraphs and their packed form (RichParagraph.h), embedded objects
+// (RichObject.h, RichObjectTypes.h), the part list (RichTxt.h), tables (RichTable.h) and the walk
+// in reading order (RichWalk.h). Nothing here fails: missing styles fall back to the default
+// style, out-of-range positions clamp.
 #pragma once
 
 #include "richtext/model/RichRange.h"

@@ -3,10 +3,10 @@
 // at a document position.
 //
 // Reading order is the order of document positions: the parts of a list one after the other,
-// a table's live cells row by row, a nested table inside its cell. Every walk of a document in
-// that order (plain text, links, the search index, accessible text) goes through
-// ForEachInReadingOrder, and every "which paragraph holds this position" through FindParagraph,
-// so the rule of where a part or a cell starts is written here once.
+// a table's live cells row by row (ForEachLiveCell), a nested table inside its cell. Walks of a
+// document in that order (plain text, copying, links, the search index) go through
+// ForEachInReadingOrder, and "which paragraph holds this position" through FindParagraph, so
+// the rule of where a part or a cell starts is written here once.
 #pragma once
 
 #include "richtext/model/RichTable.h"
