@@ -209,7 +209,7 @@ RichPageContext RichTextView::PageContext() const {
 
 std::vector<RichValuePos> RichTextView::GetLabelPositions() const {
     std::vector<RichValuePos> out;
-    GatherValuePositions(document, out, PageContext(), 0, 0);
+    GatherValuePositions(document, out, PageContext(), 0, RichValueKind::Label);
     return out;
 }
 
@@ -259,7 +259,7 @@ void RichTextView::SetDocument(RichText text, int m, int d) {
 }
 
 void RichTextView::SetQtf(std::string_view qtf, int m, int d) {
-    SetDocument(ReadQtfDocument(qtf, false, 0), m, d);
+    SetDocument(ReadQtfDocument(qtf), m, d);
 }
 
 void RichTextView::SetZoom(int m, int d) {
