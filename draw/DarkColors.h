@@ -14,7 +14,7 @@
 // a small per-thread cache, so a painter may call them for every run.
 #pragma once
 
-#include "draw/Draw.h"
+#include "draw/Color.h"
 
 // Whether `paper` is dark: its grey level (77 R + 151 G + 28 B) / 256 is below 100. On any
 // other paper both maps are the identity.
