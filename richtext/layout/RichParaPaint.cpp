@@ -2,11 +2,12 @@
 // page-break marks.
 //
 // A line paints in passes, each a function, in this order: background and highlight, found
-// text, text runs, objects, bullet or number, error marks, selection. The first four go piece
-// by piece along the line (a piece is a run of characters of one format, or one object), so
-// that what one piece draws past its advance is covered by the fills of the next, as it always
-// was; a new effect is one more function and one more line in Line(). Painting never measures
-// text: every x and advance comes from the layout.
+// text, text runs, objects, bullet or number, error marks, selection. After the highlight,
+// which spans the line, the background, found-text, text-run and object passes go piece by piece
+// along the line (a piece is a run of characters of one format, or one object), so that what one
+// piece draws past its advance is covered by the fills of the next. A new effect is one more
+// function and one more line in Line(). Painting never measures text: every x and advance comes
+// from the layout.
 //
 // Positions stay in dots until the last moment; every x is zoomed as z(x) and every advance as
 // z(x + w) - z(x), so zoomed text lands exactly where selection and hit testing put it and a
@@ -141,9 +142,9 @@ private:
         const RichRun* object; // the object's run
     };
 
-    // Paints one line in its passes. The first three go piece by piece, in the line's order:
-    // a piece's fills then cover what the piece before it drew past its advance (an italic
-    // overhang), as the text of the piece after it covers them.
+    // Paints one line in its passes. The highlight spans the line; then the background, the
+    // found text and the text run or object go piece by piece, in the line's order, so that a
+    // piece's fills cover what the piece before it drew past its advance (an italic overhang).
     void Line(const RichLineWalk& walk) {
         const RichLine& line = walk.Line();
         const int a = line.first_char, b = a + line.char_count;
