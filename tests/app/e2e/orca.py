@@ -16,10 +16,6 @@ import time
 # Checks that fail for now, for the reason given: each is run and reported, an expected failure
 # does not fail the test, and one that passes says so (then remove it from this list).
 EXPECTED_FAILURES = {
-    # Down after Tab to a link reads the next line in some runs and nothing in others: Orca
-    # then logs that the caret has not moved, having taken its position from an event before
-    # the move. Until that is understood, a silent Down does not fail the run.
-    "Down after Tab to a link reads the next line": "Orca sometimes hears no caret move",
 }
 
 env = os.environ
@@ -133,6 +129,23 @@ def hold(modifier, keys, until, seconds=10):
         return wait_until(until, seconds)
     finally:
         xdotool("keyup", modifier)
+
+
+def stop_say_all(tries=5):
+    """Stops a say-all with a key (Ctrl: Esc would close the window). Orca speaks the key, and
+    the say-all is over when nothing follows it; a say-all that read on gets the key again.
+    Answers how many keys it took (0: it did not stop)."""
+    for n in range(1, tries + 1):
+        said = Said()
+        key("ctrl")
+        said.wait(lambda t: "control" in t, 5)
+        said.wait_quiet(1.0, 5)
+        lines = said.lines()
+        if lines and lines[-1] == "left control":
+            if n > 1:
+                print("     (the say-all read on after the key; it took %d)" % n)
+            return n
+    return 0
 
 
 def window_title():
@@ -260,9 +273,8 @@ def run():
     spoken = [flat(l) for l in said.lines() if flat(l) != "plus"]
     check("say-all after following a section link starts at the section",
           bool(spoken) and spoken[0].startswith("Browsing"), "said: %r" % text[:300])
-    said = Said()
-    key("ctrl")  # Orca stops speaking at a key (Esc would close the window)
-    said.wait_quiet(1.0, 10)
+    # (Still reading, Orca would leave the caret moves below unsaid.)
+    check("a key stops say-all", stop_say_all() > 0)
 
     # Back: the front page's title is announced.
     said = Said()
