@@ -1146,6 +1146,9 @@ bool RichTextView::CaretKey(dword key) {
     ScrollIntoView(cursor);
     RefreshSelection();
     RefreshBoxes({old_caret, CaretBox()});
+    const dword step = key & ~dword(K_SHIFT);
+    if (!shift && (step == K_LEFT || step == K_RIGHT || step == K_HOME || step == K_END))
+        NotifyAccessibleCharacterStep(*this);
     return true;
 }
 
