@@ -1141,13 +1141,15 @@ bool RichTextView::CaretKey(dword key) {
         return false;
     }
     const Rect old_caret = CaretBox();
+    const int was = cursor;
     cursor = std::clamp(pos, 0, length);
     if (!shift) anchor = cursor;
     ScrollIntoView(cursor);
     RefreshSelection();
     RefreshBoxes({old_caret, CaretBox()});
     const dword step = key & ~dword(K_SHIFT);
-    if (!shift && (step == K_LEFT || step == K_RIGHT || step == K_HOME || step == K_END))
+    if (!shift && cursor != was &&
+        (step == K_LEFT || step == K_RIGHT || step == K_HOME || step == K_END))
         NotifyAccessibleCharacterStep(*this);
     return true;
 }

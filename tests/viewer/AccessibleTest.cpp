@@ -730,7 +730,8 @@ TEST(AccessibleObjects, PicturesAreNamedByTheirSize) {
 
 // A reader answers a character step with the character at the caret, which it cannot speak for
 // an object: a step onto one (Left, Right, Home, End) announces its name. Lines and selections
-// read the name from the text, so Down and Shift+Right announce nothing.
+// read the name from the text, so Down and Shift+Right announce nothing, and a key that does not
+// move the caret (Home at the line's start) nothing either.
 TEST_F(AccessibleTest, AStepOntoAnObjectAnnouncesItsName) {
     Open(600, 400, "Text&@@raw:100&20 tail");
     window.activateWindow();
@@ -749,10 +750,10 @@ TEST_F(AccessibleTest, AStepOntoAnObjectAnnouncesItsName) {
         Qt::KeyboardModifiers modifiers;
         int cursor;    // the view's, a document position
         int announced; // how many times the name was announced so far
-    } steps[] = {{Qt::Key_Down, Qt::NoModifier, 5, 0},   {Qt::Key_Right, Qt::NoModifier, 6, 0},
-                 {Qt::Key_Left, Qt::NoModifier, 5, 1},   {Qt::Key_End, Qt::NoModifier, 11, 1},
-                 {Qt::Key_Home, Qt::NoModifier, 5, 2},   {Qt::Key_Right, Qt::ShiftModifier, 6, 2},
-                 {Qt::Key_Left, Qt::ShiftModifier, 5, 2}};
+    } steps[] = {{Qt::Key_Down, Qt::NoModifier, 5, 0},     {Qt::Key_Right, Qt::NoModifier, 6, 0},
+                 {Qt::Key_Left, Qt::NoModifier, 5, 1},     {Qt::Key_End, Qt::NoModifier, 11, 1},
+                 {Qt::Key_Home, Qt::NoModifier, 5, 2},     {Qt::Key_Home, Qt::NoModifier, 5, 2},
+                 {Qt::Key_Right, Qt::ShiftModifier, 6, 2}, {Qt::Key_Left, Qt::ShiftModifier, 5, 2}};
     for (const Step& step : steps) {
         QTest::keyClick(&view, step.key, step.modifiers);
         EXPECT_EQ(view.GetCursor(), step.cursor) << step.key;
@@ -762,7 +763,7 @@ TEST_F(AccessibleTest, AStepOntoAnObjectAnnouncesItsName) {
     std::vector<int> told;
     for (const Heard& h : heard.events)
         if (h.type == QAccessible::TextCaretMoved) told.push_back(h.cursor);
-    EXPECT_EQ(told, (std::vector<int>{5, 8, 5, 13, 5, 8, 5}));
+    EXPECT_EQ(told, (std::vector<int>{5, 8, 5, 13, 5, 8, 5})) << "none for the second Home";
 }
 
 // With caret browsing, H and Shift+H go from heading to heading, scrolled into view with the

@@ -24,6 +24,7 @@ speech_file = env["speech"]
 MAIN_TITLE = "Vellumora"
 HELP_TITLE = "This is the help for this program."
 FRONT_PAGE = "topic://vellumora/app/main$en-us"
+HELP_PAGE = "topic://vellumora/app/help$en-us"
 
 passed = failed = expected_failures = 0
 processes = []
@@ -168,8 +169,8 @@ def said_line(text, line):
     return any(flat(l).rstrip(".") == line for l in text.split("\n"))
 
 
-def tool_button(pid, name):
-    """The centre of the tool button `name` of the program's window, on the screen."""
+def program_nodes(pid):
+    """Every accessible object of the program's windows."""
     import pyatspi
 
     def walk(node, depth=0):
@@ -182,19 +183,50 @@ def tool_button(pid, name):
     desktop = pyatspi.Registry.getDesktop(0)
     for i in range(desktop.childCount):
         app = desktop.getChildAtIndex(i)
-        if app is None or app.get_process_id() != pid:
-            continue
-        for node in walk(app):
-            if node.getRole() == pyatspi.ROLE_PUSH_BUTTON and node.name == name and \
-                    node.getState().contains(pyatspi.STATE_SHOWING):
-                box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-                return box.x + box.width // 2, box.y + box.height // 2
+        if app is not None and app.get_process_id() == pid:
+            yield from walk(app)
+
+
+def tool_button(pid, name):
+    """The centre of the tool button `name` of the program's window, on the screen."""
+    import pyatspi
+    for node in program_nodes(pid):
+        if node.getRole() == pyatspi.ROLE_PUSH_BUTTON and node.name == name and \
+                node.getState().contains(pyatspi.STATE_SHOWING):
+            box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            return box.x + box.width // 2, box.y + box.height // 2
     return None
+
+
+def view_text(pid):
+    """The text interface of the program's view (the focused text)."""
+    import pyatspi
+    for node in program_nodes(pid):
+        if node.getRole() == pyatspi.ROLE_TEXT and node.getState().contains(pyatspi.STATE_FOCUSED):
+            return node.queryText()
+    return None
+
+
+def picture_name():
+    """How the help's picture is named: by its size in pixels, from the PNG's header."""
+    png = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "app",
+                       "help-window.png")
+    with open(png, "rb") as f:
+        head = f.read(24)
+    return "picture, %d by %d" % (int.from_bytes(head[16:20], "big"),
+                                  int.from_bytes(head[20:24], "big"))
+
+
+def no_object_character(text):
+    return "\ufffc" not in text and "object replacement" not in text
 
 
 def run():
     front = plain_text(FRONT_PAGE)
     front_lines = [l.strip() for l in front.split("\n") if l.strip()]
+    # The help's paragraph after its picture, whole.
+    help_lines = [l.strip() for l in plain_text(HELP_PAGE).split("\n")]
+    after_picture = help_lines[help_lines.index("\x7f") + 1].rstrip(".")
 
     start("bus", [env["launcher"], "--launch-immediately"])
     bus_up = wait_until(lambda: subprocess.run(
@@ -304,6 +336,45 @@ def run():
     # (Orca may end the line early where a link begins: its start is enough.)
     check("Down after Tab to a link reads the next line",
           bool(spoken) and len(spoken[0]) > 10 and spoken[0][:25] in after, "said: %r" % text)
+
+    # The help's picture, wherever Orca meets it: by line, by character, in say-all, it is named
+    # by its size and its object character is never said.
+    said = Said()
+    key("F1")
+    wait_until(lambda: window_title() == HELP_TITLE, 10)
+    said.wait_quiet(1.0, 10)
+    picture = picture_name()
+    text = view_text(app.pid)
+    at = text.getText(0, -1).find(picture) if text else -1
+    if check("the help's picture is in the view's text as its name", at > 0):
+        def from_offset(offset):
+            """Puts the caret at `offset` behind Orca's back (it says nothing of a move that no
+            key made), then listens."""
+            text.setCaretOffset(offset)
+            wait_until(lambda: text.caretOffset == offset, 5)
+            Said().wait_quiet(0.5, 5)
+            return Said()
+
+        said = from_offset(at - 1)  # the end of the paragraph before it
+        key("Down")
+        line = said.wait_quiet(1.0, 5)
+        check("Down onto the picture's line says its name",
+              said_line(line, picture) and no_object_character(line), "said: %r" % line)
+        said = from_offset(at + len(picture))
+        key("Left")
+        step = said.wait(lambda t: picture in t, 5)
+        step = said.wait_quiet(1.0, 5)
+        check("Left onto the picture says its name", picture in step and
+              no_object_character(step), "said: %r" % step)
+        said = from_offset(at - 1)
+        key("KP_Add")
+        read = said.wait(lambda t: picture in t and said_line(t, after_picture), 15)
+        check("say-all over the picture says its name",
+              said_line(read, picture) and no_object_character(read), "said: %r" % read)
+        check("a key stops say-all over the picture", stop_say_all() > 0)
+    said = Said()
+    hold("alt", ["Left"], lambda: window_title() == MAIN_TITLE)
+    said.wait_quiet(1.0, 10)
 
     said = Said()
     key("F7")
