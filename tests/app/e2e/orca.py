@@ -345,7 +345,8 @@ def run():
     said.wait_quiet(1.0, 10)
     picture = picture_name()
     text = view_text(app.pid)
-    at = text.getText(0, -1).find(picture) if text else -1
+    # (Its paragraph is the picture alone; the help's text names it too, in a sentence.)
+    at = text.getText(0, -1).find("\n" + picture + "\n") + 1 if text else 0
     if check("the help's picture is in the view's text as its name", at > 0):
         def from_offset(offset):
             """Puts the caret at `offset` behind Orca's back (it says nothing of a move that no

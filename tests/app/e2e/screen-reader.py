@@ -365,7 +365,8 @@ def run(proc):
     # The picture is read as its name: its line, one character and one word; the caret before
     # and after it.
     text = view.queryText()
-    at = view_text(view).find(picture)
+    # (Its paragraph is the picture alone; the help's text names it too, in a sentence.)
+    at = view_text(view).find("\n" + picture + "\n") + 1 or -1
     line = text.getTextAtOffset(at + 1, pyatspi.TEXT_BOUNDARY_LINE_START) if at >= 0 else None
     check("the picture's line is its name", line is not None and
           (line[0], line[1], line[2]) == (picture + "\n", at, at + len(picture) + 1), f"{line}")
