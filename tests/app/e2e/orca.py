@@ -349,8 +349,8 @@ def run():
     at = text.getText(0, -1).find("\n" + picture + "\n") + 1 if text else 0
     if check("the help's picture is in the view's text as its name", at > 0):
         def from_offset(offset):
-            """Puts the caret at `offset` behind Orca's back (it says nothing of a move that no
-            key made), then listens."""
+            """Puts the caret at `offset` through the text interface, lets Orca say what it
+            makes of the move (it takes it for one of the last key's kind), then listens."""
             text.setCaretOffset(offset)
             wait_until(lambda: text.caretOffset == offset, 5)
             Said().wait_quiet(0.5, 5)
