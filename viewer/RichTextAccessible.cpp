@@ -3,6 +3,7 @@
 // current width and text size.
 #include "viewer/RichTextAccessible.h"
 
+#include "richtext/model/Utf8.h"
 #include "toolkit/Bar.h"
 #include "viewer/RichTextView.h"
 
@@ -62,21 +63,37 @@ void AddRun(AccessibleText& out, int begin, int end, const RichRunFormat& format
     out.runs.push_back({begin, end, format, align});
 }
 
+// A paragraph's or cell's end mark.
+void AppendMark(AccessibleText& out) {
+    out.text += u'\n';
+    out.positions++;
+}
+
 void AppendParagraph(const RichParagraph& para, const RichStyles& styles, AccessibleText& out) {
     AccessibleText::Paragraph p;
-    p.begin = int(out.text.size());
+    p.begin = out.positions;
     const RichAlign align = para.format.align;
     for (const RichRun& run : para.runs) {
-        const int at = int(out.text.size());
+        const int at = out.positions;
         if (run.IsText()) {
             out.text += run.text;
+            out.positions += int(run.text.size());
         } else {
-            if (run.IsObject()) out.objects.push_back({at, AccessibleObjectName(run.object)});
-            out.text += kObjectCharacter;
+            std::u16string name;
+            if (run.IsObject()) {
+                const std::string said = AccessibleObjectName(run.object);
+                name = Utf8ToWide(said);
+                if (name.empty()) name = kObjectCharacter;
+                out.objects.push_back({at, said, int(out.text.size()), int(name.size())});
+            } else {
+                name = kObjectCharacter;
+            }
+            out.text += name;
+            out.positions++;
         }
-        AddRun(out, at, int(out.text.size()), run.format, align);
+        AddRun(out, at, out.positions, run.format, align);
     }
-    p.end = int(out.text.size());
+    p.end = out.positions;
     // The end mark goes with the last run (an empty paragraph's with the paragraph's format); at
     // the document's end there is no mark, and MakeAccessibleText trims the run back.
     if (!out.runs.empty() && out.runs.back().end == p.end && p.end > p.begin)
@@ -92,7 +109,7 @@ void AppendTable(const RichTable& table, const RichStyles& styles, AccessibleTex
     for (int r = 0; r < table.GetRowCount(); r++)
         for (int c = 0; c < table.GetColumnCount(); c++) {
             if (!table.IsLive(r, c)) continue;
-            if (!first) out.text += u'\n';
+            if (!first) AppendMark(out);
             first = false;
             AppendText(table.GetCell(r, c).text, styles, out);
         }
@@ -100,7 +117,7 @@ void AppendTable(const RichTable& table, const RichStyles& styles, AccessibleTex
 
 void AppendText(const RichTxt& txt, const RichStyles& styles, AccessibleText& out) {
     for (int i = 0; i < txt.GetPartCount(); i++) {
-        if (i) out.text += u'\n';
+        if (i) AppendMark(out);
         if (txt.IsTable(i))
             AppendTable(txt.GetTable(i), styles, out);
         else
@@ -125,11 +142,48 @@ int HeadingLevel(std::string_view style_name, bool labelled) {
 AccessibleText MakeAccessibleText(const RichText& document) {
     AccessibleText out;
     AppendText(document, document.styles, out);
-    const int n = int(out.text.size());
+    const int n = out.positions;
     while (!out.runs.empty() && out.runs.back().begin >= n) out.runs.pop_back();
     if (!out.runs.empty()) out.runs.back().end = std::min(out.runs.back().end, n);
     out.links = GatherLinks(document);
     return out;
+}
+
+int AccessibleText::Offset(int pos) const {
+    pos = std::clamp(pos, 0, positions);
+    // Moved on by the names of the objects before it.
+    auto o = std::lower_bound(objects.begin(), objects.end(), pos,
+                              [](const Object& a, int p) { return a.pos < p; });
+    if (o == objects.begin()) return pos;
+    --o;
+    return pos + (o->offset + o->units) - (o->pos + 1);
+}
+
+// The last object whose name starts at or before `offset`.
+static std::vector<AccessibleText::Object>::const_iterator
+ObjectFrom(const std::vector<AccessibleText::Object>& objects, int offset) {
+    auto o =
+        std::upper_bound(objects.begin(), objects.end(), offset,
+                         [](int off, const AccessibleText::Object& a) { return off < a.offset; });
+    return o == objects.begin() ? objects.end() : std::prev(o);
+}
+
+int AccessibleText::Position(int offset, bool after) const {
+    offset = std::clamp(offset, 0, int(text.size()));
+    auto o = ObjectFrom(objects, offset);
+    if (o == objects.end()) return offset;
+    if (offset < o->offset + o->units) return after && offset > o->offset ? o->pos + 1 : o->pos;
+    return offset - (o->offset + o->units) + o->pos + 1;
+}
+
+const AccessibleText::Object* AccessibleText::ObjectAt(int offset) const {
+    auto o = ObjectFrom(objects, offset);
+    return o != objects.end() && offset < o->offset + o->units ? &*o : nullptr;
+}
+
+std::u16string_view AccessibleText::Slice(int begin, int end) const {
+    const int b = Offset(begin), e = std::max(Offset(end), b);
+    return std::u16string_view(text).substr(size_t(b), size_t(e - b));
 }
 
 std::string AccessibleObjectName(const RichObject& object) {
@@ -362,9 +416,7 @@ QString RichTextAccessible::text(QAccessible::Text t) const {
         if (!View().GetReaderName().empty()) return QString::fromStdString(View().GetReaderName());
         const AccessibleText& at = Text();
         for (const AccessibleText::Paragraph& p : at.paragraphs)
-            if (p.heading)
-                return Trimmed(
-                    std::u16string_view(at.text).substr(size_t(p.begin), size_t(p.end - p.begin)));
+            if (p.heading) return Trimmed(at.Slice(p.begin, p.end));
         return {};
     }
     return QAccessibleWidget::text(t);
@@ -374,7 +426,6 @@ void RichTextAccessible::MakeChildren() const {
     if (children_made) return;
     children_made = true;
     const AccessibleText& at = Text();
-    const std::u16string_view all = at.text;
     struct Made {
         int begin;
         int order;
@@ -384,17 +435,15 @@ void RichTextAccessible::MakeChildren() const {
     RichTextView* view = &View();
     for (const AccessibleText::Paragraph& p : at.paragraphs)
         if (p.heading)
-            made.push_back(
-                {p.begin, 0,
-                 new Part(view, QAccessible::Heading, {p.begin, p.end},
-                          Trimmed(all.substr(size_t(p.begin), size_t(p.end - p.begin))), {})});
+            made.push_back({p.begin, 0,
+                            new Part(view, QAccessible::Heading, {p.begin, p.end},
+                                     Trimmed(at.Slice(p.begin, p.end)), {})});
     for (const RichLink& link : at.links) {
-        const int begin = std::clamp(link.range.begin, 0, int(all.size()));
-        const int end = std::clamp(link.range.end, begin, int(all.size()));
-        made.push_back(
-            {begin, 1,
-             new Part(view, QAccessible::Link, {begin, end},
-                      Trimmed(all.substr(size_t(begin), size_t(end - begin))), link.target)});
+        const int begin = std::clamp(link.range.begin, 0, at.positions);
+        const int end = std::clamp(link.range.end, begin, at.positions);
+        made.push_back({begin, 1,
+                        new Part(view, QAccessible::Link, {begin, end},
+                                 Trimmed(at.Slice(begin, end)), link.target)});
     }
     for (const AccessibleText::Object& o : at.objects)
         made.push_back({o.pos, 2,
@@ -462,10 +511,10 @@ QString RichTextAccessible::text(int startOffset, int endOffset) const {
     return ToQ(std::u16string_view(all).substr(size_t(b), size_t(e - b)));
 }
 
-void RichTextAccessible::LineAt(int offset, int& start, int& end) const {
+void RichTextAccessible::LineAt(int offset_in, int& start, int& end) const {
     const AccessibleText& at = Text();
-    const int n = int(at.text.size());
-    offset = std::clamp(offset, 0, n);
+    const int n = at.positions;
+    const int offset = at.Position(offset_in);
     auto p = std::upper_bound(
         at.paragraphs.begin(), at.paragraphs.end(), offset,
         [](int pos, const AccessibleText::Paragraph& para) { return pos < para.begin; });
@@ -488,7 +537,7 @@ void RichTextAccessible::LineAt(int offset, int& start, int& end) const {
         else
             hi = mid;
     }
-    start = lo;
+    start = at.Offset(lo);
     lo = offset;
     hi = para_end;
     while (lo < hi) {
@@ -498,11 +547,47 @@ void RichTextAccessible::LineAt(int offset, int& start, int& end) const {
         else
             lo = mid;
     }
-    end = std::min(lo + 1, n);
+    end = at.Offset(std::min(lo + 1, n));
 }
+
+QString RichTextAccessible::UnitAt(int offset, QAccessible::TextBoundaryType type, int& start,
+                                   int& end) const {
+    const AccessibleText& at = Text();
+    if (const AccessibleText::Object* o = at.ObjectAt(offset)) {
+        start = o->offset;
+        end = o->offset + o->units;
+        return text(start, end);
+    }
+    QString got = QAccessibleTextInterface::textAtOffset(offset, type, &start, &end);
+    if (start >= end) return got;
+    // An object's name is a word of its own: a word beside it ends at its edge.
+    bool cut = false;
+    for (auto o = std::upper_bound(
+             at.objects.begin(), at.objects.end(), start,
+             [](int off, const AccessibleText::Object&a) { return off < a.offset + a.units; });
+         o != at.objects.end() && o->offset < end; ++o) {
+        if (o->offset + o->units <= offset)
+            start = o->offset + o->units;
+        else
+            end = std::min(end, o->offset);
+        cut = true;
+    }
+    return cut ? text(start, end) : got;
+}
+
+namespace {
+
+// The boundaries at which an object's name is one piece.
+bool UnitBoundary(QAccessible::TextBoundaryType type) {
+    return type == QAccessible::CharBoundary || type == QAccessible::WordBoundary;
+}
+
+} // namespace
 
 QString RichTextAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType,
                                          int* startOffset, int* endOffset) const {
+    if (UnitBoundary(boundaryType) && offset >= 0 && offset < characterCount())
+        return UnitAt(offset, boundaryType, *startOffset, *endOffset);
     if (boundaryType != QAccessible::LineBoundary)
         return QAccessibleTextInterface::textAtOffset(offset, boundaryType, startOffset, endOffset);
     int s = 0, e = 0;
@@ -514,6 +599,15 @@ QString RichTextAccessible::textAtOffset(int offset, QAccessible::TextBoundaryTy
 
 QString RichTextAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
                                              int* startOffset, int* endOffset) const {
+    if (UnitBoundary(boundaryType) && offset > 0 && offset <= characterCount()) {
+        int s = offset, e = offset;
+        if (offset < characterCount()) UnitAt(offset, boundaryType, s, e);
+        if (s <= 0) {
+            *startOffset = *endOffset = -1;
+            return {};
+        }
+        return UnitAt(s - 1, boundaryType, *startOffset, *endOffset);
+    }
     if (boundaryType != QAccessible::LineBoundary)
         return QAccessibleTextInterface::textBeforeOffset(offset, boundaryType, startOffset,
                                                           endOffset);
@@ -531,6 +625,15 @@ QString RichTextAccessible::textBeforeOffset(int offset, QAccessible::TextBounda
 
 QString RichTextAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
                                             int* startOffset, int* endOffset) const {
+    if (UnitBoundary(boundaryType) && offset >= 0 && offset < characterCount()) {
+        int s = 0, e = 0;
+        UnitAt(offset, boundaryType, s, e);
+        if (e >= characterCount()) {
+            *startOffset = *endOffset = -1;
+            return {};
+        }
+        return UnitAt(e, boundaryType, *startOffset, *endOffset);
+    }
     if (boundaryType != QAccessible::LineBoundary)
         return QAccessibleTextInterface::textAfterOffset(offset, boundaryType, startOffset,
                                                          endOffset);
@@ -546,18 +649,30 @@ QString RichTextAccessible::textAfterOffset(int offset, QAccessible::TextBoundar
     return text(s, e);
 }
 
-QRect RichTextAccessible::characterRect(int offset) const {
+QRect RichTextAccessible::PositionRect(int pos) const {
     const RichTextView& view = View();
-    const Rect r = view.GetPositionRect(std::clamp(offset, 0, characterCount()));
+    const Rect r = view.GetPositionRect(std::clamp(pos, 0, Text().positions));
     const Rect screen = view.GetScreenView();
     return QRect(screen.left + r.left, screen.top + r.top, std::max(r.Width(), 1), r.Height());
 }
 
+QRect RichTextAccessible::characterRect(int offset) const {
+    const AccessibleText& at = Text();
+    const QRect r = PositionRect(at.Position(offset));
+    const AccessibleText::Object* o = at.ObjectAt(offset);
+    if (!o || o->units <= 1) return r;
+    // The letters of an object's name share its box, left to right.
+    const int k = offset - o->offset;
+    const int left = r.left() + int(int64_t(r.width()) * k / o->units);
+    const int right = r.left() + int(int64_t(r.width()) * (k + 1) / o->units);
+    return QRect(left, r.top(), std::max(right - left, 1), r.height());
+}
+
 QRect RichTextAccessible::RangeRect(int begin, int end) const {
     end = std::max(end, begin + 1);
-    QRect r = characterRect(begin);
-    if (end - begin > kRectWalkLimit) return r.united(characterRect(end - 1));
-    for (int pos = begin + 1; pos < end; pos++) r = r.united(characterRect(pos));
+    QRect r = PositionRect(begin);
+    if (end - begin > kRectWalkLimit) return r.united(PositionRect(end - 1));
+    for (int pos = begin + 1; pos < end; pos++) r = r.united(PositionRect(pos));
     return r;
 }
 
@@ -566,7 +681,20 @@ int RichTextAccessible::offsetAtPoint(const QPoint& point) const {
     const Rect screen = view.GetScreenView();
     const Point p{point.x() - screen.left, point.y() - screen.top};
     if (!Rect::FromSize(0, 0, screen.Width(), screen.Height()).Contains(p)) return -1;
-    return view.GetPointPosition(p);
+    const int pos = view.GetPointPosition(p);
+    if (pos < 0) return pos;
+    // Over an object (at the position found or just before it), the letter of its name there.
+    const AccessibleText& at = Text();
+    for (const int candidate : {pos, pos - 1}) {
+        auto o = std::lower_bound(at.objects.begin(), at.objects.end(), candidate,
+                                  [](const AccessibleText::Object& a, int c) { return a.pos < c; });
+        if (o == at.objects.end() || o->pos != candidate || o->units <= 1) continue;
+        const QRect r = PositionRect(candidate);
+        if (!r.contains(point)) continue;
+        const int k = int(int64_t(point.x() - r.left()) * o->units / std::max(r.width(), 1));
+        return o->offset + std::clamp(k, 0, o->units - 1);
+    }
+    return at.Offset(pos);
 }
 
 void RichTextAccessible::selection(int selectionIndex, int* startOffset, int* endOffset) const {
@@ -575,8 +703,8 @@ void RichTextAccessible::selection(int selectionIndex, int* startOffset, int* en
         *startOffset = *endOffset = 0;
         return;
     }
-    *startOffset = view.GetSelectionStart();
-    *endOffset = view.GetSelectionEnd();
+    *startOffset = Text().Offset(view.GetSelectionStart());
+    *endOffset = Text().Offset(view.GetSelectionEnd());
 }
 
 int RichTextAccessible::selectionCount() const {
@@ -584,9 +712,15 @@ int RichTextAccessible::selectionCount() const {
     return view.GetSelectionStart() < view.GetSelectionEnd() ? 1 : 0;
 }
 
+// Offsets inside an object's name select the whole object.
+static void SelectOffsets(RichTextAccessible& iface, int start, int end) {
+    const AccessibleText& at = iface.Text();
+    iface.View().SetSelection(at.Position(start, start > end), at.Position(end, end > start));
+}
+
 void RichTextAccessible::addSelection(int startOffset, int endOffset) {
     // One selection: a new one replaces it.
-    View().SetSelection(startOffset, endOffset);
+    SelectOffsets(*this, startOffset, endOffset);
 }
 
 void RichTextAccessible::removeSelection(int selectionIndex) {
@@ -597,19 +731,21 @@ void RichTextAccessible::removeSelection(int selectionIndex) {
 
 void RichTextAccessible::setSelection(int selectionIndex, int startOffset, int endOffset) {
     if (selectionIndex != 0) return;
-    View().SetSelection(startOffset, endOffset);
+    SelectOffsets(*this, startOffset, endOffset);
 }
 
 int RichTextAccessible::cursorPosition() const {
-    return View().GetCursor();
+    return Text().Offset(View().GetCursor());
 }
 
 void RichTextAccessible::setCursorPosition(int position) {
-    View().SetSelection(position, position);
+    const int pos = Text().Position(position);
+    View().SetSelection(pos, pos);
 }
 
 void RichTextAccessible::scrollToSubstring(int startIndex, int endIndex) {
-    View().ScrollToRange({startIndex, endIndex});
+    const AccessibleText& at = Text();
+    View().ScrollToRange({at.Position(startIndex), at.Position(endIndex, true)});
 }
 
 QString RichTextAccessible::attributes(int offset, int* startOffset, int* endOffset) const {
@@ -621,20 +757,20 @@ QString RichTextAccessible::attributes(int offset, int* startOffset, int* endOff
     }
     // -2 is the caret; the end offset (and beyond) answers the last run.
     if (offset == -2) offset = cursorPosition();
-    offset = std::clamp(offset, 0, n - 1);
+    offset = at.Position(std::clamp(offset, 0, n - 1));
     auto r =
         std::upper_bound(at.runs.begin(), at.runs.end(), offset,
                          [](int pos, const AccessibleText::Run& run) { return pos < run.begin; });
     if (r == at.runs.begin() || offset >= std::prev(r)->end) {
         // Between runs (a table without cells leaves its separator bare): a run without
         // attributes over the gap.
-        *startOffset = r == at.runs.begin() ? 0 : std::prev(r)->end;
-        *endOffset = r == at.runs.end() ? n : r->begin;
+        *startOffset = r == at.runs.begin() ? 0 : at.Offset(std::prev(r)->end);
+        *endOffset = r == at.runs.end() ? n : at.Offset(r->begin);
         return {};
     }
     --r;
-    *startOffset = r->begin;
-    *endOffset = r->end;
+    *startOffset = at.Offset(r->begin);
+    *endOffset = at.Offset(r->end);
     // The size as shown: document units through the view's zoom to pixels, then points at the
     // view's font DPI.
     const RichTextView& view = View();
@@ -731,18 +867,31 @@ void NotifyAccessibleSelection(RichTextView& view) {
     const RichRange now{view.GetSelectionStart(), view.GetSelectionEnd()};
     const bool none = now.begin == now.end;
     const RichRange told = iface ? iface->told_selection : RichRange{};
+    // In the reader's offsets, where objects are their names.
+    auto offset = [iface](int pos) { return iface ? iface->Text().Offset(pos) : pos; };
     if (!iface || !iface->selection_told ||
         !(none ? told.begin == told.end : told.begin == now.begin && told.end == now.end)) {
-        QAccessibleTextSelectionEvent selection(&view, now.begin, now.end);
-        selection.setCursorPosition(view.GetCursor());
+        QAccessibleTextSelectionEvent selection(&view, offset(now.begin), offset(now.end));
+        selection.setCursorPosition(offset(view.GetCursor()));
         Send(&selection);
         if (iface) {
             iface->selection_told = true;
             iface->told_selection = none ? RichRange{} : now;
         }
     }
-    QAccessibleTextCursorEvent cursor(&view, view.GetCursor());
+    QAccessibleTextCursorEvent cursor(&view, offset(view.GetCursor()));
     Send(&cursor);
+}
+
+void NotifyAccessibleCharacterStep(RichTextView& view) {
+    if (!Listening()) return;
+    auto* iface = dynamic_cast<RichTextAccessible*>(QAccessible::queryAccessibleInterface(&view));
+    if (!iface) return;
+    const std::vector<AccessibleText::Object>& objects = iface->Text().objects;
+    const int cursor = view.GetCursor();
+    auto o = std::lower_bound(objects.begin(), objects.end(), cursor,
+                              [](const AccessibleText::Object& a, int c) { return a.pos < c; });
+    if (o != objects.end() && o->pos == cursor && !o->name.empty()) Announce(view, o->name);
 }
 
 void NotifyAccessibleLinkFocus(RichTextView& view, RichRange range) {

@@ -2,10 +2,13 @@
 // framework (on Linux, the AT-SPI bridge).
 //
 // The view is read-only multi-line text (role EditableText with the read-only state, as a text
-// browser) whose offsets are the document's positions: the text runs in reading order,
-// paragraphs and then the cells of a table row by row, every paragraph end (one position) is
-// '\n' and every object or field (one position) is U+FFFC. So the reader's offsets, the view's
-// cursor and its selection are one and the same numbers.
+// browser). The text runs in reading order, paragraphs and then the cells of a table row by row;
+// every paragraph end (one position) is '\n', every object (one position) is its name, as
+// AccessibleObjectName gives it ("picture, 640 by 480"), and every field U+FFFC. A reader meets
+// no object character then, and needs no hypertext interface (Qt's bridge has none) to learn
+// what an object is: lines, say-all, words and characters name it. Offsets are the document's
+// positions moved on by the names' lengths (AccessibleText::Offset and Position); an object's
+// name is one character and one word, and its offsets share the object's box in slices.
 //
 // Its children, in document order, are the links (role Link, named by their text, the target as
 // description, a "jump" action that follows the link as a click does), the headings (role
@@ -46,6 +49,8 @@ struct AccessibleText {
     struct Object {
         int pos = 0;
         std::string name; // "picture, W by H" (pixels), or the type as it names itself
+        int offset = 0;   // where its name starts in `text`
+        int units = 1;    // the name's length in `text` (U+FFFC, one, when it has none)
     };
     // Positions [begin, end) of one format: the runs follow one another and cover the text.
     struct Run {
@@ -54,11 +59,24 @@ struct AccessibleText {
         RichRunFormat format;
         RichAlign align = RichAlign::Left;
     };
-    std::u16string text;               // as long as the document (GetLength)
+    // What a reader gets: the document's text with each object's name in its place. Everything
+    // else here is in document positions.
+    std::u16string text;
+    int positions = 0;                 // the document's length (GetLength)
     std::vector<Paragraph> paragraphs; // by position
     std::vector<Object> objects;       // by position
     std::vector<RichLink> links;       // GatherLinks
     std::vector<Run> runs;             // by position
+
+    // The offset in `text` of a position (clamped to the document).
+    int Offset(int pos) const;
+    // The position at an offset (clamped to the text); inside an object's name, the object's
+    // position, or with `after` the one after it.
+    int Position(int offset, bool after = false) const;
+    // The object whose name holds `offset`; null for none.
+    const Object* ObjectAt(int offset) const;
+    // Positions [begin, end) as a reader reads them.
+    std::u16string_view Slice(int begin, int end) const;
 };
 
 AccessibleText MakeAccessibleText(const RichText& document);
@@ -91,6 +109,10 @@ void SetAccessibleEventHook(std::function<void(QAccessibleEvent*)> hook);
 void NotifyAccessibleDocument(RichTextView& view);
 // The view's selection or cursor moved; heard only when assistive technology listens.
 void NotifyAccessibleSelection(RichTextView& view);
+// A key moved the cursor by a character or to a line's edge. A reader answers it with the
+// character at the cursor, which for an object cannot be its name (the character command of
+// speech takes one letter): the name on an object is announced.
+void NotifyAccessibleCharacterStep(RichTextView& view);
 // The view's keyboard focus moved to the link over `range` (an empty range: off the links): that
 // link child has the focused state. The accessibility focus stays on the text, where the view's
 // caret and selection (on the link) tell the reader where it is and what the link says.
@@ -147,6 +169,8 @@ public:
     const AccessibleText& Text() const;
     // The screen rectangle over the lines of positions [begin, end) (at least one position).
     QRect RangeRect(int begin, int end) const;
+    // The screen rectangle of the character at a position.
+    QRect PositionRect(int pos) const;
     // The link with the keyboard focus (NotifyAccessibleLinkFocus); empty for none.
     RichRange GetFocusLink() const { return focus_link; }
     void SetFocusLink(RichRange range) { focus_link = range; }
@@ -155,6 +179,8 @@ private:
     class Part;
     // The line holding `offset`: [start, end), its end mark included on a paragraph's last line.
     void LineAt(int offset, int& start, int& end) const;
+    // The character (an object's whole name) or word holding `offset`, in [start, end).
+    QString UnitAt(int offset, QAccessible::TextBoundaryType type, int& start, int& end) const;
     void MakeChildren() const;
     void DropChildren() const;
 

@@ -1141,11 +1141,16 @@ bool RichTextView::CaretKey(dword key) {
         return false;
     }
     const Rect old_caret = CaretBox();
+    const int was = cursor;
     cursor = std::clamp(pos, 0, length);
     if (!shift) anchor = cursor;
     ScrollIntoView(cursor);
     RefreshSelection();
     RefreshBoxes({old_caret, CaretBox()});
+    const dword step = key & ~dword(K_SHIFT);
+    if (!shift && cursor != was &&
+        (step == K_LEFT || step == K_RIGHT || step == K_HOME || step == K_END))
+        NotifyAccessibleCharacterStep(*this);
     return true;
 }
 
@@ -1161,8 +1166,12 @@ int RichTextView::VerticalNeighbour(int pos, bool down) const {
     const RichPageContext page = PageContext();
     const RichCaret c = GetCaret(document, pos, page);
     const int total = scroll_bar.GetTotal();
-    // Steps of half a line cross the spacing between paragraphs until another line is hit.
-    const int step = std::max((c.bottom - c.top) / 2, 1);
+    // Steps of half a line cross the spacing between paragraphs until another line is hit: of
+    // the shorter of this line and its neighbour, so that from a tall line (a picture) the first
+    // steps do not pass over the short line beside it.
+    const int edge = LineEdge(pos, down) + (down ? 1 : -1);
+    const RichCaret beside = GetCaret(document, std::clamp(edge, 0, document.GetLength()), page);
+    const int step = std::max(std::min(c.bottom - c.top, beside.bottom - beside.top) / 2, 1);
     for (int i = 1; i <= 40; i++) {
         const int64_t y = down ? int64_t(c.bottom) + int64_t(step) * (i - 1)
                                : int64_t(c.top) - int64_t(step) * i + step / 2;

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <string_view>
@@ -25,8 +26,9 @@ constexpr int kWaitMs = 20000;
 constexpr const char* kDocument =
     "[:intro: First words]&Plain [^topic://a/b/c^ link one] and [^http://example.org/^ two]&"
     "{{1:1 Cell A:: Cell B}}&Picture @@raw:400&300 here&Last";
+// The object reads as its name, "raw" (the type's, as the markup writes it).
 constexpr const char16_t* kText =
-    u"First words\nPlain link one and two\nCell A\nCell B\nPicture \uFFFC here\nLast";
+    u"First words\nPlain link one and two\nCell A\nCell B\nPicture raw here\nLast";
 
 // What a listener heard: the events the view sent while a Listen lives, with what the bridge
 // would read from them on arrival.
@@ -98,35 +100,43 @@ protected:
     QAccessibleTextInterface* text = nullptr;
 };
 
-TEST_F(AccessibleTest, OffsetsAreDocumentPositions) {
+TEST_F(AccessibleTest, OffsetsAreDocumentPositionsWithObjectsAsTheirNames) {
     Open(600, 400, kDocument);
     EXPECT_EQ(iface->role(), QAccessible::EditableText);
     EXPECT_TRUE(iface->state().readOnly);
     EXPECT_TRUE(iface->state().multiLine);
-    const RichText& doc = view.GetDocument();
-    ASSERT_EQ(text->characterCount(), doc.GetLength());
     EXPECT_EQ(All(), QString::fromStdU16String(kText));
-    // Every offset holds the character the document has at that position: paragraph ends
-    // (also of table cells, nested or not) are '\n', objects U+FFFC.
+    // The text holds what the document has at each position: paragraph ends (also of table
+    // cells, nested or not) are '\n', each object its name ("raw" here, two letters more than
+    // its one position), and the caret at a position is at that offset.
     for (const char* qtf : {kDocument, "{{1:1 a{{1:1 b:: c}}&after:: d}}&e",
-                            "&&x&{{1 {{1 deep}}}}&", "\xE2\x82\xAC and \xF0\x9F\x98\x80 wide"}) {
+                            "&&x&{{1 {{1 deep}}}}&", "\xE2\x82\xAC and \xF0\x9F\x98\x80 wide",
+                            "@@raw:10&10@@raw:10&10 a @@raw:10&10&{{1 @@raw:10&10}}"}) {
         view.SetQtf(qtf, 160, 1000);
         const RichText& d = view.GetDocument();
-        ASSERT_EQ(text->characterCount(), d.GetLength()) << qtf;
-        const QString all = All();
+        std::u16string expected;
+        std::vector<int> offsets;
         for (int pos = 0; pos < d.GetLength(); pos++) {
+            offsets.push_back(int(expected.size()));
             const RichPositionInfo info = GetPositionInfo(d, pos, d.styles);
-            const char16_t expected = info.character == 10   ? u'\n'
-                                      : info.character == -1 ? u'\uFFFC'
-                                                             : char16_t(info.character);
-            ASSERT_EQ(all[pos].unicode(), expected) << qtf << " at " << pos;
+            if (info.character == -1)
+                expected += u"raw";
+            else
+                expected += info.character == 10 ? u'\n' : char16_t(info.character);
+        }
+        offsets.push_back(int(expected.size()));
+        ASSERT_EQ(text->characterCount(), int(expected.size())) << qtf;
+        ASSERT_EQ(All(), QString::fromStdU16String(expected)) << qtf;
+        for (int pos = 0; pos <= d.GetLength(); pos++) {
+            view.SetSelection(pos, pos);
+            ASSERT_EQ(text->cursorPosition(), offsets[size_t(pos)]) << qtf << " at " << pos;
         }
     }
     view.SetQtf(kDocument, 160, 1000);
     // Pieces, and offsets beyond the text, clamp.
     EXPECT_EQ(text->text(12, 17), "Plain");
     EXPECT_EQ(text->text(-5, 5), "First");
-    EXPECT_EQ(text->text(doc.GetLength() - 4, doc.GetLength() + 10), "Last");
+    EXPECT_EQ(text->text(text->characterCount() - 4, text->characterCount() + 10), "Last");
     int start = 0, end = 0;
     EXPECT_EQ(text->textAtOffset(14, QAccessible::WordBoundary, &start, &end), "Plain");
     EXPECT_EQ(text->textAtOffset(14, QAccessible::ParagraphBoundary, &start, &end),
@@ -277,7 +287,28 @@ TEST_F(AccessibleTest, SelectionAndCursorAreTheViews) {
     EXPECT_EQ(text->selectionCount(), 0);
     text->setSelection(0, -10, 100000);
     EXPECT_EQ(view.GetSelectionStart(), 0);
-    EXPECT_EQ(view.GetSelectionEnd(), text->characterCount());
+    EXPECT_EQ(view.GetSelectionEnd(), view.GetDocument().GetLength());
+
+    // An object is one position and its name's letters: an offset inside the name puts the
+    // caret before the object, and a selection that reaches into the name takes the object.
+    const int object = All().indexOf("raw"), pos = view.GetDocument().GetLength() - 11;
+    ASSERT_EQ(text->text(object, object + 3), "raw");
+    for (const int inside : {object, object + 1, object + 2}) {
+        text->setCursorPosition(inside);
+        EXPECT_EQ(view.GetCursor(), pos) << inside;
+        EXPECT_EQ(text->cursorPosition(), object) << inside;
+    }
+    text->setSelection(0, object - 8, object + 1);
+    EXPECT_EQ(view.GetSelectionStart(), pos - 8);
+    EXPECT_EQ(view.GetSelectionEnd(), pos + 1);
+    text->selection(0, &start, &end);
+    EXPECT_EQ(text->text(start, end), "Picture raw");
+    text->setSelection(0, object + 3, object + 2);
+    EXPECT_EQ(view.GetSelectionStart(), pos);
+    EXPECT_EQ(view.GetSelectionEnd(), pos + 1);
+    text->selection(0, &start, &end);
+    EXPECT_EQ(text->text(start, end), "raw");
+    EXPECT_EQ(text->cursorPosition(), object) << "backwards: the cursor at the start";
 }
 
 // A document without any part (the view before its first document) and one empty paragraph:
@@ -621,20 +652,118 @@ TEST(AccessibleObjects, PicturesAreNamedByTheirSize) {
     unknown.type_name = "raw";
     EXPECT_EQ(AccessibleObjectName(unknown), "raw");
 
-    // The help topic's picture, 640 x 480 pixels, and its object character is U+FFFC.
+    // The help topic's picture, 640 x 480 pixels: its child is named so, and so is the text
+    // where it stands, with no object character left for a reader to speak.
     TopWindow window;
     RichTextView view;
     window.Add(view.SizePos());
+    window.SetRect(0, 0, 900, 700);
+    window.Open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     view.SetQtf(FindTopicPage("topic://vellumora/app/help$en-us").text, 160, 1000);
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&view);
+    QAccessibleInterface* graphic = nullptr;
     std::vector<QString> pictures;
     for (int i = 0; i < iface->childCount(); i++)
-        if (iface->child(i)->role() == QAccessible::Graphic)
-            pictures.push_back(iface->child(i)->text(QAccessible::Name));
-    EXPECT_EQ(pictures, std::vector<QString>{"picture, 640 by 480"});
-    const QString all = iface->textInterface()->text(0, -1);
-    EXPECT_EQ(all.count(QChar(0xFFFC)), 1);
+        if (iface->child(i)->role() == QAccessible::Graphic) {
+            graphic = iface->child(i);
+            pictures.push_back(graphic->text(QAccessible::Name));
+        }
+    const QString name = "picture, 640 by 480";
+    EXPECT_EQ(pictures, std::vector<QString>{name});
+    QAccessibleTextInterface* text = iface->textInterface();
+    const QString all = text->text(0, -1);
+    EXPECT_EQ(all.count(QChar(0xFFFC)), 0);
     EXPECT_EQ(all.count(QChar(127)), 0);
+
+    // Its position in the document; the only object, so its name starts at the same offset.
+    const RichText& doc = view.GetDocument();
+    int pos = -1;
+    for (int p = 0; p < doc.GetLength() && pos < 0; p++)
+        if (GetPositionInfo(doc, p, doc.styles).character == -1) pos = p;
+    ASSERT_GE(pos, 0);
+    const int at = pos, n = int(name.size()), past = at + n;
+    EXPECT_EQ(text->characterCount(), doc.GetLength() + n - 1);
+    EXPECT_EQ(all.mid(at, n), name);
+    // Its paragraph is the picture alone: the line is the name; every offset of it answers the
+    // whole name as its character and as its word, and the neighbours are the end marks.
+    int start = -1, end = -1;
+    EXPECT_EQ(text->textAtOffset(at + 3, QAccessible::LineBoundary, &start, &end), name + "\n");
+    EXPECT_EQ(start, at);
+    EXPECT_EQ(end, past + 1);
+    for (int k = 0; k < n; k++)
+        for (const auto type : {QAccessible::CharBoundary, QAccessible::WordBoundary}) {
+            EXPECT_EQ(text->textAtOffset(at + k, type, &start, &end), name) << k;
+            EXPECT_EQ(start, at) << k;
+            EXPECT_EQ(end, past) << k;
+        }
+    EXPECT_EQ(text->textAfterOffset(at + 4, QAccessible::CharBoundary, &start, &end), "\n");
+    EXPECT_EQ(start, past);
+    EXPECT_EQ(text->textBeforeOffset(past, QAccessible::CharBoundary, &start, &end), name);
+    EXPECT_EQ(start, at);
+    EXPECT_EQ(text->textBeforeOffset(at + 9, QAccessible::CharBoundary, &start, &end), "\n");
+    EXPECT_EQ(end, at);
+    // One format over all of it.
+    text->attributes(at + 7, &start, &end);
+    EXPECT_LE(start, at);
+    EXPECT_GE(end, past);
+    // The letters share the picture's box, left to right, and a point leads back to its letter.
+    ASSERT_NE(graphic, nullptr);
+    text->scrollToSubstring(at, past);
+    const QRect box = graphic->rect();
+    int left = box.left();
+    for (int k = 0; k < n; k++) {
+        const QRect r = text->characterRect(at + k);
+        EXPECT_TRUE(box.contains(r)) << k;
+        EXPECT_EQ(r.left(), left) << k;
+        left = r.right() + 1;
+        EXPECT_EQ(text->offsetAtPoint(r.center()), at + k) << k;
+    }
+    EXPECT_EQ(left, box.right() + 1);
+    // The caret after the picture is after its name, and a listener hears it there.
+    Listen heard;
+    view.SetSelection(pos + 1, pos + 1);
+    EXPECT_EQ(text->cursorPosition(), past);
+    ASSERT_GE(heard.Count(QAccessible::TextCaretMoved), 1);
+    EXPECT_EQ(heard.events.back().cursor, past);
+}
+
+// A reader answers a character step with the character at the caret, which it cannot speak for
+// an object: a step onto one (Left, Right, Home, End) announces its name. Lines and selections
+// read the name from the text, so Down and Shift+Right announce nothing, and a key that does not
+// move the caret (Home at the line's start) nothing either.
+TEST_F(AccessibleTest, AStepOntoAnObjectAnnouncesItsName) {
+    Open(600, 400, "Text&@@raw:100&20 tail");
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    view.SetFocus();
+    QTest::keyClick(&view, Qt::Key_F7);
+    ASSERT_TRUE(view.IsCaretBrowsing());
+    view.SetSelection(0, 0);
+    Listen heard;
+    auto raw = [&] {
+        const std::vector<std::string> all = Announced(window);
+        return int(std::count(all.begin(), all.end(), "raw"));
+    };
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int cursor;    // the view's, a document position
+        int announced; // how many times the name was announced so far
+    } steps[] = {{Qt::Key_Down, Qt::NoModifier, 5, 0},     {Qt::Key_Right, Qt::NoModifier, 6, 0},
+                 {Qt::Key_Left, Qt::NoModifier, 5, 1},     {Qt::Key_End, Qt::NoModifier, 11, 1},
+                 {Qt::Key_Home, Qt::NoModifier, 5, 2},     {Qt::Key_Home, Qt::NoModifier, 5, 2},
+                 {Qt::Key_Right, Qt::ShiftModifier, 6, 2}, {Qt::Key_Left, Qt::ShiftModifier, 5, 2}};
+    for (const Step& step : steps) {
+        QTest::keyClick(&view, step.key, step.modifiers);
+        EXPECT_EQ(view.GetCursor(), step.cursor) << step.key;
+        EXPECT_EQ(raw(), step.announced) << step.key;
+    }
+    // The caret moves were told in the text's offsets, the name three letters long.
+    std::vector<int> told;
+    for (const Heard& h : heard.events)
+        if (h.type == QAccessible::TextCaretMoved) told.push_back(h.cursor);
+    EXPECT_EQ(told, (std::vector<int>{5, 8, 5, 13, 5, 8, 5})) << "none for the second Home";
 }
 
 // With caret browsing, H and Shift+H go from heading to heading, scrolled into view with the

@@ -618,6 +618,23 @@ TEST_F(ViewTest, CaretBrowsingMovesTheCaretAndShiftSelects) {
     QTest::keyClick(&view, Qt::Key_Up);
     EXPECT_LE(view.GetCursor(), 16);
 
+    // Beside a line as tall as a picture, Up and Down reach the short line next to it.
+    // Positions: "one" 0..3, "two" 4..7, the object 8, "three" 10..15, "four" 16..
+    SetQtf("one&two&@@raw:200&3000&three&four");
+    struct Line {
+        int from;
+        Qt::Key key;
+        int first, last; // the line the cursor lands on
+    } lines[] = {{8, Qt::Key_Up, 4, 7},     {9, Qt::Key_Up, 4, 7},   {8, Qt::Key_Down, 10, 15},
+                 {9, Qt::Key_Down, 10, 15}, {4, Qt::Key_Down, 8, 9}, {12, Qt::Key_Up, 8, 9}};
+    for (const Line& l : lines) {
+        view.SetSelection(l.from, l.from);
+        QTest::keyClick(&view, l.key);
+        EXPECT_GE(view.GetCursor(), l.first) << l.from << " " << QTest::toString(l.key);
+        EXPECT_LE(view.GetCursor(), l.last) << l.from << " " << QTest::toString(l.key);
+    }
+    SetQtf("alpha beta gamma&second line here");
+
     // Shift+Right five times selects five characters, which Ctrl+C copies.
     QTest::keyClick(&view, Qt::Key_Home);
     for (int i = 0; i < 5; i++) QTest::keyClick(&view, Qt::Key_Right, Qt::ShiftModifier);

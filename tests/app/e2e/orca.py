@@ -16,10 +16,6 @@ import time
 # Checks that fail for now, for the reason given: each is run and reported, an expected failure
 # does not fail the test, and one that passes says so (then remove it from this list).
 EXPECTED_FAILURES = {
-    # Down after Tab to a link reads the next line in some runs and nothing in others: Orca
-    # then logs that the caret has not moved, having taken its position from an event before
-    # the move. Until that is understood, a silent Down does not fail the run.
-    "Down after Tab to a link reads the next line": "Orca sometimes hears no caret move",
 }
 
 env = os.environ
@@ -28,6 +24,7 @@ speech_file = env["speech"]
 MAIN_TITLE = "Vellumora"
 HELP_TITLE = "This is the help for this program."
 FRONT_PAGE = "topic://vellumora/app/main$en-us"
+HELP_PAGE = "topic://vellumora/app/help$en-us"
 
 passed = failed = expected_failures = 0
 processes = []
@@ -135,6 +132,23 @@ def hold(modifier, keys, until, seconds=10):
         xdotool("keyup", modifier)
 
 
+def stop_say_all(tries=5):
+    """Stops a say-all with a key (Ctrl: Esc would close the window). Orca speaks the key, and
+    the say-all is over when nothing follows it; a say-all that read on gets the key again.
+    Answers how many keys it took (0: it did not stop)."""
+    for n in range(1, tries + 1):
+        said = Said()
+        key("ctrl")
+        said.wait(lambda t: "control" in t, 5)
+        said.wait_quiet(1.0, 5)
+        lines = said.lines()
+        if lines and lines[-1] == "left control":
+            if n > 1:
+                print("     (the say-all read on after the key; it took %d)" % n)
+            return n
+    return 0
+
+
 def window_title():
     return xdotool("getactivewindow", "getwindowname")
 
@@ -155,8 +169,8 @@ def said_line(text, line):
     return any(flat(l).rstrip(".") == line for l in text.split("\n"))
 
 
-def tool_button(pid, name):
-    """The centre of the tool button `name` of the program's window, on the screen."""
+def program_nodes(pid):
+    """Every accessible object of the program's windows."""
     import pyatspi
 
     def walk(node, depth=0):
@@ -169,19 +183,50 @@ def tool_button(pid, name):
     desktop = pyatspi.Registry.getDesktop(0)
     for i in range(desktop.childCount):
         app = desktop.getChildAtIndex(i)
-        if app is None or app.get_process_id() != pid:
-            continue
-        for node in walk(app):
-            if node.getRole() == pyatspi.ROLE_PUSH_BUTTON and node.name == name and \
-                    node.getState().contains(pyatspi.STATE_SHOWING):
-                box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-                return box.x + box.width // 2, box.y + box.height // 2
+        if app is not None and app.get_process_id() == pid:
+            yield from walk(app)
+
+
+def tool_button(pid, name):
+    """The centre of the tool button `name` of the program's window, on the screen."""
+    import pyatspi
+    for node in program_nodes(pid):
+        if node.getRole() == pyatspi.ROLE_PUSH_BUTTON and node.name == name and \
+                node.getState().contains(pyatspi.STATE_SHOWING):
+            box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            return box.x + box.width // 2, box.y + box.height // 2
     return None
+
+
+def view_text(pid):
+    """The text interface of the program's view (the focused text)."""
+    import pyatspi
+    for node in program_nodes(pid):
+        if node.getRole() == pyatspi.ROLE_TEXT and node.getState().contains(pyatspi.STATE_FOCUSED):
+            return node.queryText()
+    return None
+
+
+def picture_name():
+    """How the help's picture is named: by its size in pixels, from the PNG's header."""
+    png = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "app",
+                       "help-window.png")
+    with open(png, "rb") as f:
+        head = f.read(24)
+    return "picture, %d by %d" % (int.from_bytes(head[16:20], "big"),
+                                  int.from_bytes(head[20:24], "big"))
+
+
+def no_object_character(text):
+    return "\ufffc" not in text and "object replacement" not in text
 
 
 def run():
     front = plain_text(FRONT_PAGE)
     front_lines = [l.strip() for l in front.split("\n") if l.strip()]
+    # The help's paragraph after its picture, whole.
+    help_lines = [l.strip() for l in plain_text(HELP_PAGE).split("\n")]
+    after_picture = help_lines[help_lines.index("\x7f") + 1].rstrip(".")
 
     start("bus", [env["launcher"], "--launch-immediately"])
     bus_up = wait_until(lambda: subprocess.run(
@@ -260,9 +305,8 @@ def run():
     spoken = [flat(l) for l in said.lines() if flat(l) != "plus"]
     check("say-all after following a section link starts at the section",
           bool(spoken) and spoken[0].startswith("Browsing"), "said: %r" % text[:300])
-    said = Said()
-    key("ctrl")  # Orca stops speaking at a key (Esc would close the window)
-    said.wait_quiet(1.0, 10)
+    # (Still reading, Orca would leave the caret moves below unsaid.)
+    check("a key stops say-all", stop_say_all() > 0)
 
     # Back: the front page's title is announced.
     said = Said()
@@ -292,6 +336,46 @@ def run():
     # (Orca may end the line early where a link begins: its start is enough.)
     check("Down after Tab to a link reads the next line",
           bool(spoken) and len(spoken[0]) > 10 and spoken[0][:25] in after, "said: %r" % text)
+
+    # The help's picture, wherever Orca meets it: by line, by character, in say-all, it is named
+    # by its size and its object character is never said.
+    said = Said()
+    key("F1")
+    wait_until(lambda: window_title() == HELP_TITLE, 10)
+    said.wait_quiet(1.0, 10)
+    picture = picture_name()
+    text = view_text(app.pid)
+    # (Its paragraph is the picture alone; the help's text names it too, in a sentence.)
+    at = text.getText(0, -1).find("\n" + picture + "\n") + 1 if text else 0
+    if check("the help's picture is in the view's text as its name", at > 0):
+        def from_offset(offset):
+            """Puts the caret at `offset` through the text interface, lets Orca say what it
+            makes of the move (it takes it for one of the last key's kind), then listens."""
+            text.setCaretOffset(offset)
+            wait_until(lambda: text.caretOffset == offset, 5)
+            Said().wait_quiet(0.5, 5)
+            return Said()
+
+        said = from_offset(at - 1)  # the end of the paragraph before it
+        key("Down")
+        line = said.wait_quiet(1.0, 5)
+        check("Down onto the picture's line says its name",
+              said_line(line, picture) and no_object_character(line), "said: %r" % line)
+        said = from_offset(at + len(picture))
+        key("Left")
+        step = said.wait(lambda t: picture in t, 5)
+        step = said.wait_quiet(1.0, 5)
+        check("Left onto the picture says its name", picture in step and
+              no_object_character(step), "said: %r" % step)
+        said = from_offset(at - 1)
+        key("KP_Add")
+        read = said.wait(lambda t: picture in t and said_line(t, after_picture), 15)
+        check("say-all over the picture says its name",
+              said_line(read, picture) and no_object_character(read), "said: %r" % read)
+        check("a key stops say-all over the picture", stop_say_all() > 0)
+    said = Said()
+    hold("alt", ["Left"], lambda: window_title() == MAIN_TITLE)
+    said.wait_quiet(1.0, 10)
 
     said = Said()
     key("F7")

@@ -44,7 +44,10 @@ export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share
 speech=$artefacts/orca-speech.txt
 : >"$speech"
 # The generic module runs this for every utterance; speech-dispatcher needs an audio output
-# method (libao) set even for a module that plays nothing.
+# method (libao) set even for a module that plays nothing. Each utterance takes a moment, as
+# speech does: Orca stops a say-all when a key cancels the utterance being spoken, and an
+# utterance that ends at once is hardly ever being spoken when the key comes (the say-all then
+# reads on, and Orca, still reading, leaves every later caret move unsaid).
 cat >"$XDG_CONFIG_HOME/speech-dispatcher/speechd.conf" <<EOF
 LogLevel 3
 LogDir "$artefacts"
@@ -54,7 +57,7 @@ DefaultModule textfile
 DefaultLanguage "en"
 EOF
 cat >"$XDG_CONFIG_HOME/speech-dispatcher/modules/textfile.conf" <<EOF
-GenericExecuteSynth "printf '%s\\\\n' \'\$DATA\' >> $speech"
+GenericExecuteSynth "printf '%s\\\\n' \'\$DATA\' >> $speech; sleep 0.2"
 AddVoice "en" "MALE1" "default"
 GenericLanguage "en" "en" "utf-8"
 EOF

@@ -12,7 +12,9 @@
 # a description, none shows twice and none of an earlier topic stays behind hidden; a selection
 # set through the text interface is what Ctrl+C copies; the File menu's items are named by
 # their text and described by their help; the index pane's keywords are list items, narrowed by
-# typing, under named tabs; Ctrl+X still ends the program with 0.
+# typing, under named tabs; the help's picture reads as its name ("picture, W by H", its size in
+# pixels), one character and one word with the caret before or after it, and no object
+# character anywhere; Ctrl+X still ends the program with 0.
 #
 # Usage: screen-reader.py PROGRAM QTF ARTEFACT_FOLDER
 import os
@@ -25,6 +27,7 @@ import pyatspi
 from gi.repository import GLib
 
 program, qtf, artefacts = sys.argv[1:4]
+SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
 MAIN_TITLE = "Vellumora"
 HELP_TITLE = "This is the help for this program."
 FRONT_PAGE = "topic://vellumora/app/main$en-us"
@@ -120,9 +123,16 @@ def topic_source(link):
 
 
 def words(text):
-    # Line breaks aside: the view joins paragraphs with '\n', qtf with CR LF; objects are
-    # U+FFFC in one and character 127 in the other.
-    return re.sub(r"\s+", " ", text.replace("\ufffc", "\x7f")).strip()
+    # Line breaks aside: the view joins paragraphs with '\n', qtf with CR LF.
+    return re.sub(r"\s+", " ", text).strip()
+
+
+def picture_name(png):
+    """How the view names a picture: by its size in pixels, read from the PNG's header."""
+    with open(png, "rb") as f:
+        head = f.read(24)
+    width, height = int.from_bytes(head[16:20], "big"), int.from_bytes(head[20:24], "big")
+    return f"picture, {width} by {height}"
 
 
 def walk(node, depth=0):
@@ -343,11 +353,38 @@ def run(proc):
     key("F1")
     check("F1 shows the help topic",
           wait_for(lambda: frame_name(app) == HELP_TITLE, 10) is not None)
-    help_text = words(topic_text(HELP_PAGE))
+    # qtf writes the picture as character 127; the view as its name.
+    picture = picture_name(os.path.join(SOURCE, "app", "help-window.png"))
+    help_text = words(topic_text(HELP_PAGE).replace("\x7f", picture))
     view = wait_for(lambda: the_view(app), 10)
     check("after F1 the view reads the help topic",
           wait_for(lambda: words(view_text(view)) == help_text, 10) is not None,
           f"view: {words(view_text(view))[:200]!r}")
+    check("the help's text has no object character", "\ufffc" not in view_text(view))
+
+    # The picture is read as its name: its line, one character and one word; the caret before
+    # and after it.
+    text = view.queryText()
+    # (Its paragraph is the picture alone; the help's text names it too, in a sentence.)
+    at = view_text(view).find("\n" + picture + "\n") + 1 or -1
+    line = text.getTextAtOffset(at + 1, pyatspi.TEXT_BOUNDARY_LINE_START) if at >= 0 else None
+    check("the picture's line is its name", line is not None and
+          (line[0], line[1], line[2]) == (picture + "\n", at, at + len(picture) + 1), f"{line}")
+    units = [tuple(text.getTextAtOffset(at + k, kind)) for k in (0, len(picture) // 2)
+             for kind in (pyatspi.TEXT_BOUNDARY_CHAR, pyatspi.TEXT_BOUNDARY_WORD_START)]
+    check("the picture is one character and one word",
+          at >= 0 and set(units) == {(picture, at, at + len(picture))}, f"{units}")
+    places = []
+    for offset in (at + 5, at + len(picture)):
+        text.setCaretOffset(offset)
+        places.append(wait_for(lambda: text.caretOffset if text.caretOffset in
+                               (at, at + len(picture)) else None, 5))
+    check("the caret stands before or after the picture, never inside its name",
+          places == [at, at + len(picture)], f"{places}, name at {at}")
+    attrs, start, end = text.getAttributeRun(at + 3, False)
+    check("the picture's name has one attribute run", start <= at and end >= at + len(picture),
+          f"{start}, {end}, name at {at}")
+
     check("the reader hears the new topic's text",
           wait_for(lambda: heard_from(view, "object:text-changed"), 5) is not None,
           f"{events[:5]}")
