@@ -8,6 +8,7 @@
 // (a failed write included), 2 the document was read with a reader error and --strict was given.
 #include "app/qtf/Output.h"
 #include "app/qtf/Search.h"
+#include "app/qtf/Version.h"
 #include "draw/Draw.h"
 #include "richtext/layout/PageFlow.h"
 #include "richtext/model/RichDump.h"
@@ -92,6 +93,7 @@ input file is refused.
 options:
   --strict                    exit with 2 when the document has a reader error
   -h, --help                  show this help
+  --version                   the version of qtf and of the libraries it was built with
 
 exit codes: 0 success, 1 bad usage or unusable input or output, 2 reader error with --strict
 )";
@@ -104,6 +106,7 @@ struct Options {
     bool strict = false;
     bool dark = false;
     bool help = false;
+    bool version = false;
 };
 
 int Fail(const std::string& message) {
@@ -129,6 +132,8 @@ std::optional<std::string> ParseOptions(int argc, char** argv, Options& o) {
         std::optional<std::string> error;
         if (a == "-h" || a == "--help")
             o.help = true;
+        else if (a == "--version")
+            o.version = true;
         else if (a == "--strict")
             o.strict = true;
         else if (a == "--dark")
@@ -337,6 +342,10 @@ int Run(int argc, char** argv) {
     if (auto error = ParseOptions(argc, argv, o)) return Usage(*error);
     if (o.help) {
         if (auto error = WriteOutput(std::nullopt, kUsage)) return Fail(*error);
+        return 0;
+    }
+    if (o.version) {
+        if (auto error = WriteOutput(std::nullopt, VersionText())) return Fail(*error);
         return 0;
     }
     if (o.command.empty()) return Usage("no command given");
