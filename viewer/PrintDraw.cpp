@@ -146,6 +146,9 @@ void PrinterPainter::Finish() {
         }
     }
     if (!output.IsOpen()) return;
+    if (!error && pdf_finisher)
+        if (int reason = pdf_finisher(output.TempPath(), printer); reason > 0)
+            Fail(output.Message(reason));
     if (!error && !IsCompletePdf(output.TempPath())) FailWriting(output.Message(0));
     if (!error)
         if (auto failure = output.Commit()) Fail(*failure);

@@ -13,6 +13,7 @@
 
 #include <QPainter>
 #include <QString>
+#include <functional>
 #include <string>
 
 class QPrinter;
@@ -41,6 +42,8 @@ struct PrinterPainter {
     bool finished = false;
     bool error = false;
     std::string failure;
+    // Called once a PDF file is complete, before it is put in place; see SetPdfFinisher.
+    std::function<int(const std::string& path, QPrinter& printer)> pdf_finisher;
 };
 } // namespace print_internal
 
@@ -69,6 +72,12 @@ public:
     // while nothing failed.
     const std::string& GetError() const { return failure; }
     int GetPagesStarted() const { return pages_started_; }
+    // When printing to a PDF file: `finisher` may append to the complete file (at `path`, the
+    // temporary file) before it replaces the destination. An errno value it returns fails the
+    // print with that reason; 0 or a negative value does not.
+    void SetPdfFinisher(std::function<int(const std::string& path, QPrinter& printer)> finisher) {
+        pdf_finisher = std::move(finisher);
+    }
 
     // Device figures, recorded when the surface is built.
     Size GetPrintableSize() const { return printable_px_; } // device pixels

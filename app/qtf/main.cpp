@@ -17,6 +17,7 @@
 #include "topics/TopicStore.h"
 #include "viewer/OutputFile.h"
 #include "viewer/PrintJob.h"
+#include "viewer/PrintNavigation.h"
 
 #include <QGuiApplication>
 #include <QPageLayout>
@@ -300,7 +301,10 @@ int RenderPdf(const RichText& text, const Options& o) {
     printer.setPageSize(QPageSize(paper));
     // The whole sheet is printable, so the page rectangle is centred on the paper itself.
     printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-    PrintResult result = PrintDocument(text, kPrintPage, printer, PrintChoices{});
+    // The PDF's title: the document's first heading, else the file's name.
+    std::string title = FirstHeadingText(text);
+    if (title.empty() && o.args[0] != "-") title = std::filesystem::path(o.args[0]).stem().string();
+    PrintResult result = PrintDocument(text, kPrintPage, printer, PrintChoices{}, title);
     if (!result) return Fail(result.error.empty() ? "cannot write " + *o.output : result.error);
     return 0;
 }

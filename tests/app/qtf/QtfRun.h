@@ -27,8 +27,8 @@ inline void EnsureApplication() {
     (void)app;
 }
 
-inline Result Run(const std::string& program, const std::vector<std::string>& args,
-                  const std::string& input = {}, int timeout_ms = 120000) {
+inline Result RunTool(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& input = {}, int timeout_ms = 120000) {
     EnsureApplication();
     QStringList list;
     for (const std::string& a : args) list << QString::fromStdString(a);
@@ -50,9 +50,11 @@ inline Result Run(const std::string& program, const std::vector<std::string>& ar
     return r;
 }
 
+#ifdef QTF_BINARY
 inline Result Qtf(const std::vector<std::string>& args, const std::string& input = {}) {
-    return Run(QTF_BINARY, args, input);
+    return RunTool(QTF_BINARY, args, input);
 }
+#endif
 
 inline std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
