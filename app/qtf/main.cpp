@@ -6,6 +6,7 @@
 // "-"). An output file is replaced whole, once complete (Output.h); an output that is the input
 // file is refused. Exit codes: 0 success, 1 bad usage or an input/output that cannot be used
 // (a failed write included), 2 the document was read with a reader error and --strict was given.
+#include "app/qtf/Markdown.h"
 #include "app/qtf/Output.h"
 #include "app/qtf/Search.h"
 #include "app/qtf/Version.h"
@@ -78,6 +79,12 @@ commands:
                               paper with the document's colours mapped for it
   qtf pdf FILE -o OUT.pdf [--paper a4|letter]
                               the document as printing prints it (default paper a4)
+  qtf from-markdown FILE.md... [-o OUT]
+                              Markdown (with tables and strikethrough) as QTF: headings
+                              labelled by their anchors, lists, quotes, code, tables,
+                              PNG and JPEG pictures; links to the other FILEs' anchors
+                              become topic links; what QTF cannot express is reported.
+                              Several FILEs: -o names a folder, each FILE is NAME.qtf there
   qtf topics                  the compiled-in topics: link, title, stored and QTF sizes
   qtf topic LINK              the QTF text of one compiled-in topic
   qtf search QUERY [FILE...]  finds QUERY (words a paragraph must all hold, or a "phrase";
@@ -92,7 +99,8 @@ complete (a failed write leaves an older one as it was); an output that is the
 input file is refused.
 
 options:
-  --strict                    exit with 2 when the document has a reader error
+  --strict                    exit with 2 when the document has a reader error (or,
+                              for from-markdown, when something was reported)
   -h, --help                  show this help
   --version                   the version of qtf and of the libraries it was built with
 
@@ -379,6 +387,11 @@ int Run(int argc, char** argv) {
         if (auto error = WriteOutput(std::nullopt, SearchLines(o.args[0], documents)))
             return Fail(*error);
         return 0;
+    }
+    if (c == "from-markdown") {
+        if (o.args.empty()) return Usage("from-markdown takes FILEs");
+        if (o.width || o.zoom || o.paper || o.dark) return Usage("from-markdown takes -o only");
+        return FromMarkdownCommand(o.args, o.output, o.strict, ReadInput);
     }
     if (c != "text" && c != "dump" && c != "png" && c != "pdf")
         return Usage("unknown command " + c);
