@@ -6,6 +6,7 @@
 // "-"). An output file is replaced whole, once complete (Output.h); an output that is the input
 // file is refused. Exit codes: 0 success, 1 bad usage or an input/output that cannot be used
 // (a failed write included), 2 the document was read with a reader error and --strict was given.
+#include "app/qtf/Html.h"
 #include "app/qtf/Markdown.h"
 #include "app/qtf/Output.h"
 #include "app/qtf/Search.h"
@@ -85,6 +86,10 @@ commands:
                               PNG and JPEG pictures; links to the other FILEs' anchors
                               become topic links; what QTF cannot express is reported.
                               Several FILEs: -o names a folder, each FILE is NAME.qtf there
+  qtf html FILE... [-o OUT]   one self-contained HTML5 page per FILE: CSS for its styles,
+                              its colours, tables, pictures as embedded PNGs, labels as
+                              anchors, links to the other FILEs' pages; several FILEs:
+                              -o names a folder, each FILE is NAME.html there
   qtf topics                  the compiled-in topics: link, title, stored and QTF sizes
   qtf topic LINK              the QTF text of one compiled-in topic
   qtf search QUERY [FILE...]  finds QUERY (words a paragraph must all hold, or a "phrase";
@@ -392,6 +397,12 @@ int Run(int argc, char** argv) {
         if (o.args.empty()) return Usage("from-markdown takes FILEs");
         if (o.width || o.zoom || o.paper || o.dark) return Usage("from-markdown takes -o only");
         return FromMarkdownCommand(o.args, o.output, o.strict, ReadInput);
+    }
+    if (c == "html") {
+        if (o.args.empty()) return Usage("html takes FILEs");
+        if (o.width || o.zoom || o.paper || o.dark) return Usage("html takes -o only");
+        StartGui(argv[0]);
+        return HtmlCommand(o.args, o.output, o.strict, ReadInput);
     }
     if (c != "text" && c != "dump" && c != "png" && c != "pdf")
         return Usage("unknown command " + c);
