@@ -11,6 +11,7 @@
 #include "app/qtf/Output.h"
 #include "app/qtf/Search.h"
 #include "app/qtf/Version.h"
+#include "app/qtf/View.h"
 #include "draw/Draw.h"
 #include "richtext/layout/PageFlow.h"
 #include "richtext/model/RichDump.h"
@@ -90,6 +91,10 @@ commands:
                               its colours, tables, pictures as embedded PNGs, labels as
                               anchors, links to the other FILEs' pages; several FILEs:
                               -o names a folder, each FILE is NAME.html there
+  qtf view FILE...            the viewer's window on the first FILE, read again whenever
+                              it is saved (scroll place and selection kept), its first
+                              error with line and column in the bar at the bottom; topic
+                              links between the FILEs work. Needs a display
   qtf topics                  the compiled-in topics: link, title, stored and QTF sizes
   qtf topic LINK              the QTF text of one compiled-in topic
   qtf search QUERY [FILE...]  finds QUERY (words a paragraph must all hold, or a "phrase";
@@ -403,6 +408,12 @@ int Run(int argc, char** argv) {
         if (o.width || o.zoom || o.paper || o.dark) return Usage("html takes -o only");
         StartGui(argv[0]);
         return HtmlCommand(o.args, o.output, o.strict, ReadInput);
+    }
+    if (c == "view") {
+        if (o.args.empty()) return Usage("view takes FILEs");
+        if (o.output || o.width || o.zoom || o.paper || o.dark || o.strict)
+            return Usage("view takes no options");
+        return ViewCommand(o.args);
     }
     if (c != "text" && c != "dump" && c != "png" && c != "pdf")
         return Usage("unknown command " + c);
