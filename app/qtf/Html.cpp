@@ -72,12 +72,13 @@ std::string Escape(std::string_view text, bool attribute = false) {
 
 std::string Family(int face) {
     switch (face) {
+    // The families the viewer's engine draws its faces with, then the generic ones.
     case Font::SERIF:
-        return "serif";
+        return "'Liberation Serif',serif";
     case Font::MONOSPACE:
-        return "monospace";
+        return "'Liberation Mono',monospace";
     default:
-        return "sans-serif";
+        return "'Liberation Sans',sans-serif";
     }
 }
 
@@ -106,8 +107,10 @@ std::string FontCss(const RichRunFormat& f) {
 }
 
 std::string ParaCss(const RichParaFormat& f) {
-    std::string css = "margin:" + Px(f.space_before) + " " + Px(f.right_margin) + " " +
-                      Px(f.space_after) + " " + Px(f.left_margin) + ";";
+    // Space before and after as padding: QTF adds the space after a paragraph and the space
+    // before the next where CSS would collapse two margins into the larger.
+    std::string css = "padding:" + Px(f.space_before) + " 0 " + Px(f.space_after) + " 0;" +
+                      "margin:0 " + Px(f.right_margin) + " 0 " + Px(f.left_margin) + ";";
     if (f.first_indent != 0) css += "text-indent:" + Px(f.first_indent) + ";";
     switch (f.align) {
     case RichAlign::Right:
@@ -128,8 +131,8 @@ std::string ParaCss(const RichParaFormat& f) {
 // The paragraph's CSS that differs from its style's.
 std::string ParaOverride(const RichParaFormat& f, const RichParaFormat& style) {
     std::string css;
-    if (f.space_before != style.space_before) css += "margin-top:" + Px(f.space_before) + ";";
-    if (f.space_after != style.space_after) css += "margin-bottom:" + Px(f.space_after) + ";";
+    if (f.space_before != style.space_before) css += "padding-top:" + Px(f.space_before) + ";";
+    if (f.space_after != style.space_after) css += "padding-bottom:" + Px(f.space_after) + ";";
     if (f.left_margin != style.left_margin) css += "margin-left:" + Px(f.left_margin) + ";";
     if (f.right_margin != style.right_margin) css += "margin-right:" + Px(f.right_margin) + ";";
     if (f.first_indent != style.first_indent) css += "text-indent:" + Px(f.first_indent) + ";";
@@ -173,12 +176,13 @@ public:
 
 private:
     std::string StyleSheet() const {
-        std::string css = "body{margin:8px;background:#ffffff;color:#000000;max-width:" + Px(3968) +
-                          "}\np,h1,h2,h3,h4,h5,h6,li,pre,blockquote{margin:0;padding:0}\n"
-                          "ul,ol{margin:0;padding:0;list-style-position:inside}\n"
-                          "blockquote{margin:0}\npre{white-space:pre-wrap}\n"
-                          "table{border-collapse:collapse}\ntd,th{text-align:left}\n"
-                          "a{color:#0000ff}\nimg{vertical-align:baseline}\n";
+        std::string css =
+            "body{margin:0;padding:8px;background:#ffffff;color:#000000;max-width:" + Px(3968) +
+            "}\np,h1,h2,h3,h4,h5,h6,li,pre,blockquote{margin:0;padding:0}\n"
+            "ul,ol{margin:0;padding:0;list-style-position:inside}\n"
+            "blockquote{margin:0}\npre{white-space:pre-wrap}\n"
+            "table{border-collapse:collapse}\ntd,th{text-align:left}\n"
+            "a{color:#0000ff}\nimg{vertical-align:baseline}\n";
         const RichStyles& styles = text_.GetStyles();
         for (int i = 0; i < styles.GetCount(); ++i) {
             const RichStyle& s = styles[i];
