@@ -38,6 +38,8 @@ std::string HeadingAnchor(const std::string& text);
 // (standard output when none), several to `output` as a folder, each as NAME.qtf. Reports go to
 // standard error as "qtf: FILE: MESSAGE". The exit code: 0, 1 for bad usage or a file that cannot
 // be read or written, 2 when something was reported and `strict` is set.
+//
+// InputReader reads a named file (or "-") into its second argument, answering why it cannot.
 using InputReader = std::function<std::optional<std::string>(const std::string&, std::string&)>;
 int FromMarkdownCommand(const std::vector<std::string>& files,
                         const std::optional<std::string>& output, bool strict,

@@ -1,6 +1,8 @@
 // qtf: the headless renderer. Reads one QTF file with the viewer's engine and writes its plain
 // text, its model as JSON, a PNG picture of what the view shows, or a PDF of what printing
 // prints; it also lists and prints the compiled-in topics, and finds text in topics and files.
+// For authors: Markdown to QTF (Markdown.h), HTML pages (Html.h), a live view of a file
+// (View.h) and the versions it was built with (Version.h).
 //
 // Reading runs nothing and opens nothing but the one regular file named (or standard input for
 // "-"). An output file is replaced whole, once complete (Output.h); an output that is the input
@@ -69,7 +71,8 @@ constexpr Color kDarkPaper = Color(36, 36, 36);
 
 const char kUsage[] = R"(usage: qtf COMMAND [ARGS]
 
-Reads QTF rich text with Vellumora's engine, without a window.
+Reads QTF rich text with Vellumora's engine, without a window (but for view);
+writes it as text, JSON, PNG, PDF or HTML, and Markdown as QTF.
 
 commands:
   qtf text FILE [-o OUT]      the document's plain text in UTF-8 (parts joined by CR LF)
