@@ -4,6 +4,7 @@
 #include "richtext/model/Utf8.h"
 #include "topics/TopicStore.h"
 #include "viewer/PrintJob.h"
+#include "viewer/RichTextAccessible.h"
 
 #include <QPageLayout>
 #include <QPrinter>
@@ -17,16 +18,10 @@ namespace {
 // Outline entries and titles are cut to this many characters.
 constexpr size_t kMaxHeadingChars = 200;
 
-bool NameMarksHeading(std::string name) {
-    for (char& c : name)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return name.find("heading") != std::string::npos || name.find("title") != std::string::npos;
-}
-
+// The headings the view's H key goes to.
 bool IsHeading(const RichText& text, const RichParagraph& para) {
-    if (!para.format.label.empty()) return true;
     const RichStyle* style = text.GetStyles().Find(para.format.style_id);
-    return style && NameMarksHeading(style->name);
+    return HeadingLevel(style ? style->name : std::string(), !para.format.label.empty()) > 0;
 }
 
 // The paragraph's text with runs of white space as one space, without objects and fields.

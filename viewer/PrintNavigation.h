@@ -5,9 +5,10 @@
 // printing places the lines: a link's area on a page is the run of its characters on each line
 // it covers, from the top of the line to its bottom.
 //
-// Headings are labelled paragraphs and paragraphs whose style is named like a heading or a
-// title ("heading", "Heading 2", "subheading", "title": the name holds "heading" or "title",
-// in any case); their depth in the outline goes by character height, the largest first.
+// Headings are those the view's H key moves to (HeadingLevel): labelled paragraphs and
+// paragraphs whose style's name holds "heading" or ends in "title" (not "subtitle"), in any
+// case. Their depth in the outline goes by character height, the largest first, so that
+// "Heading 1" to "Heading 6" nest as they should.
 #pragma once
 
 #include "draw/Geometry.h"

@@ -228,7 +228,6 @@ private:
         if (margin > 0 && style != kCell) para_ += "l" + std::to_string(margin) + ";";
         para_ += codes + " ";
         open_ = true;
-        has_text_ = false;
     }
     // A paragraph of body text where one is needed (text in a tight list item, say).
     void EnsureParagraph() {
@@ -540,14 +539,12 @@ private:
         // An empty format block ends the payload before text that starts with a byte of 128 or
         // above.
         para_ += "[ ]";
-        has_text_ = true;
     }
 
     void AddText(std::string_view text) {
         if (heading_level_ > 0) heading_text_ += text;
         EnsureParagraph();
         para_ += EscapeText(text);
-        has_text_ = true;
     }
 
     int Text(MD_TEXTTYPE type, std::string_view text) {
@@ -634,7 +631,6 @@ private:
     bool open_ = false;
     int para_style_ = kBody;
     std::string para_codes_;
-    bool has_text_ = false;
     std::vector<std::string> span_codes_; // the codes of the spans open, outermost first
     int quotes_ = 0;
     std::vector<List> lists_;
