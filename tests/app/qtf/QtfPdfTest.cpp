@@ -8,6 +8,12 @@
 
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <regex>
 #include <sstream>
 
@@ -123,4 +129,37 @@ TEST_F(QtfPdfTest, TitleIsTheFirstHeadingOrTheFilesName) {
     EXPECT_EQ(Info(pdf, "Title"), "Release notes");
     EXPECT_TRUE(Navigation(pdf).empty());
     EXPECT_EQ(RunTool("qpdf", {"--check", pdf}).code, 0);
+}
+
+TEST_F(QtfPdfTest, AFailedAppendFailsThePrintAndKeepsTheOlderFile) {
+    // The whole file's size, links and outline included; then a limit on file sizes that Qt's
+    // part of the file stays under and the links and outline do not.
+    const std::string fixture = kFixtures + "navigation.qtf";
+    const std::string whole = Path("whole.pdf");
+    ASSERT_EQ(Qtf({"pdf", fixture, "-o", whole}).code, 0);
+    const long limit = long(ReadFile(whole).size()) - 64;
+    const std::string pdf = Path("out.pdf"), err = Path("err.txt");
+    WriteFile(pdf, "older");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        struct rlimit r = {rlim_t(limit), rlim_t(limit)};
+        setrlimit(RLIMIT_FSIZE, &r);
+        signal(SIGXFSZ, SIG_IGN);
+        int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, 2);
+        execl(QTF_BINARY, QTF_BINARY, "pdf", fixture.c_str(), "-o", pdf.c_str(), nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::string message = ReadFile(err);
+    const size_t lsan = message.find("-----------------------------------------------------\n"
+                                     "Suppressions used:");
+    if (lsan != std::string::npos) message.erase(lsan);
+    EXPECT_EQ(message, "qtf: cannot write " + pdf + ": File too large\n");
+    EXPECT_EQ(ReadFile(pdf), "older");
+    EXPECT_EQ(RunTool("ls", {"-A", dir.path().toStdString()}).out, "err.txt\nout.pdf\nwhole.pdf\n");
 }

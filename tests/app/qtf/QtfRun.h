@@ -47,6 +47,11 @@ inline Result RunTool(const std::string& program, const std::vector<std::string>
     QByteArray out = p.readAllStandardOutput(), err = p.readAllStandardError();
     r.out.assign(out.constData(), size_t(out.size()));
     r.err.assign(err.constData(), size_t(err.size()));
+    // The sanitizer build's leak checker lists the suppressions it used at the end: not the
+    // program's words.
+    const size_t lsan = r.err.find("-----------------------------------------------------\n"
+                                   "Suppressions used:");
+    if (lsan != std::string::npos) r.err.erase(lsan);
     return r;
 }
 
