@@ -368,7 +368,8 @@ private:
             if (seen > 0) anchor += "-" + std::to_string(seen);
             ++seen;
             // The label goes with the codes, before the blank that ends them.
-            para_.insert(heading_start_ - 1, ":" + EscapeArgument(anchor, ':') + ":");
+            if (open_ && heading_start_ > 0 && heading_start_ <= para_.size())
+                para_.insert(heading_start_ - 1, ":" + EscapeArgument(anchor, ':') + ":");
             CloseParagraph();
             heading_level_ = 0;
             break;
