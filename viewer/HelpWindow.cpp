@@ -405,13 +405,13 @@ void HelpWindow::Reload() {
 void HelpWindow::PrintTopic() {
     TopicPage page = ReadPage(current_link);
     RichText document = ReadQtfDocument(page.text);
-    ReportPrintFailure(PrintDocument(document, kPrintPage, 0, {}));
+    ReportPrintFailure(PrintDocument(document, kPrintPage, 0, page.title));
 }
 
 void HelpWindow::PreviewTopic() {
     TopicPage page = ReadPage(current_link);
     RichText document = ReadQtfDocument(page.text);
-    ReportPrintFailure(PreviewDocument(document, kPrintPage, {}));
+    ReportPrintFailure(PreviewDocument(document, kPrintPage, page.title));
 }
 
 void HelpWindow::ReportPrintFailure(const PrintResult& result) {

@@ -147,6 +147,9 @@ void PrinterPainter::Finish() {
         }
     }
     if (!output.IsOpen()) return;
+    if (!error && pdf_finisher)
+        if (int reason = pdf_finisher(output.TempPath(), printer); reason > 0)
+            Fail(output.Message(reason));
     if (!error && !IsCompletePdf(output.TempPath())) FailWriting(output.Message(0));
     if (!error)
         if (auto failure = output.Commit()) Fail(*failure);
@@ -205,6 +208,11 @@ void PrintDraw::EndPage() {
         return;
     }
     page_open_ = false;
+}
+
+void PrintDraw::SetPdfFinisher(
+    std::function<int(const std::string& path, QPrinter& printer)> finisher) {
+    doc_->pdf_finisher = std::move(finisher);
 }
 
 bool PrintDraw::Finish() {

@@ -10,6 +10,7 @@
 #include "draw/PainterDraw.h"
 #include "richtext/layout/PageTypes.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -57,6 +58,10 @@ public:
     // while nothing failed.
     const std::string& GetError() const;
     int GetPagesStarted() const { return pages_started_; }
+    // When printing to a PDF file: `finisher` may append to the complete file (at `path`, the
+    // temporary file) before it replaces the destination. An errno value it returns fails the
+    // print with that reason; 0 or a negative value does not.
+    void SetPdfFinisher(std::function<int(const std::string& path, QPrinter& printer)> finisher);
 
     // Device figures, recorded when the surface is built.
     Size GetPrintableSize() const { return printable_px_; } // device pixels

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QString>
 
+#include <functional>
 #include <string>
 
 class QPrinter;
@@ -34,5 +35,7 @@ struct PrinterPainter {
     bool finished = false;
     bool error = false;
     std::string failure;
+    // Called once a PDF file is complete, before it is put in place; see SetPdfFinisher.
+    std::function<int(const std::string& path, QPrinter& printer)> pdf_finisher;
 };
 } // namespace print_internal

@@ -3,6 +3,7 @@
 #include "richtext/layout/PageFlow.h"
 #include "richtext/model/Utf8.h"
 #include "toolkit/Translate.h"
+#include "viewer/PrintNavigation.h"
 
 #include <QApplication>
 #include <QPageLayout>
@@ -256,6 +257,8 @@ PrintResult PrintWithJob(PrintJob& job, const RichText& text, const Rect& page, 
     if (!executed) return job.GetError().empty() ? PrintResult{} : Failed(job.GetError());
     PrintDraw* surface = job.GetPrintDraw();
     if (!surface) return Failed(job.GetError());
+    // A PDF file gets its links and its outline of the headings.
+    surface->SetPdfFinisher(PdfNavigationFinisher(text, page, job.Pages()));
     if (!surface->IsError()) PrintPages(text, page, job.Pages(), *surface);
     if (!surface->Finish()) return Failed(surface->GetError());
     return {PrintResult::PRINTED, {}};

@@ -1,13 +1,19 @@
 // qtf: the headless renderer. Reads one QTF file with the viewer's engine and writes its plain
 // text, its model as JSON, a PNG picture of what the view shows, or a PDF of what printing
 // prints; it also lists and prints the compiled-in topics, and finds text in topics and files.
+// For authors: Markdown to QTF (Markdown.h), HTML pages (Html.h), a live view of a file
+// (View.h) and the versions it was built with (Version.h).
 //
 // Reading runs nothing and opens nothing but the one regular file named (or standard input for
 // "-"). An output file is replaced whole, once complete (Output.h); an output that is the input
 // file is refused. Exit codes: 0 success, 1 bad usage or an input/output that cannot be used
 // (a failed write included), 2 the document was read with a reader error and --strict was given.
+#include "app/qtf/Html.h"
+#include "app/qtf/Markdown.h"
 #include "app/qtf/Output.h"
 #include "app/qtf/Search.h"
+#include "app/qtf/Version.h"
+#include "app/qtf/View.h"
 #include "draw/Draw.h"
 #include "richtext/layout/PageFlow.h"
 #include "richtext/layout/RichViewPaint.h"
@@ -17,6 +23,7 @@
 #include "topics/TopicStore.h"
 #include "viewer/OutputFile.h"
 #include "viewer/PrintJob.h"
+#include "viewer/PrintNavigation.h"
 
 #include <QGuiApplication>
 #include <QPageLayout>
@@ -63,7 +70,8 @@ constexpr Rect kPrintPage = {0, 0, 3968, 6074};
 
 const char kUsage[] = R"(usage: qtf COMMAND [ARGS]
 
-Reads QTF rich text with Vellumora's engine, without a window.
+Reads QTF rich text with Vellumora's engine, without a window (but for view);
+writes it as text, JSON, PNG, PDF or HTML, and Markdown as QTF.
 
 commands:
   qtf text FILE [-o OUT]      the document's plain text in UTF-8 (parts joined by CR LF)
@@ -75,6 +83,20 @@ commands:
                               paper with the document's colours mapped for it
   qtf pdf FILE -o OUT.pdf [--paper a4|letter]
                               the document as printing prints it (default paper a4)
+  qtf from-markdown FILE.md... [-o OUT]
+                              Markdown (with tables and strikethrough) as QTF: headings
+                              labelled by their anchors, lists, quotes, code, tables,
+                              PNG and JPEG pictures; links to the other FILEs' anchors
+                              become topic links; what QTF cannot express is reported.
+                              Several FILEs: -o names a folder, each FILE is NAME.qtf there
+  qtf html FILE... [-o OUT]   one self-contained HTML5 page per FILE: CSS for its styles,
+                              its colours, tables, pictures as embedded PNGs, labels as
+                              anchors, links to the other FILEs' pages; several FILEs:
+                              -o names a folder, each FILE is NAME.html there
+  qtf view FILE...            the viewer's window on the first FILE, read again whenever
+                              it is saved (scroll place and selection kept), its first
+                              error with line and column in the bar at the bottom; topic
+                              links between the FILEs work. Needs a display
   qtf topics                  the compiled-in topics: link, title, stored and QTF sizes
   qtf topic LINK              the QTF text of one compiled-in topic
   qtf search QUERY [FILE...]  finds QUERY (words a paragraph must all hold, or a "phrase";
@@ -89,8 +111,10 @@ complete (a failed write leaves an older one as it was); an output that is the
 input file is refused.
 
 options:
-  --strict                    exit with 2 when the document has a reader error
+  --strict                    exit with 2 when the document has a reader error (or,
+                              for from-markdown, when something was reported)
   -h, --help                  show this help
+  --version                   the version of qtf and of the libraries it was built with
 
 exit codes: 0 success, 1 bad usage or unusable input or output, 2 reader error with --strict
 )";
@@ -103,6 +127,7 @@ struct Options {
     bool strict = false;
     bool dark = false;
     bool help = false;
+    bool version = false;
 };
 
 int Fail(const std::string& message) {
@@ -128,6 +153,8 @@ std::optional<std::string> ParseOptions(int argc, char** argv, Options& o) {
         std::optional<std::string> error;
         if (a == "-h" || a == "--help")
             o.help = true;
+        else if (a == "--version")
+            o.version = true;
         else if (a == "--strict")
             o.strict = true;
         else if (a == "--dark")
@@ -292,7 +319,10 @@ int RenderPdf(const RichText& text, const Options& o) {
     printer.setPageSize(QPageSize(paper));
     // The whole sheet is printable, so the page rectangle is centred on the paper itself.
     printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-    PrintResult result = PrintDocument(text, kPrintPage, printer, PrintChoices{});
+    // The PDF's title: the document's first heading, else the file's name.
+    std::string title = FirstHeadingText(text);
+    if (title.empty() && o.args[0] != "-") title = std::filesystem::path(o.args[0]).stem().string();
+    PrintResult result = PrintDocument(text, kPrintPage, printer, PrintChoices{}, title);
     if (!result) return Fail(result.error.empty() ? "cannot write " + *o.output : result.error);
     return 0;
 }
@@ -336,6 +366,10 @@ int Run(int argc, char** argv) {
         if (auto error = WriteOutput(std::nullopt, kUsage)) return Fail(*error);
         return 0;
     }
+    if (o.version) {
+        if (auto error = WriteOutput(std::nullopt, VersionText())) return Fail(*error);
+        return 0;
+    }
     if (o.command.empty()) return Usage("no command given");
 
     const std::string& c = o.command;
@@ -363,6 +397,23 @@ int Run(int argc, char** argv) {
         if (auto error = WriteOutput(std::nullopt, SearchLines(o.args[0], documents)))
             return Fail(*error);
         return 0;
+    }
+    if (c == "from-markdown") {
+        if (o.args.empty()) return Usage("from-markdown takes FILEs");
+        if (o.width || o.zoom || o.paper || o.dark) return Usage("from-markdown takes -o only");
+        return FromMarkdownCommand(o.args, o.output, o.strict, ReadInput);
+    }
+    if (c == "html") {
+        if (o.args.empty()) return Usage("html takes FILEs");
+        if (o.width || o.zoom || o.paper || o.dark) return Usage("html takes -o only");
+        StartGui(argv[0]);
+        return HtmlCommand(o.args, o.output, o.strict, ReadInput);
+    }
+    if (c == "view") {
+        if (o.args.empty()) return Usage("view takes FILEs");
+        if (o.output || o.width || o.zoom || o.paper || o.dark || o.strict)
+            return Usage("view takes no options");
+        return ViewCommand(o.args);
     }
     if (c != "text" && c != "dump" && c != "png" && c != "pdf")
         return Usage("unknown command " + c);
