@@ -14,13 +14,35 @@
 #include <climits>
 #include <memory>
 
-RichRowList::RichRowList(std::span<const RichRowLayout> rows) : size_(uint32_t(rows.size())) {
-    if (size_ == 1) {
-        one_ = rows.front();
-    } else if (size_ > 1) {
-        many_ = new RichRowLayout[rows.size()];
-        std::copy(rows.begin(), rows.end(), many_);
-    }
+static_assert(sizeof(RichTableLayoutCache::Entry) == 48);
+
+RichTableLayoutCache::Entry::Entry(const Rect& page, PagePos pos, bool fit, int first_page,
+                                   std::span<const RichRowLayout> rows, PagePos end,
+                                   std::span<const RichRowLayout> header)
+    : key_page(page), key_pos(pos), row_count_(int(rows.size())),
+      header_count_(uint32_t(header.size())), key_fit_(fit),
+      first_page_delta_(uint32_t(first_page - pos.page)) {
+    const size_t n = StoredCount();
+    RichRowLayout* out = &one_;
+    if (n > 1) out = many_ = new RichRowLayout[n];
+    std::copy(rows.begin(), rows.end(), out);
+    std::copy(header.begin(), header.end(), out + rows.size());
+    if (n == 0) one_.end = end;
+}
+
+void RichTableLayoutCache::Entry::Take(Entry& other) {
+    key_page = other.key_page;
+    key_pos = other.key_pos;
+    row_count_ = other.row_count_;
+    header_count_ = other.header_count_;
+    key_fit_ = other.key_fit_;
+    first_page_delta_ = other.first_page_delta_;
+    if (StoredCount() > 1)
+        many_ = other.many_;
+    else
+        one_ = other.one_;
+    other.row_count_ = 0;
+    other.header_count_ = 0;
 }
 
 namespace rich_flow {
@@ -153,32 +175,27 @@ LaidRows LayoutRows(const RichTable& table, const RichTableColumns& columns,
 RichTableLayoutCache::Entry ComputeLayout(const RichTable& table, const RichPageContext& ctx) {
     const RichTableFormat& f = table.format;
     const int rows = table.GetRowCount();
-    RichTableLayoutCache::Entry e;
-    e.key_page = ctx.page;
-    e.key_pos = ctx.pos;
-    e.key_fit = ctx.fit_objects;
-    e.row_count = rows;
 
     RichPageContext c = ctx;
     c.pos.y = Clamp(int64_t(c.pos.y) + f.space_before);
     if (c.pos.y > ctx.page.bottom) c.pos = {c.pos.page + 1, ctx.page.top};
     c.page = InnerPage(table, ctx.page);
-    e.continuation_top = c.page.top;
+    int continuation_top = c.page.top;
     const RichTableColumns columns(table, c.page);
 
     // The header on its own, from the top of a page: what continuation pages repeat.
     LaidRows main, header;
-    bool have_main = false;
+    bool have_main = false, header_repeated = false;
     const int h = std::min(f.header_rows, rows);
-    if (h > 0) {
+    if (h > 0 && h <= RichTableLayoutCache::Entry::kMaxRepeatedHeaderRows) {
         RichPageContext hc = c;
         hc.pos = {0, c.page.top};
         header = LayoutRows(table, columns, hc, h, c.page.top);
         if (header.rows.front().cells_start.page == header.rows.back().end.page) {
-            e.header_repeated = true;
-            e.continuation_top = Clamp(int64_t(header.rows.back().end.y) + f.grid_width);
+            header_repeated = true;
+            continuation_top = Clamp(int64_t(header.rows.back().end.y) + f.grid_width);
             // A header that would stand alone at the foot of a page goes on with its table.
-            main = LayoutRows(table, columns, c, rows, e.continuation_top);
+            main = LayoutRows(table, columns, c, rows, continuation_top);
             have_main = true;
             if (rows > h && main.rows[size_t(h)].cells_start.page != c.pos.page) {
                 c.pos = {c.pos.page + 1, c.page.top};
@@ -186,25 +203,20 @@ RichTableLayoutCache::Entry ComputeLayout(const RichTable& table, const RichPage
             }
         }
     }
-    e.first_page = c.pos.page;
-    if (!have_main) main = LayoutRows(table, columns, c, rows, e.continuation_top);
+    if (!have_main) main = LayoutRows(table, columns, c, rows, continuation_top);
     if (f.keep_together && rows > 0 &&
         main.rows.front().cells_start.page != main.rows.back().end.page) {
-        c.pos = {c.pos.page + 1, e.continuation_top};
-        e.first_page = c.pos.page;
-        main = LayoutRows(table, columns, c, rows, e.continuation_top);
+        c.pos = {c.pos.page + 1, continuation_top};
+        main = LayoutRows(table, columns, c, rows, continuation_top);
     }
-    e.end = main.end;
-    if (e.header_repeated)
-        main.rows.insert(main.rows.end(), header.rows.begin(), header.rows.end());
-    e.rows = RichRowList(main.rows);
-    return e;
+    if (!header_repeated) header.rows.clear();
+    return {ctx.page, ctx.pos, ctx.fit_objects, c.pos.page, main.rows, main.end, header.rows};
 }
 
 bool HasKey(const RichTableLayoutCache::Entry& e, const RichTable& table,
             const RichPageContext& ctx) {
-    return e.key_page == ctx.page && e.key_pos == ctx.pos && e.key_fit == ctx.fit_objects &&
-           e.row_count == table.GetRowCount();
+    return e.key_page == ctx.page && e.key_pos == ctx.pos && e.KeyFit() == ctx.fit_objects &&
+           e.RowCount() == table.GetRowCount();
 }
 
 } // namespace
@@ -347,7 +359,7 @@ const std::vector<RichRowMark>& GetRowMarks(const RichTable& table) {
 using namespace rich_flow;
 
 PagePos GetTableEnd(const RichTable& table, const RichPageContext& ctx) {
-    const PagePos e = RealizeLayout(table, ctx).end;
+    const PagePos e = RealizeLayout(table, ctx).End();
     const int64_t y = int64_t(e.y) + table.format.frame_width + table.format.space_after;
     if (y > ctx.page.bottom) return {e.page + 1, ctx.page.top};
     return {e.page, int(y)};

@@ -46,47 +46,6 @@ struct RichRows {
     }
 };
 
-// Rows with the first held in place: most tables of a long document have one row, and an
-// array of one row costs a heap block of 32 bytes.
-class RichRowList {
-public:
-    RichRowList() = default;
-    explicit RichRowList(std::span<const RichRowLayout> rows);
-    RichRowList(const RichRowList&) = delete;
-    RichRowList& operator=(const RichRowList&) = delete;
-    RichRowList(RichRowList&& other) noexcept { Take(other); }
-    RichRowList& operator=(RichRowList&& other) noexcept {
-        if (this != &other) {
-            Free();
-            Take(other);
-        }
-        return *this;
-    }
-    ~RichRowList() { Free(); }
-
-    std::span<const RichRowLayout> Rows() const { return {size_ <= 1 ? &one_ : many_, size_}; }
-
-private:
-    void Free() {
-        if (size_ > 1) delete[] many_;
-        size_ = 0;
-    }
-    void Take(RichRowList& other) {
-        size_ = other.size_;
-        if (size_ <= 1)
-            one_ = other.one_;
-        else
-            many_ = other.many_;
-        other.size_ = 0;
-    }
-
-    union {
-        RichRowLayout one_{};
-        RichRowLayout* many_;
-    };
-    uint32_t size_ = 0;
-};
-
 // What painting needs to begin at a later row of a table: for row r, what the rows before it
 // hold, and the last row reached by a block beginning at or above it. Depends on the table's
 // content only.
@@ -124,28 +83,76 @@ struct RichCellMarks {
 // nested in it. The most recent is held in place; the others, and the marks painting makes,
 // only in the tables that need them.
 struct RichTableLayoutCache {
-    struct Entry {
+    // The layout of one request. A document of many small tables keeps one entry for each, so
+    // an entry is 48 bytes and holds a single row in place; what follows from the rows, the
+    // table and the page is computed when asked.
+    class Entry {
+    public:
         Rect key_page;
-        PagePos key_pos = {-1, 0};    // page -1: nothing cached
-        PagePos end;                  // after the last row, before the bottom frame
-        int first_page = 0;           // the page the table starts on
-        int continuation_top = 0;     // y where rows moved to a new page start
-        int row_count = 0;            // the table's rows; the header rows follow them in `rows`
-        bool key_fit = false;         // laid out with objects fitted to their cells
-        bool header_repeated = false; // the header rows are laid out on their own
-        RichRowList rows;
+        PagePos key_pos = {-1, 0}; // page -1: nothing cached
+
+        // More header rows than this are never repeated: far beyond what a table held in
+        // memory can have.
+        static constexpr int kMaxRepeatedHeaderRows = (1 << 29) - 1;
+
+        Entry() = default;
+        // `rows` end at `end`; `header` is empty unless the header is repeated. The table starts
+        // on `first_page`, at most three pages after the key's page.
+        Entry(const Rect& page, PagePos pos, bool fit, int first_page,
+              std::span<const RichRowLayout> rows, PagePos end,
+              std::span<const RichRowLayout> header);
+        Entry(const Entry&) = delete;
+        Entry& operator=(const Entry&) = delete;
+        Entry(Entry&& other) noexcept { Take(other); }
+        Entry& operator=(Entry&& other) noexcept {
+            if (this != &other) {
+                Free();
+                Take(other);
+            }
+            return *this;
+        }
+        ~Entry() { Free(); }
+
+        bool KeyFit() const { return key_fit_; }    // laid out with objects fitted to cells
+        int RowCount() const { return row_count_; } // the table's rows when laid out
+        int FirstPage() const { return key_pos.page + int(first_page_delta_); }
+        bool HeaderRepeated() const { return header_count_ > 0; }
 
         // All rows.
-        RichRows Main() const { return {Rows().first(size_t(row_count)), end}; }
+        RichRows Main() const { return {Stored().first(size_t(row_count_)), End()}; }
         // The header rows alone, laid out from the top of page 0 (or the next page when they do
         // not fit there); empty unless the header is repeated.
         RichRows Header() const {
-            const std::span<const RichRowLayout> h = Rows().subspan(size_t(row_count));
+            const std::span<const RichRowLayout> h = Stored().subspan(size_t(row_count_));
             return {h, h.empty() ? PagePos{} : h.back().end};
+        }
+        // After the last row, before the bottom frame.
+        PagePos End() const {
+            return row_count_ > 0 ? Stored()[size_t(row_count_) - 1].end : one_.end;
         }
 
     private:
-        std::span<const RichRowLayout> Rows() const { return rows.Rows(); }
+        size_t StoredCount() const { return size_t(row_count_) + header_count_; }
+        std::span<const RichRowLayout> Stored() const {
+            return {StoredCount() <= 1 ? &one_ : many_, StoredCount()};
+        }
+        void Free() {
+            if (StoredCount() > 1) delete[] many_;
+            row_count_ = 0;
+            header_count_ = 0;
+        }
+        void Take(Entry& other);
+
+        int row_count_ = 0;
+        uint32_t header_count_ : 29 = 0;
+        uint32_t key_fit_ : 1 = 0;
+        uint32_t first_page_delta_ : 2 = 0;
+        // The main rows, then the header rows; a single row in place, and in place of none the
+        // end of the table.
+        union {
+            RichRowLayout one_{};
+            RichRowLayout* many_;
+        };
     };
     static constexpr int kMaxEntries = 4;
     static constexpr int kMaxCellMarks = 8;

@@ -82,7 +82,7 @@ public:
                Z(int64_t(page.right) - f.right_margin) - fz, Z(page.bottom) - fz};
         Box hpg = pg;
         const int h = header_.size();
-        if (e_.header_repeated) {
+        if (e_.HeaderRepeated()) {
             hpg.bottom = Z(header_.end.y);
             pg.top = hpg.bottom + gz;
         }
@@ -115,7 +115,7 @@ public:
         const int header_page = h > 0 ? header_[0].cells_start.page : 0;
         for (const int p : pages) {
             Draw& w = pw_.Page(p);
-            if (e_.header_repeated && p > e_.first_page) {
+            if (e_.HeaderRepeated() && p > e_.FirstPage()) {
                 RichPaintContext hc = pc_;
                 hc.selection_start = hc.selection_end = -1;
                 hc.table_selection = 0;
@@ -324,7 +324,7 @@ private:
             t_.GetLayoutSlot().Get<RichTableLayoutCache>().GetMore().cells;
         for (size_t k = 0; k < cells.size(); ++k) {
             const RichCellMarks& c = cells[k];
-            if (c.key_page == e_.key_page && c.key_pos == e_.key_pos && c.key_fit == e_.key_fit &&
+            if (c.key_page == e_.key_page && c.key_pos == e_.key_pos && c.key_fit == e_.KeyFit() &&
                 c.row == row && c.column == column && c.text_pos == content.pos) {
                 std::rotate(cells.begin(), cells.begin() + ptrdiff_t(k),
                             cells.begin() + ptrdiff_t(k) + 1);
@@ -334,7 +334,7 @@ private:
         RichCellMarks c;
         c.key_page = e_.key_page;
         c.key_pos = e_.key_pos;
-        c.key_fit = e_.key_fit;
+        c.key_fit = e_.KeyFit();
         c.row = row;
         c.column = column;
         c.text_pos = content.pos;
@@ -369,6 +369,6 @@ private:
 void PaintTable(const RichTable& table, PageDraw& pw, const RichPageContext& ctx,
                 const RichPaintContext& pc) {
     const RichTableLayoutCache::Entry& entry = RealizeLayout(table, ctx);
-    if (InnerPage(table, ctx.page).IsEmpty() || entry.row_count == 0) return;
+    if (InnerPage(table, ctx.page).IsEmpty() || entry.RowCount() == 0) return;
     TablePainter(table, entry, pw, ctx, pc).Paint();
 }
