@@ -10,6 +10,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <map>
 
 namespace {
 
@@ -212,6 +213,42 @@ TEST_F(FlowTableTest, TableStartsOnTheNextPage) {
     for (Case& c : cases) {
         const RichPageContext ctx{&styles, kPage, {0, c.start_y}};
         EXPECT_EQ(GetTableTop(c.table, ctx), c.top) << c.name;
+    }
+}
+
+// A table that starts a page later than asked shows its header once on every page it covers:
+// on its first page as its own first row, on later ones repeated.
+TEST_F(FlowTableTest, TableMovedToALaterPageShowsItsHeaderOncePerPage) {
+    struct Case {
+        const char* name;
+        int start_y;
+        int rows;
+        bool keep_together;
+        std::map<int, int> header_texts; // page -> header rows painted on it
+    };
+    // Rows of 104 dots below a header row of 110 (frame and line): eight body rows fit on a page
+    // below the header.
+    const Case cases[] = {
+        {"the header alone at the foot moves with its table", 850, 10, false, {{1, 1}, {2, 1}}},
+        {"a kept table that would be split moves", 500, 5, true, {{1, 1}}},
+        {"a table that fits stays", 100, 5, false, {{0, 1}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::vector<RichTxt>> cells{{MakeTxt({TestPara(u"hdr")})}};
+        for (int i = 0; i < c.rows; ++i) cells.push_back({MakeTxt({LinesPara(1)})});
+        RichTableFormat f = Colored();
+        f.header_rows = 1;
+        f.keep_together = c.keep_together;
+        RichText doc;
+        doc.SetTable(0, MakeTable(cells, f, BareCell()));
+        PagesDraw pw;
+        Paint(static_cast<const RichTxt&>(doc), pw, {&styles, kPage, {0, c.start_y}},
+              RichPaintContext());
+        std::map<int, int> header_texts;
+        for (auto& [p, w] : pw.pages)
+            for (const DrawCall& t : w.Of(DrawCall::TEXT))
+                if (t.text == u"hdr") header_texts[p] += 1;
+        EXPECT_EQ(header_texts, c.header_texts) << c.name;
     }
 }
 
