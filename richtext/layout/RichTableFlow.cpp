@@ -332,8 +332,8 @@ const std::vector<RichRowMark>& GetRowMarks(const RichTable& table) {
     std::vector<RichRowMark>& marks =
         table.GetLayoutSlot().Get<RichTableLayoutCache>().GetMore().row_marks;
     const int rows = table.GetRowCount();
-    if (!marks.empty() || rows == 0) return marks;
-    marks.resize(size_t(rows));
+    if (!marks.empty()) return marks;
+    marks.resize(size_t(rows) + 1);
     RichRowMark m;
     m.reach = -1;
     for (int i = 0; i < rows; ++i) {
@@ -351,6 +351,7 @@ const std::vector<RichRowMark>& GetRowMarks(const RichTable& table) {
         }
         mark.reach = m.reach;
     }
+    marks.back() = m;
     return marks;
 }
 

@@ -47,8 +47,8 @@ struct RichRows {
 };
 
 // What painting needs to begin at a later row of a table: for row r, what the rows before it
-// hold, and the last row reached by a block beginning at or above it. Depends on the table's
-// content only.
+// hold, and the last row reached by a block beginning at or above it; one more after the last
+// row, with what all the rows hold. Depends on the table's content only.
 struct RichRowMark {
     int64_t positions = 0; // text positions of the live cells of the rows before
     int64_t tables = 0;    // tables in those cells, nested ones included
@@ -239,7 +239,8 @@ inline PagePos BlockEnd(const RichRows& layout, const RichCell& cell, int row) {
     return layout[last].end;
 }
 
-// The row marks of the table, made on first use and kept in its cache until the table changes.
+// The row marks of the table, one a row and one after the last, made on first use and kept in
+// its cache until the table changes.
 const std::vector<RichRowMark>& GetRowMarks(const RichTable& table);
 
 // A mark every `spacing` parts of the list laid out in ctx, part 0's first.

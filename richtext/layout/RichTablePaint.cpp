@@ -162,7 +162,7 @@ private:
                           ends.begin());
         if (k == 0) return 0;
         const std::vector<RichRowMark>& marks = GetRowMarks(t_);
-        if (int(marks.size()) != rows) return 0;
+        if (int(marks.size()) != rows + 1) return 0;
         // A block beginning above row k that reaches it or further has to be painted from its
         // row: the first row whose blocks so far reach row k.
         const int s = int(std::partition_point(marks.begin(), marks.begin() + k,
