@@ -11,6 +11,7 @@
 #include "richtext/layout/RichTableLayout.hh"
 
 #include <algorithm>
+#include <cassert>
 #include <climits>
 #include <memory>
 
@@ -22,6 +23,9 @@ RichTableLayoutCache::Entry::Entry(const Rect& page, PagePos pos, bool fit, int 
     : key_page(page), key_pos(pos), row_count_(int(rows.size())),
       header_count_(uint32_t(header.size())), key_fit_(fit),
       first_page_delta_(uint32_t(first_page - pos.page)) {
+    // Space before past the page, a header alone at its foot, a kept table that would be split:
+    // each moves the table one page on.
+    assert(first_page - pos.page >= 0 && first_page - pos.page <= 3);
     const size_t n = StoredCount();
     RichRowLayout* out = &one_;
     if (n > 1) out = many_ = new RichRowLayout[n];
