@@ -41,7 +41,7 @@ bench: setup
 # The cost of every pathological input at its count and twice its count (SCALING_ARGS: names,
 # --scale F, --runs N), then the peak memory of `qtf text` and `qtf dump` on each QTF input made
 # 128 KB and 1 MB long, against the limit of 64 bytes an input byte + 32 MiB, and of `qtf png`
-# and `qtf pdf`, against 128 bytes an input byte + 64 MiB.
+# and `qtf pdf`, against 128 bytes an input byte + 64 MiB, with the seconds each command took.
 scaling: setup
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVELLUMORA_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build build-bench -j $(JOBS) --target pathological_scaling

@@ -77,6 +77,41 @@ void RunQtfNarrow(std::string_view qtf) {
     RunQtfAtWidth(qtf, kNarrowWidth);
 }
 
+// The text area of an A4 sheet at 600 dots an inch, as printing lays a document out.
+constexpr Rect kPrintPage{0, 0, 3968, 6074};
+
+// Paints page n onto a picture of it at a tenth of its size, every other page nowhere.
+class PrintedPageDraw : public PageDraw {
+public:
+    PrintedPageDraw(int page, Draw& draw) : page_(page), draw_(draw) {}
+    Draw& InfoDraw() override { return draw_; }
+    Draw& Page(int n) override { return n == page_ ? draw_ : nil_; }
+
+private:
+    int page_;
+    Draw& draw_;
+    NilDraw nil_;
+};
+
+// QTF text read into a document and printed: every page painted in order, each resuming the
+// paint walk where the page before stopped, as the print job does.
+void RunQtfPrinted(std::string_view qtf) {
+    RichText doc = ReadQtfDocument(qtf);
+    const int last = GetHeight(doc, kPrintPage).page;
+    ImageDraw image(kPrintPage.Width() / 10, kPrintPage.Height() / 10);
+    RichPaintWalk walk;
+    for (int p = 0; p <= last; ++p) {
+        RichPaintContext pc;
+        pc.zoom_d = 10;
+        pc.top = {p, 0};
+        pc.bottom = {p + 1, 0};
+        PrintedPageDraw pw(p, image);
+        Paint(doc, pw, kPrintPage, pc, walk);
+    }
+    image.End();
+    ClearImageCache();
+}
+
 // An "image" payload: decoded, then shown as an object standing in a document.
 void RunImagePayload(std::string_view payload) {
     DecodeImagePayload(payload);
@@ -293,6 +328,14 @@ const std::vector<PathologicalInput>& GetPathologicalInputs() {
          RunQtfInView},
         {"cell-paragraphs", "empty paragraphs in one table cell", 500000, MakeCellParagraphs,
          RunQtfInView},
+        // Printed, page after page: a page of a long table, or of a long cell, costs what is on
+        // it, not what comes before it.
+        {"long-table-printed", "a table of one column and that many rows, printed", 10000,
+         MakeLongTable, RunQtfPrinted},
+        {"cells-printed", "empty cells of a three-column table, printed", 30000, MakeCells,
+         RunQtfPrinted},
+        {"cell-paragraphs-printed", "empty paragraphs in one table cell, printed", 100000,
+         MakeCellParagraphs, RunQtfPrinted},
         {"narrow-paragraph", "one paragraph of one-letter words, one per line", 1 << 19,
          [](int n) { return Repeat("a ", n); }, RunQtfNarrow},
         {"long-word", "one paragraph of one word, one letter per line", 1 << 20, MakeLongWord,

@@ -9,7 +9,7 @@
 //
 // The rejected alternative, keeping whole paragraph layouts, would hold per-character arrays for
 // every paragraph of a long document; line heights are all that placement needs.
-#include "richtext/layout/PageFlow.h"
+#include "richtext/layout/RichTableLayout.hh"
 
 #include <algorithm>
 #include <climits>
@@ -266,6 +266,58 @@ void Paint(const RichTxt& txt, PageDraw& pw, const RichPageContext& ctx,
     counters.Clear();
     PaintParts(txt, pw, ctx, pc, 0, counters, nullptr);
 }
+
+namespace rich_flow {
+
+std::vector<RichPartMark> MarkParts(const RichTxt& txt, const RichPageContext& ctx, int spacing) {
+    std::vector<RichPartMark> marks;
+    RichPartMark m;
+    m.pos = ctx.pos;
+    m.counters.Clear();
+    RichPageContext c = ctx;
+    for (int i = 0; i < txt.GetPartCount(); ++i) {
+        if (i % spacing == 0) {
+            m.part = i;
+            m.pos = c.pos;
+            marks.push_back(m);
+        }
+        const PagePos next = GetNextPagePos(txt, i, c);
+        m.reached = std::max(m.reached, next);
+        if (txt.IsTable(i)) {
+            m.tables += 1 + int64_t(txt.GetTable(i).GetNestedTableCount());
+        } else if (const RichNumbering* numbering = txt.GetStoredPara(i).numbering()) {
+            m.counters.ApplyRestart(*numbering);
+            m.counters.Advance(*numbering);
+        }
+        m.positions += int64_t(txt.GetPartLength(i)) + 1;
+        c.pos = next;
+    }
+    return marks;
+}
+
+void PaintFromMarks(const RichTxt& txt, PageDraw& pw, const RichPageContext& ctx,
+                    const RichPaintContext& pc, std::span<const RichPartMark> marks) {
+    // The parts before a mark are painted when they reach pc.top, and the walk stops at the
+    // first that starts at pc.bottom: a mark is taken when what it leaves out does neither.
+    const PagePos limit = std::min(pc.top, pc.bottom);
+    const auto after = std::partition_point(
+        marks.begin(), marks.end(), [&](const RichPartMark& m) { return m.reached < limit; });
+    if (after == marks.begin()) return Paint(txt, pw, ctx, pc);
+    const RichPartMark& m = *(after - 1);
+    RichPaintContext pi = pc;
+    auto down = [&](int v, int64_t by) { return int(std::max<int64_t>(int64_t(v) - by, INT_MIN)); };
+    pi.selection_start = down(pi.selection_start, m.positions);
+    pi.selection_end = down(pi.selection_end, m.positions);
+    pi.highlight_pos = down(pi.highlight_pos, m.positions);
+    pi.table_selection = down(pi.table_selection, m.tables);
+    pi.match_origin =
+        int(std::clamp<int64_t>(int64_t(pi.match_origin) + m.positions, INT_MIN, INT_MAX));
+    RichPageContext c = ctx;
+    c.pos = m.pos;
+    PaintParts(txt, pw, c, pi, m.part, m.counters, nullptr);
+}
+
+} // namespace rich_flow
 
 // ---------------------------------------------------------------------------------------------
 // Positions

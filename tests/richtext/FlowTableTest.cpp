@@ -1,6 +1,7 @@
 // Table layout and painting: column geometry and grid shares, rows over pages (keep-together
 // rows, vertical spans, repeated headers, space before), cell heights and alignment, unusable
 // cells, zoomed lines, selections and deep nesting.
+#include "richtext/layout/RichTableLayout.hh"
 #include "richtext/qtf/Qtf.h"
 #include "tests/SmallStack.h"
 #include "tests/richtext/FlowTestSupport.h"
@@ -9,6 +10,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <map>
 
 namespace {
 
@@ -31,9 +33,8 @@ RichTable Rows(const std::vector<int>& lines, RichTableFormat f = Colored(),
     return MakeTable(cells, f, cell);
 }
 
-const RichTableLayout& Layout(const RichTable& t, const Rect& page, PagePos pos,
-                              const RichStyles& styles) {
-    return rich_flow::RealizeLayout(t, {&styles, page, pos}).main;
+RichRows Layout(const RichTable& t, const Rect& page, PagePos pos, const RichStyles& styles) {
+    return rich_flow::RealizeLayout(t, {&styles, page, pos}).Main();
 }
 
 class FlowTableTest : public ::testing::Test {
@@ -48,14 +49,17 @@ TEST_F(FlowTableTest, ColumnsAndGridShares) {
     const RichTxt empty = MakeTxt({TestPara(u"")});
     RichTable t = MakeTable({{empty, empty, empty}}, f);
     t.format.column_widths = {2500, 5000, 2500};
-    const RichTableLayout& l = Layout(t, {0, 0, 6000, 30000}, {}, styles);
-    ASSERT_EQ(l.columns.size(), 3u);
+    const Rect page{0, 0, 6000, 30000};
+    const rich_flow::RichTableColumns columns(t, rich_flow::InnerPage(t, page));
+    const std::vector<Rect>& l = columns.Columns();
+    ASSERT_EQ(l.size(), 3u);
     // Inner width 5980 from x 10: boundaries at 10 + 1495 and 10 + 4485.
-    EXPECT_EQ(l.columns[0].left, 10);
-    EXPECT_EQ(l.columns[0].right, 1505);
-    EXPECT_EQ(l.columns[1].right, 4495);
-    EXPECT_EQ(l.columns[2].right, 5990);
-    const std::vector<RichCellLayout>& cells = l.rows[0].cells;
+    EXPECT_EQ(l[0].left, 10);
+    EXPECT_EQ(l[0].right, 1505);
+    EXPECT_EQ(l[1].right, 4495);
+    EXPECT_EQ(l[2].right, 5990);
+    std::vector<rich_flow::RichCellLayout> cells;
+    for (int j = 0; j < 3; ++j) cells.push_back(columns.Cell(t.GetCell(0, j), j));
     EXPECT_EQ(cells[0].rect.left, 10);
     EXPECT_EQ(cells[0].rect.right, 1505 - 3); // the cell left of a boundary gives up 3
     EXPECT_EQ(cells[1].rect.left, 1505 + 2);  // the cell right of it 2
@@ -72,14 +76,16 @@ TEST_F(FlowTableTest, KeepTogetherRowStartsTheNextPageWithoutAGridLine) {
         RichTable t = Rows({5, 5});
         t.SetCellFormat(1, 0, kept);
         t.Canonicalize();
-        const RichTableLayout& l = Layout(t, kPage, {}, styles);
+        const RichRows l = Layout(t, kPage, {}, styles);
         if (keep) {
-            EXPECT_EQ(l.rows[1].cells_start, (PagePos{1, 10}));
-            EXPECT_TRUE(l.rows[1].first_on_page);
+            EXPECT_EQ(l[1].cells_start, (PagePos{1, 10}));
+            EXPECT_TRUE(l.FirstOnPage(1));
+            EXPECT_EQ(l.Start(1), (PagePos{1, 10}));
             EXPECT_EQ(l.end, (PagePos{1, 510}));
         } else {
-            EXPECT_EQ(l.rows[1].cells_start, (PagePos{0, 514}));
-            EXPECT_FALSE(l.rows[1].first_on_page);
+            EXPECT_EQ(l[1].cells_start, (PagePos{0, 514}));
+            EXPECT_FALSE(l.FirstOnPage(1));
+            EXPECT_EQ(l.Start(1), l[0].end);
             EXPECT_EQ(l.end.page, 1); // the text runs on onto the next page
         }
         RichText doc;
@@ -105,13 +111,16 @@ TEST_F(FlowTableTest, RowUnderAVerticalSpanIsNeverMoved) {
     t.Canonicalize();
     ASSERT_EQ(t.GetRowCount(), 2);
     // Columns about 990 wide: one word of six letters per line.
-    const RichTableLayout& l = Layout(t, {0, 0, 2000, 1000}, {0, 600}, styles);
-    EXPECT_EQ(l.rows[0].end, (PagePos{0, 710}));
-    EXPECT_EQ(l.rows[1].cells_start, (PagePos{0, 714}));
-    EXPECT_FALSE(l.rows[1].first_on_page);
-    EXPECT_FALSE(l.rows[1].cells[0].valid);
-    EXPECT_TRUE(l.rows[1].cells[0].is_last_row);
-    EXPECT_EQ(l.rows[1].cells[0].end, (PagePos{0, 810})); // the spanning cell's end
+    const Rect page{0, 0, 2000, 1000};
+    const RichRows l = Layout(t, page, {0, 600}, styles);
+    EXPECT_EQ(l[0].end, (PagePos{0, 710}));
+    EXPECT_EQ(l[1].cells_start, (PagePos{0, 714}));
+    EXPECT_FALSE(l.FirstOnPage(1));
+    // Row 1 lies under the spanning cell, whose block ends in it.
+    EXPECT_FALSE(t.IsLive(1, 0));
+    EXPECT_EQ(rich_flow::BlockEnd(l, t.GetCell(0, 0), 0), l[1].end);
+    EXPECT_EQ(rich_flow::CellBlockContentEnd(t, {&styles, page, {0, 600}}, 0, 0),
+              (PagePos{0, 810})); // the spanning cell's end
 }
 
 TEST_F(FlowTableTest, HeaderRepeatsOnEveryLaterPage) {
@@ -204,6 +213,42 @@ TEST_F(FlowTableTest, TableStartsOnTheNextPage) {
     for (Case& c : cases) {
         const RichPageContext ctx{&styles, kPage, {0, c.start_y}};
         EXPECT_EQ(GetTableTop(c.table, ctx), c.top) << c.name;
+    }
+}
+
+// A table that starts a page later than asked shows its header once on every page it covers:
+// on its first page as its own first row, on later ones repeated.
+TEST_F(FlowTableTest, TableMovedToALaterPageShowsItsHeaderOncePerPage) {
+    struct Case {
+        const char* name;
+        int start_y;
+        int rows;
+        bool keep_together;
+        std::map<int, int> header_texts; // page -> header rows painted on it
+    };
+    // Rows of 104 dots below a header row of 110 (frame and line): eight body rows fit on a page
+    // below the header.
+    const Case cases[] = {
+        {"the header alone at the foot moves with its table", 850, 10, false, {{1, 1}, {2, 1}}},
+        {"a kept table that would be split moves", 500, 5, true, {{1, 1}}},
+        {"a table that fits stays", 100, 5, false, {{0, 1}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::vector<RichTxt>> cells{{MakeTxt({TestPara(u"hdr")})}};
+        for (int i = 0; i < c.rows; ++i) cells.push_back({MakeTxt({LinesPara(1)})});
+        RichTableFormat f = Colored();
+        f.header_rows = 1;
+        f.keep_together = c.keep_together;
+        RichText doc;
+        doc.SetTable(0, MakeTable(cells, f, BareCell()));
+        PagesDraw pw;
+        Paint(static_cast<const RichTxt&>(doc), pw, {&styles, kPage, {0, c.start_y}},
+              RichPaintContext());
+        std::map<int, int> header_texts;
+        for (auto& [p, w] : pw.pages)
+            for (const DrawCall& t : w.Of(DrawCall::TEXT))
+                if (t.text == u"hdr") header_texts[p] += 1;
+        EXPECT_EQ(header_texts, c.header_texts) << c.name;
     }
 }
 
