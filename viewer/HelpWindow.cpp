@@ -72,11 +72,11 @@ HelpWindow::HelpWindow() {
     view.WhenZoomWheel = [this](int zdelta) { ZoomWheel(zdelta); };
     // The view's pop-up menu ends with the history's steps that can be taken.
     view.WhenContextMenu = [this](Bar& bar) {
-        if (back.empty() && forward.empty()) return;
+        if (!history.CanGo(History::BACK) && !history.CanGo(History::FORWARD)) return;
         bar.Separator();
-        if (!back.empty())
+        if (history.CanGo(History::BACK))
             bar.Add(t_("Back"), ToolImage("go_back"), [this] { GoBack(); }).Key(K_ALT_LEFT);
-        if (!forward.empty())
+        if (history.CanGo(History::FORWARD))
             bar.Add(t_("Forward"), ToolImage("go_forward"), [this] { GoForward(); })
                 .Key(K_ALT_RIGHT);
     };
@@ -93,13 +93,8 @@ HelpWindow::HelpWindow() {
     Rect area = GetWorkArea();
     SetRect({area.left + kWorkAreaInset, area.top + kWorkAreaInset, area.right - kWorkAreaInset,
              area.bottom - kWorkAreaInset});
-    tree.WhenSel = [this] {
-        // The selection ShowTopic makes to follow the topic shown is not a request to go there.
-        if (syncing_tree) return;
-        std::string value = tree.Get(tree.GetCursor());
-        if (!value.empty()) OpenLink(value);
-    };
-    tree.WhenAction = [this] { OpenTopicsNode(); };
+    tree.WhenSelect = [this](const std::string& value) { OpenLink(value); };
+    tree.WhenOpen = [this](const std::string& value) { OpenTopicsNode(value); };
     Icon(ToolImage("help"));
     RefreshToolBar();
 }
@@ -149,18 +144,19 @@ bool HelpWindow::ShowTopic(const std::string& link) {
     if (view.GetHighlightPos() >= 0)
         view.SetSelection(view.GetHighlightPos(), view.GetHighlightPos());
     find.DocumentChanged();
-    syncing_tree = true;
-    tree.FindSetCursor(current_link);
-    syncing_tree = false;
+    tree.ShowPlace(current_link);
     SyncTopics();
     return true;
 }
 
+HistoryEntry HelpWindow::Here() const {
+    return {current_link, view.ScrollPosition(), current_title};
+}
+
 void HelpWindow::OpenLink(const std::string& link) {
-    HistoryEntry here{current_link, view.ScrollPosition(), current_title};
+    const HistoryEntry here = Here();
     if (ShowTopic(link)) {
-        if (!here.link.empty()) back.push_back(here);
-        forward.clear();
+        history.Visit(here);
         RefreshToolBar();
     } else if (link.starts_with(kTopicScheme)) {
         Status(QString(t_("Topic not found: %1")).arg(QString::fromStdString(link)).toStdString());
@@ -210,47 +206,47 @@ void HelpWindow::Status(const std::string& text) {
     if (WhenStatus) WhenStatus(text);
 }
 
-void HelpWindow::GoHistory(std::vector<HistoryEntry>& from, std::vector<HistoryEntry>& to) {
-    HistoryEntry here{current_link, view.ScrollPosition(), current_title};
-    if (from.empty()) return;
-    HistoryEntry target = from.back();
+void HelpWindow::GoHistory(History::Direction direction) {
+    const HistoryEntry here = Here();
+    const HistoryEntry* next = history.Next(direction);
+    if (!next) return;
+    const HistoryEntry target = *next;
     if (!ShowTopic(target.link)) return;
     view.SetScrollPosition(target.scroll);
     view.PlaceCursorAtTop();
     find.PickFromView();
-    from.pop_back();
-    if (!here.link.empty()) to.push_back(here);
+    history.Step(direction, here);
     RefreshToolBar();
 }
 
 void HelpWindow::GoBack() {
-    GoHistory(back, forward);
+    GoHistory(History::BACK);
 }
 
 void HelpWindow::GoForward() {
-    GoHistory(forward, back);
+    GoHistory(History::FORWARD);
 }
 
 void HelpWindow::GoBackSteps(int steps) {
     // Step by step, so that every place in between is left as a step leaves it (its scroll
     // position as shown); a step that cannot load its place ends the walk there.
-    for (int i = 0; i < steps && !back.empty(); ++i) {
-        const size_t before = back.size();
+    for (int i = 0; i < steps && history.CanGo(History::BACK); ++i) {
+        const size_t before = history.GetBack().size();
         GoBack();
-        if (back.size() == before) break;
+        if (history.GetBack().size() == before) break;
     }
 }
 
 void HelpWindow::GoForwardSteps(int steps) {
-    for (int i = 0; i < steps && !forward.empty(); ++i) {
-        const size_t before = forward.size();
+    for (int i = 0; i < steps && history.CanGo(History::FORWARD); ++i) {
+        const size_t before = history.GetForward().size();
         GoForward();
-        if (forward.size() == before) break;
+        if (history.GetForward().size() == before) break;
     }
 }
 
-void HelpWindow::HistoryMenu(Bar& bar, const std::vector<HistoryEntry>& places,
-                             void (HelpWindow::*go)(int)) {
+void HelpWindow::HistoryMenu(Bar& bar, History::Direction direction, void (HelpWindow::*go)(int)) {
+    const std::vector<HistoryEntry>& places = history.Places(direction);
     int steps = 0;
     for (auto it = places.rbegin(); it != places.rend(); ++it) {
         const int n = ++steps;
@@ -260,11 +256,11 @@ void HelpWindow::HistoryMenu(Bar& bar, const std::vector<HistoryEntry>& places,
 }
 
 void HelpWindow::BackMenu(Bar& bar) {
-    HistoryMenu(bar, back, &HelpWindow::GoBackSteps);
+    HistoryMenu(bar, History::BACK, &HelpWindow::GoBackSteps);
 }
 
 void HelpWindow::ForwardMenu(Bar& bar) {
-    HistoryMenu(bar, forward, &HelpWindow::GoForwardSteps);
+    HistoryMenu(bar, History::FORWARD, &HelpWindow::GoForwardSteps);
 }
 
 // --- Bookmarks
@@ -425,10 +421,11 @@ void HelpWindow::ReportPrintFailure(const PrintResult& result) {
 // -------------------------------------------------------------------------------
 
 void HelpWindow::FillToolBar(Bar& bar) {
-    bar.Add(!back.empty(), t_("Go Back"), ToolImage("go_back"), [this] { GoBack(); })
+    bar.Add(history.CanGo(History::BACK), t_("Go Back"), ToolImage("go_back"), [this] { GoBack(); })
         .Key(K_ALT_LEFT)
         .DropDown([this](Bar& menu) { BackMenu(menu); });
-    bar.Add(!forward.empty(), t_("Go Forward"), ToolImage("go_forward"), [this] { GoForward(); })
+    bar.Add(history.CanGo(History::FORWARD), t_("Go Forward"), ToolImage("go_forward"),
+            [this] { GoForward(); })
         .Key(K_ALT_RIGHT)
         .DropDown([this](Bar& menu) { ForwardMenu(menu); });
     bar.Gap(kToolBarGap);
@@ -539,46 +536,26 @@ void HelpWindow::ShowTopics(bool show) {
 }
 
 void HelpWindow::FillTopics() {
-    if (tree.GetChildCount(0) > 0) return;
+    if (tree.HasTopics()) return;
+    std::vector<TopicsPane::Topic> topics;
     for (const std::string& link : GetTopicLinks()) {
         TopicPage page = ReadPage(link);
         if (page.text.empty()) continue;
         RichText document = ReadQtfDocument(page.text, false, 0);
         PrepareDocument(document);
         // The topic link without a label.
-        std::string topic = page.link.substr(0, page.link.find('#'));
-        int node = tree.Add(0, Image(), topic, page.title);
-        for (const RichValuePos& label : GatherValuePositions(document, kLabelPage, 0)) {
-            std::string name = WideToUtf8(label.data);
-            int pos = label.pos;
-            int part = document.FindPart(pos);
-            std::string text;
-            if (part < document.GetPartCount() && document.IsPara(part))
-                text = WideToUtf8(document.GetPara(part, document.styles).GetPlainText());
-            tree.Add(node, Image(), topic + "#" + name, text.empty() ? name : text);
-        }
+        topics.push_back({page.link.substr(0, page.link.find('#')), page.title,
+                          TopicsPane::GetSections(document)});
     }
+    tree.SetTopics(topics);
 }
 
 void HelpWindow::SyncTopics() {
     if (!IsTopicsShown() || current_link.empty()) return;
-    std::string topic = current_link.substr(0, current_link.find('#'));
-    std::string value = topic;
-    int top = view.ScrollPosition();
-    for (const RichValuePos& label : view.GetLabelPositions()) {
-        if (label.page_pos.y > top) break;
-        value = topic + "#" + WideToUtf8(label.data);
-    }
-    if (tree.Find(value) < 0) value = topic;
-    if (tree.Get(tree.GetCursor()) == value) return;
-    syncing_tree = true;
-    tree.FindSetCursor(value);
-    syncing_tree = false;
+    tree.FollowView(current_link, view.GetLabelPositions(), view.ScrollPosition());
 }
 
-void HelpWindow::OpenTopicsNode() {
-    std::string value = tree.Get(tree.GetCursor());
-    if (value.empty()) return;
+void HelpWindow::OpenTopicsNode(const std::string& value) {
     if (value != current_link) {
         OpenLink(value);
         return;

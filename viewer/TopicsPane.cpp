@@ -1,0 +1,73 @@
+#include "viewer/TopicsPane.h"
+
+#include "richtext/layout/PageFlow.h"
+#include "richtext/model/Utf8.h"
+
+#include <climits>
+
+namespace {
+
+// The page topics are laid out on to find their labels.
+constexpr Rect kLabelPage = {0, 0, 3968, INT_MAX};
+
+// A link without its label.
+std::string TopicOf(const std::string& link) {
+    return link.substr(0, link.find('#'));
+}
+
+} // namespace
+
+TopicsPane::TopicsPane() {
+    TreeCtrl::WhenSel = [this] {
+        if (following) return;
+        std::string value = Get(GetCursor());
+        if (!value.empty() && WhenSelect) WhenSelect(value);
+    };
+    TreeCtrl::WhenAction = [this] {
+        std::string value = Get(GetCursor());
+        if (!value.empty() && WhenOpen) WhenOpen(value);
+    };
+}
+
+TopicsPane::~TopicsPane() = default;
+
+std::vector<TopicsPane::Section> TopicsPane::GetSections(const RichText& document) {
+    std::vector<Section> sections;
+    for (const RichValuePos& label : GatherValuePositions(document, kLabelPage, 0)) {
+        int pos = label.pos;
+        int part = document.FindPart(pos);
+        std::string text;
+        if (part < document.GetPartCount() && document.IsPara(part))
+            text = WideToUtf8(document.GetPara(part, document.styles).GetPlainText());
+        sections.push_back({WideToUtf8(label.data), std::move(text)});
+    }
+    return sections;
+}
+
+void TopicsPane::SetTopics(const std::vector<Topic>& topics) {
+    Clear();
+    for (const Topic& topic : topics) {
+        int node = Add(0, Image(), topic.link, topic.title);
+        for (const Section& s : topic.sections)
+            Add(node, Image(), topic.link + "#" + s.label, s.text.empty() ? s.label : s.text);
+    }
+}
+
+void TopicsPane::ShowPlace(std::string_view value) {
+    following = true;
+    FindSetCursor(value);
+    following = false;
+}
+
+void TopicsPane::FollowView(const std::string& link, const std::vector<RichValuePos>& labels,
+                            int top) {
+    const std::string topic = TopicOf(link);
+    std::string value = topic;
+    for (const RichValuePos& label : labels) {
+        if (label.page_pos.y > top) break;
+        value = topic + "#" + WideToUtf8(label.data);
+    }
+    if (Find(value) < 0) value = topic;
+    if (Get(GetCursor()) == value) return;
+    ShowPlace(value);
+}
