@@ -173,6 +173,17 @@ Rect GetWorkArea() {
     return Rect::FromSize(r.x(), r.y(), r.width(), r.height());
 }
 
+std::optional<Rect> GetWorkAreaAt(Point p) {
+    const QScreen* screen = QGuiApplication::screenAt(QPoint(p.x, p.y));
+    if (!screen) return std::nullopt;
+    const QRect r = screen->availableGeometry();
+    return Rect::FromSize(r.x(), r.y(), r.width(), r.height());
+}
+
+std::string SystemErrorText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error)).toStdString();
+}
+
 // --- Layout zoom
 // -------------------------------------------------------------------------------------
 

@@ -19,6 +19,7 @@
 #include "draw/Draw.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,8 @@ int GetExitCode();
 void SyncDesktopSettings();
 // The screen's work area (the primary screen without panels), on the screen.
 Rect GetWorkArea();
+// The work area of the screen that holds the screen point `p`; none when no screen holds it.
+std::optional<Rect> GetWorkAreaAt(Point p);
 
 // --- Layout zoom
 // -------------------------------------------------------------------------------------- Zx(n) = n
@@ -70,6 +73,9 @@ void SetLaunchHook(std::function<void(const std::string&)> hook);
 // The same with a hook that answers for the desktop whether it could open the link (tests of a
 // desktop without a program for a link's scheme).
 void SetLaunchResultHook(std::function<bool(const std::string&)> hook);
+
+// The system's text for an errno value (strerror), as UTF-8.
+std::string SystemErrorText(int error);
 
 // --- Messages
 // ----------------------------------------------------------------------------------------

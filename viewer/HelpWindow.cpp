@@ -7,8 +7,6 @@
 #include "viewer/LinkPreview.h"
 #include "viewer/PrintJob.h"
 
-#include <QString>
-
 #include <algorithm>
 #include <climits>
 #include <string_view>
@@ -34,6 +32,29 @@ constexpr int kToolBarGap = 8;
 enum PaneTab { kTopicsTab, kIndexTab, kSearchTab };
 // Links in this scheme are ours: nothing on the desktop opens them.
 constexpr std::string_view kTopicScheme = "topic://";
+
+// Spaces, tabs, line and paragraph separators: the units a section's text is simplified at.
+bool IsSpace(char16_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+           c == 0x205F || c == 0x3000;
+}
+
+// The text without spaces at its ends, every run of spaces inside it one ' '.
+std::u16string Simplified(const std::u16string& text) {
+    std::u16string out;
+    bool space = false;
+    for (char16_t c : text) {
+        if (IsSpace(c)) {
+            space = !out.empty();
+            continue;
+        }
+        if (space) out += u' ';
+        space = false;
+        out += c;
+    }
+    return out;
+}
 
 Image ToolImage(const char* name) {
     return GetImage("CtrlImg", name);
@@ -159,12 +180,10 @@ void HelpWindow::OpenLink(const std::string& link) {
         history.Visit(here);
         RefreshToolBar();
     } else if (link.starts_with(kTopicScheme)) {
-        Status(QString(t_("Topic not found: %1")).arg(QString::fromStdString(link)).toStdString());
+        Status(Format(t_("Topic not found: %1"), {link}));
     } else if (!LaunchWebBrowser(link)) {
         // The desktop would only have said so on standard error.
-        Status(QString(t_("No program is set to open %1"))
-                   .arg(QString::fromStdString(link))
-                   .toStdString());
+        Status(Format(t_("No program is set to open %1"), {link}));
     }
 }
 
@@ -192,9 +211,7 @@ std::string HelpWindow::LinkDescription(const std::string& link) {
         const int part = document.FindPart(pos);
         if (part < document.GetPartCount() && document.IsPara(part)) {
             const std::string text =
-                QString::fromStdU16String(document.GetPara(part, document.styles).GetPlainText())
-                    .simplified()
-                    .toStdString();
+                WideToUtf8(Simplified(document.GetPara(part, document.styles).GetPlainText()));
             if (!text.empty()) section = text;
         }
         break;
@@ -299,8 +316,7 @@ void HelpWindow::AddBookmark() {
     if (std::optional<std::string> error = bookmarks.Save())
         outcome = *error;
     else
-        outcome =
-            QString(t_("Bookmark added: %1")).arg(QString::fromStdString(title)).toStdString();
+        outcome = Format(t_("Bookmark added: %1"), {title});
     Status(note ? *note + " \u2014 " + outcome : outcome);
 }
 
@@ -380,7 +396,7 @@ void HelpWindow::ResizeTextInPlace(int size) {
 
 void HelpWindow::AnnounceTextSize() {
     Announce(view,
-             QString(t_("Text size %1 %")).arg(text_size * 100 / kStartTextSize).toStdString());
+             Format(t_("Text size %1 %"), {std::to_string(text_size * 100 / kStartTextSize)}));
 }
 
 void HelpWindow::ZoomWheel(int zdelta) {
@@ -411,8 +427,7 @@ void HelpWindow::PreviewTopic() {
 
 void HelpWindow::ReportPrintFailure(const PrintResult& result) {
     if (result.status != PrintResult::FAILED) return;
-    std::string message =
-        QString(t_("Printing failed: %1")).arg(QString::fromStdString(result.error)).toStdString();
+    std::string message = Format(t_("Printing failed: %1"), {result.error});
     Status(message);
     ErrorBox(message);
 }

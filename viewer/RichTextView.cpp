@@ -70,7 +70,7 @@ RichTextView::RichTextView() : background(SColorPaper()) {
     WantFocus();
     InstallRichTextAccessible();
     // Also in the window's Tab order: Tab moves through the links from there.
-    setFocusPolicy(Qt::StrongFocus);
+    TabStop();
     SetBackground(background);
     system_background = true;
     LinkAction = [](const std::string& link) { LaunchWebBrowser(link); };
@@ -81,7 +81,7 @@ RichTextView::~RichTextView() = default;
 // --- Geometry and zoom ---------------------------------------------------------------------------
 
 int RichTextView::TextDpi() const {
-    const int dpi = text_dpi > 0 ? text_dpi : logicalDpiY();
+    const int dpi = text_dpi > 0 ? text_dpi : GetFontDpi();
     return std::clamp(dpi > 0 ? dpi : kBaseDpi, kBaseDpi / 4, kBaseDpi * 16);
 }
 
@@ -224,7 +224,7 @@ void RichTextView::SetBackground(Color color) {
     background = color;
     system_background = false;
     // Only a view that fills its background can have its pixels moved when it scrolls.
-    setAttribute(Qt::WA_OpaquePaintEvent, !background.IsNull());
+    OpaquePaint(!background.IsNull());
     Refresh();
 }
 

@@ -45,7 +45,6 @@
 #include "richtext/model/RichText.h"
 #include "toolkit/Toolkit.h"
 
-#include <QPointer>
 #include <cstdint>
 
 #include <functional>
@@ -265,17 +264,14 @@ public:
     void LeftUp(Point p, dword keyflags) override;
     void RightDown(Point p, dword keyflags) override;
     void MouseWheel(Point p, int zdelta, dword keyflags) override;
+    void LeftTriple(Point p, dword keyflags) override;
     Image CursorImage(Point p, dword keyflags) override;
     bool Key(dword key, int count) override;
     void MouseLeave() override;
     void Layout() override;
 
-protected:
     // A new desktop palette: the view repaints with the new paper (and the dark theme follows).
-    void changeEvent(QEvent* e) override;
-    // The times of presses and double clicks, for telling a third click.
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void ThemeChanged() override;
 
 private:
     // The layout page: (0, 0) to (layout width, INT_MAX).
@@ -355,6 +351,8 @@ private:
     RichRange UnitRange(int pos) const;
     // Selects by the unit from the unit first selected to the one holding `pos`.
     void ExtendByUnit(int pos);
+    // A press of the left button, the third click of a word's double click or not.
+    void Press(Point p, dword keyflags, bool third);
     // Offers the selection as the primary selection (or, while the mouse is captured, once the
     // button is up).
     void OfferSelection();
@@ -362,10 +360,7 @@ private:
     std::u16string SelectedText() const;
     SelectUnit select_unit = SELECT_CHARACTERS;
     RichRange unit_origin;      // the word or paragraph the double or triple click selected
-    uint64_t press_time = 0;    // of the last press, from the event
-    uint64_t double_time = 0;   // of the last double click
-    Point double_point;         // where it was
-    bool double_armed = false;  // a third press may follow
+    bool double_armed = false;  // a double click selected a word: a third click may follow
     bool offer_pending = false; // a selection to offer when the button is up
     std::string reader_name;    // SetReaderName
 
@@ -379,5 +374,5 @@ private:
     std::string preview_link;
     Point preview_point;                // where the mouse rests, on the screen
     int document_m = 1, document_d = 1; // SetDocument's scale, for the preview's text
-    QPointer<QWidget> picture_window;   // a PictureWindow, owned by the window the view is in
+    std::unique_ptr<PictureWindow> picture_window;
 };

@@ -124,7 +124,7 @@ void RichTextView::MoveLinkFocus(bool forward) {
     if (next < 0 || next >= count) {
         // Past the ends: the keyboard goes on to the window's next or previous control.
         SetLinkFocus(-1);
-        focusNextPrevChild(forward);
+        FocusNextTabStop(forward);
         return;
     }
     SetLinkFocus(next);

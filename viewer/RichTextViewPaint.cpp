@@ -5,8 +5,6 @@
 
 #include "richtext/layout/PageFlow.h"
 
-#include <QEvent>
-
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -54,7 +52,7 @@ void RichTextView::Paint(Draw& w) {
     pc.bottom = {0, int(std::min<int64_t>(int64_t(pos) + VisibleHeight(), INT_MAX))};
     pc.use_object_cache = true;
     pc.objects_as_boxes = resizing;
-    pc.object_pixel_ratio = std::clamp(int(devicePixelRatio() + 0.5), 1, 4);
+    pc.object_pixel_ratio = std::clamp(GetPixelScale(), 1, 4);
     // A dark system paper means a dark theme: the document's colours are mapped for the paper
     // the view shows (unless the view was given a light paper of its own, which keeps them).
     const Color paper = fill.IsNull() ? system_paper : fill;
@@ -83,10 +81,8 @@ void RichTextView::Paint(Draw& w) {
     w.End();
 }
 
-void RichTextView::changeEvent(QEvent* e) {
-    if (e->type() == QEvent::PaletteChange || e->type() == QEvent::ApplicationPaletteChange)
-        Refresh();
-    Ctrl::changeEvent(e);
+void RichTextView::ThemeChanged() {
+    Refresh();
 }
 
 void RichTextView::RefreshBand(int pos1, int pos2) {

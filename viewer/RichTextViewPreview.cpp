@@ -63,17 +63,17 @@ void RichTextView::ShowPreview() {
 void RichTextView::HidePreview() {
     KillTimeCallback(this, kPreviewTimer);
     preview_link.clear();
-    if (preview && preview->isVisible()) preview->hide();
+    if (preview && preview->IsOpen()) preview->Close();
 }
 
 bool RichTextView::IsPreviewShown() const {
-    return preview && preview->isVisible();
+    return preview && preview->IsOpen();
 }
 
 // --- Pictures shown scaled down ------------------------------------------------------------------
 
 PictureWindow* RichTextView::GetPictureWindow() const {
-    return static_cast<PictureWindow*>(picture_window.data());
+    return picture_window.get();
 }
 
 bool RichTextView::OpenScaledPicture(Point p, int pos) {
@@ -95,7 +95,7 @@ bool RichTextView::OpenScaledPicture(Point p, int pos) {
                        ZoomLength(c.right, m, d) + margin_left,
                        ZoomLength(top + c.object_height, m, d) - sy + margin_top};
         if (p.x < box.left || p.x >= box.right || p.y < box.top || p.y >= box.bottom) continue;
-        if (!picture_window) picture_window = new PictureWindow;
+        if (!picture_window) picture_window = std::make_unique<PictureWindow>();
         PictureWindow* w = GetPictureWindow();
         w->ShowObject(info.object, t_("Picture"), this);
         return true;

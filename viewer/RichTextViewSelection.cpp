@@ -8,10 +8,6 @@
 #include "viewer/RichTextAccessible.h"
 #include "viewer/RichTextView.hh"
 
-#include <QGuiApplication>
-#include <QMouseEvent>
-#include <QStyleHints>
-
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -177,14 +173,17 @@ void RichTextView::ExtendByUnit(int pos) {
 // --- Mouse ---------------------------------------------------------------------------------------
 
 void RichTextView::LeftDown(Point p, dword keyflags) {
+    Press(p, keyflags, false);
+}
+
+void RichTextView::LeftTriple(Point p, dword keyflags) {
+    // The third click of a double click that selected a word.
+    Press(p, keyflags, double_armed);
+}
+
+void RichTextView::Press(Point p, dword keyflags, bool third) {
     HidePreview();
     SetLinkFocus(-1);
-    // A press soon after a double click, near it, is the third click.
-    const QStyleHints* hints = QGuiApplication::styleHints();
-    const bool third = double_armed && press_time >= double_time &&
-                       press_time - double_time <= uint64_t(hints->mouseDoubleClickInterval()) &&
-                       std::abs(p.x - double_point.x) <= hints->mouseDoubleClickDistance() &&
-                       std::abs(p.y - double_point.y) <= hints->mouseDoubleClickDistance();
     double_armed = false;
     int pos = GetPointPosition(p);
     if (pos < 0) {
@@ -220,7 +219,6 @@ void RichTextView::LeftDouble(Point p, dword) {
     // On a link the first click followed it.
     if (pos < 0 || !GetLinkAt(pos, p).empty()) return;
     double_armed = true;
-    double_point = p;
     select_unit = SELECT_WORDS;
     unit_origin = GetWordRange(pos);
     anchor = unit_origin.begin;
@@ -234,16 +232,6 @@ void RichTextView::LeftUp(Point, dword) {
     if (!offer_pending) return;
     offer_pending = false;
     if (selection_shown_start < selection_shown_end) SetSelectionText(SelectedText());
-}
-
-void RichTextView::mousePressEvent(QMouseEvent* e) {
-    press_time = e->timestamp();
-    Ctrl::mousePressEvent(e);
-}
-
-void RichTextView::mouseDoubleClickEvent(QMouseEvent* e) {
-    double_time = e->timestamp();
-    Ctrl::mouseDoubleClickEvent(e);
 }
 
 void RichTextView::MouseMove(Point p, dword) {
