@@ -281,8 +281,7 @@ Ctrl& Ctrl::Enable(bool enable) {
     return *this;
 }
 
-// --- Painting
-// --------------------------------------------------------------------------------------
+// --- Painting ------------------------------------------------------------------------------------
 
 void Ctrl::Refresh() {
     update();
@@ -331,8 +330,7 @@ void Ctrl::resizeEvent(QResizeEvent*) {
 void Ctrl::Paint(Draw&) {}
 void Ctrl::Layout() {}
 
-// --- Keys
-// ---------------------------------------------------------------------------------------------
+// --- Keys ----------------------------------------------------------------------------------------
 
 bool Ctrl::Key(dword, int) {
     return false;
@@ -387,8 +385,7 @@ bool Ctrl::event(QEvent* e) {
     return QWidget::event(e);
 }
 
-// --- Mouse
-// ----------------------------------------------------------------------------------------------
+// --- Mouse ---------------------------------------------------------------------------------------
 
 Point Ctrl::ToView(const QPointF& widget_pos) const {
     QPoint p = widget_pos.toPoint();
@@ -519,8 +516,7 @@ void Ctrl::UpdateCursor(Point p, dword keyflags) {
     setCursor(ToQCursor(img));
 }
 
-// --- Focus and capture
-// ---------------------------------------------------------------------------------
+// --- Focus and capture ---------------------------------------------------------------------------
 
 Ctrl& Ctrl::WantFocus(bool want) {
     setFocusPolicy(want ? Qt::ClickFocus : Qt::NoFocus);
@@ -565,8 +561,7 @@ bool Ctrl::ReleaseCapture() {
     return true;
 }
 
-// --- FrameCtrl
-// ---------------------------------------------------------------------------------------------
+// --- FrameCtrl -----------------------------------------------------------------------------------
 
 FrameCtrl::~FrameCtrl() {
     if (!owner_) return;

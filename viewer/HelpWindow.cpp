@@ -280,8 +280,7 @@ void HelpWindow::ForwardMenu(Bar& bar) {
     HistoryMenu(bar, History::FORWARD, &HelpWindow::GoForwardSteps);
 }
 
-// --- Bookmarks
-// -------------------------------------------------------------------------------------
+// --- Bookmarks -----------------------------------------------------------------------------------
 
 namespace {
 
@@ -353,8 +352,7 @@ void HelpWindow::BookmarksMenu(Bar& bar) {
             .Help(mark.link);
 }
 
-// --- Text size and printing
-// ------------------------------------------------------------------------
+// --- Text size and printing ----------------------------------------------------------------------
 
 void HelpWindow::StepTextSize() {
     int s = text_size / 20;
@@ -432,8 +430,7 @@ void HelpWindow::ReportPrintFailure(const PrintResult& result) {
     ErrorBox(message);
 }
 
-// --- Tool bar and keys
-// -------------------------------------------------------------------------------
+// --- Tool bar and keys ---------------------------------------------------------------------------
 
 void HelpWindow::FillToolBar(Bar& bar) {
     bar.Add(history.CanGo(History::BACK), t_("Go Back"), ToolImage("go_back"), [this] { GoBack(); })
@@ -454,8 +451,7 @@ void HelpWindow::RefreshToolBar() {
     toolbar.Set([this](Bar& bar) { FillToolBar(bar); });
 }
 
-// --- Finding
-// -----------------------------------------------------------------------------------------
+// --- Finding -------------------------------------------------------------------------------------
 
 void HelpWindow::FindInTopic() {
     find.Open();
@@ -501,8 +497,7 @@ void HelpWindow::OpenSearchResult(const std::string& link, RichRange match,
     view.SetFocus();
 }
 
-// --- Side panes
-// ---------------------------------------------------------------------------------------
+// --- Side panes ----------------------------------------------------------------------------------
 
 void HelpWindow::AddSidePane(Ctrl& pane) {
     side.Add(pane.SizePos());
@@ -537,8 +532,7 @@ void HelpWindow::PaneTabChosen() {
     }
 }
 
-// --- Topics pane
-// ---------------------------------------------------------------------------------------
+// --- Topics pane ---------------------------------------------------------------------------------
 
 void HelpWindow::ShowTopics(bool show) {
     if (show) {
@@ -584,8 +578,7 @@ void HelpWindow::OpenTopicsNode(const std::string& value) {
         view.ScrollToLabel(value.substr(hash + 1), true);
 }
 
-// --- Index pane
-// ----------------------------------------------------------------------------------------
+// --- Index pane ----------------------------------------------------------------------------------
 
 void HelpWindow::ShowIndex(bool show) {
     if (show) {

@@ -131,16 +131,15 @@ public:
     void OpenSearchResult(const std::string& link, RichRange match, const std::string& query);
     SearchPane& GetSearchPane() { return search; }
 
-    // --- Side panes
-    // -------------------------------------------------------------------------------- Registers a
-    // control as a side pane (hidden until shown).
+    // --- Side panes ------------------------------------------------------------------------------
+    // Registers a control as a side pane (hidden until shown).
     void AddSidePane(Ctrl& pane);
     // Shows a registered side pane beside the view, hiding the one shown before; nullptr shows
     // the view alone.
     void ShowSidePane(Ctrl* pane);
     Ctrl* GetSidePane() const { return side_pane; }
 
-    // --- Topics pane
+    // --- Topics pane -----------------------------------------------------------------------------
     // The topics pane (TopicsPane, the tree) as a side pane: every topic (GetTopicLinks, read
     // when the pane is first shown) by title, each with its labelled paragraphs by their text as
     // children (values: the topic's link, with "#label" for a section). Selecting, clicking or
@@ -152,7 +151,7 @@ public:
     TopicsPane& GetTopicsPane() { return tree; }
     TreeCtrl& GetTopicsTree() { return tree; }
 
-    // --- Index pane
+    // --- Index pane ------------------------------------------------------------------------------
     // The keyword index of the topics (GetTopicLinks, read when the pane is first shown) as a
     // side pane, with the focus in its filter field. Enter or a click on an entry opens it
     // (OpenIndexEntry); Esc in the pane hides it and gives the focus to the view.
@@ -166,7 +165,7 @@ public:
     // The tabs of the three side panes: "Topics", "Index", "Search".
     TabBar& GetPaneTabs() { return pane_tabs; }
 
-    // --- Bookmarks
+    // --- Bookmarks -------------------------------------------------------------------------------
     // Kept in Bookmarks::DefaultPath(), read by LoadBookmarks (not by the constructor) and
     // read again before each use when another window or run changed the file. Messages (a
     // broken file set aside, a bookmark that could not be saved) go to the status line.
@@ -206,8 +205,7 @@ public:
     // topic) as written.
     std::string LinkDescription(const std::string& link);
 
-    // --- State, read-only
-    // --------------------------------------------------------------------------
+    // --- State, read-only ------------------------------------------------------------------------
     RichTextView& GetView() { return view; }
     const RichTextView& GetView() const { return view; }
     ToolBar& GetToolBar() { return toolbar; }
