@@ -117,7 +117,7 @@ std::vector<std::string> vellumora::GetTopicLinks() {
         links.push_back(std::move(topic));
     };
     add(kMainTopic);
-    for (const RichLink& link : GatherLinks(ReadQtfDocument(ReadPage(kMainTopic).text, false, 0)))
+    for (const RichLink& link : GatherLinks(ReadQtfDocument(ReadPage(kMainTopic).text)))
         if (link.target.starts_with(kTopicScheme)) add(link.target);
     for (const std::string& link : GetSearchLinks()) add(link);
     return links;

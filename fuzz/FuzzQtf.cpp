@@ -87,7 +87,7 @@ void FuzzQtfLayout(std::string_view data) {
             ParaPositionInfo(para, length);
             SingleLineWidth(para);
         });
-    doc.GetWidth();
+    GetWidth(doc);
     // Tables zoom with the table layout, which comes with the page flow.
     doc.ApplyZoom(kZoomM, kZoomD);
     int height = GetHeight(doc, 1, 1, width);

@@ -157,7 +157,7 @@ bool HelpWindow::ShowTopic(const std::string& link) {
     // Screen readers name the view by the topic's title: the new document's object has it from
     // the start (a name change of the object a reader reads would reach it without the name).
     view.SetReaderName(page.title);
-    RichText document = ReadQtfDocument(page.text, false, 0);
+    RichText document = ReadQtfDocument(page.text);
     PrepareDocument(document);
     view.SetDocument(std::move(document), text_size, text_scale);
     view.ScrollToLabel(current_label, true);
@@ -202,10 +202,11 @@ std::string HelpWindow::LinkDescription(const std::string& link) {
     if (page.label.empty()) return page.title;
     // The section: the labelled paragraph's text (the label itself when it has none).
     std::string section = page.label;
-    RichText document = ReadQtfDocument(page.text, false, 0);
+    RichText document = ReadQtfDocument(page.text);
     PrepareDocument(document);
     const std::u16string wanted = Utf8ToWide(page.label);
-    for (const RichValuePos& label : GatherValuePositions(document, kLabelPage, 0)) {
+    for (const RichValuePos& label :
+         GatherValuePositions(document, kLabelPage, RichValueKind::Label)) {
         if (label.data != wanted) continue;
         int pos = label.pos;
         const int part = document.FindPart(pos);
@@ -413,13 +414,13 @@ void HelpWindow::Reload() {
 
 void HelpWindow::PrintTopic() {
     TopicPage page = ReadPage(current_link);
-    RichText document = ReadQtfDocument(page.text, false, 0);
+    RichText document = ReadQtfDocument(page.text);
     ReportPrintFailure(PrintDocument(document, kPrintPage, 0, {}));
 }
 
 void HelpWindow::PreviewTopic() {
     TopicPage page = ReadPage(current_link);
-    RichText document = ReadQtfDocument(page.text, false, 0);
+    RichText document = ReadQtfDocument(page.text);
     ReportPrintFailure(PreviewDocument(document, kPrintPage, {}));
 }
 
@@ -471,7 +472,7 @@ void HelpWindow::SearchAllTopics() {
         for (const std::string& link : GetSearchLinks()) {
             TopicPage page = ReadPage(link);
             if (page.text.empty()) continue;
-            RichText document = ReadQtfDocument(page.text, false, 0);
+            RichText document = ReadQtfDocument(page.text);
             PrepareDocument(document);
             topics.push_back({page.link, page.title, RichSearchIndex(document)});
         }
@@ -550,7 +551,7 @@ void HelpWindow::FillTopics() {
     for (const std::string& link : GetTopicLinks()) {
         TopicPage page = ReadPage(link);
         if (page.text.empty()) continue;
-        RichText document = ReadQtfDocument(page.text, false, 0);
+        RichText document = ReadQtfDocument(page.text);
         PrepareDocument(document);
         // The topic link without a label.
         topics.push_back({page.link.substr(0, page.link.find('#')), page.title,
@@ -597,7 +598,7 @@ void HelpWindow::FillIndex() {
     for (const std::string& link : GetTopicLinks()) {
         TopicPage page = ReadPage(link);
         if (page.text.empty()) continue;
-        RichText document = ReadQtfDocument(page.text, false, 0);
+        RichText document = ReadQtfDocument(page.text);
         PrepareDocument(document);
         // The topic link without a label.
         topics.push_back(

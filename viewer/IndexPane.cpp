@@ -35,7 +35,8 @@ std::string OneLine(std::u16string text) {
 KeywordIndex::KeywordIndex(std::span<const IndexTopic> topics) {
     for (size_t t = 0; t < topics.size(); ++t) {
         const IndexTopic& topic = topics[t];
-        std::vector<RichValuePos> found = GatherValuePositions(topic.document, kEntryPage, 1);
+        std::vector<RichValuePos> found =
+            GatherValuePositions(topic.document, kEntryPage, RichValueKind::IndexEntry);
         if (found.empty()) continue;
         const RichSearchIndex sections(topic.document);
         for (const RichValuePos& v : found) {

@@ -76,7 +76,7 @@ RichText BuildLinkPreview(const std::string& link, int max_paragraphs) {
     if (link.rfind("topic://", 0) != 0) return {};
     const TopicPage page = FindTopicPage(link);
     if (page.text.empty()) return {};
-    const RichText topic = ReadQtfDocument(page.text, false, 0);
+    const RichText topic = ReadQtfDocument(page.text);
     return BuildLinkPreview(page.title, topic, page.label, max_paragraphs);
 }
 

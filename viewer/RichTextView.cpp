@@ -196,7 +196,7 @@ void RichTextView::SetDocument(RichText text, int m, int d) {
 }
 
 void RichTextView::SetQtf(std::string_view qtf, int m, int d) {
-    SetDocument(ReadQtfDocument(qtf, false, 0), m, d);
+    SetDocument(ReadQtfDocument(qtf), m, d);
 }
 
 void RichTextView::SetZoom(int m, int d) {

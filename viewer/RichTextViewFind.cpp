@@ -47,7 +47,7 @@ void RichTextView::SetMatchColors(Color all, Color current) {
 
 std::vector<RichValuePos> RichTextView::GetLabelPositions() const {
     std::vector<RichValuePos> out;
-    GatherValuePositions(document, out, PageContext(), 0, 0);
+    GatherValuePositions(document, out, PageContext(), 0, RichValueKind::Label);
     return out;
 }
 

@@ -33,7 +33,8 @@ TopicsPane::~TopicsPane() = default;
 
 std::vector<TopicsPane::Section> TopicsPane::GetSections(const RichText& document) {
     std::vector<Section> sections;
-    for (const RichValuePos& label : GatherValuePositions(document, kLabelPage, 0)) {
+    for (const RichValuePos& label :
+         GatherValuePositions(document, kLabelPage, RichValueKind::Label)) {
         int pos = label.pos;
         int part = document.FindPart(pos);
         std::string text;

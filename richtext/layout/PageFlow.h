@@ -40,10 +40,9 @@ void Paint(const RichTxt& txt, PageDraw& pw, const RichPageContext& ctx,
 RichCaret GetCaret(const RichTxt& txt, int pos, const RichPageContext& ctx);
 // The text position hit by the point; the list's length below the last part.
 int GetPosition(const RichTxt& txt, int x, PagePos y, const RichPageContext& ctx);
-// Appends the labels (kind 0) or index entries (kind 1) in document order; positions count
-// from first_position.
+// Appends the labels or index entries in document order; positions count from first_position.
 void GatherValuePositions(const RichTxt& txt, std::vector<RichValuePos>& out,
-                          const RichPageContext& ctx, int first_position, int kind);
+                          const RichPageContext& ctx, int first_position, RichValueKind kind);
 // The formats and character at text position pos, descending into table cells.
 RichPositionInfo GetPositionInfo(const RichTxt& txt, int pos, const RichStyles& styles);
 
@@ -59,7 +58,7 @@ RichCaret GetTableCaret(const RichTable& table, int pos, const RichPageContext& 
 int GetTablePosition(const RichTable& table, int x, PagePos y, const RichPageContext& ctx);
 // pos: the table's first position on entry, the position after it on return.
 void GatherTableLabelPositions(const RichTable& table, std::vector<RichValuePos>& out,
-                               const RichPageContext& ctx, int& pos, int kind);
+                               const RichPageContext& ctx, int& pos, RichValueKind kind);
 
 // ---------------------------------------------------------------------------------------------
 // Whole documents: the part-list walks with ctx = (the document's styles, page, (0, page.top)).
@@ -100,7 +99,8 @@ void Paint(const RichText& text, Draw& w, int x, int y, int width, const RichPai
 void Paint(const RichText& text, int zoom_m, int zoom_d, Draw& w, int x, int y, int width);
 RichCaret GetCaret(const RichText& text, int pos, const Rect& page);
 int GetPosition(const RichText& text, int x, PagePos y, const Rect& page);
-std::vector<RichValuePos> GatherValuePositions(const RichText& text, const Rect& page, int kind);
+std::vector<RichValuePos> GatherValuePositions(const RichText& text, const Rect& page,
+                                               RichValueKind kind);
 
 // ---------------------------------------------------------------------------------------------
 // Table layout values

@@ -95,6 +95,9 @@ struct RichValuePos {
     std::u16string data;
 };
 
+// What a position query gathers (the `kind` of GatherValuePositions).
+enum class RichValueKind : int { Label = 0, IndexEntry = 1 };
+
 // A page-by-page drawing target.
 class PageDraw {
 public:

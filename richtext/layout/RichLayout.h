@@ -86,6 +86,19 @@ RichTabTarget NextTabStop(const RichParaFormat& format, int x);
 // line. Metrics come from GetFontMetrics. Justification is not applied (see Justify).
 RichParaLayout FormatLines(const RichParagraph& paragraph, int width);
 
+// The paragraph's width on one line of unlimited width: the sum of the advances FormatLines
+// measures for its characters (fields showing their runs, objects their display width, small
+// capitals and scripts as laid out), tabs counting nothing. Every width of text the engine
+// needs is measured here or by FormatLines, never anywhere else.
+int SingleLineWidth(const RichParagraph& paragraph);
+
+// What a document with a table needs as its width: tables size to the width they are given.
+constexpr int kTableDocumentWidth = 10000;
+class RichText;
+// The width the document needs without wrapping: its widest paragraph's SingleLineWidth, or
+// kTableDocumentWidth when it holds a table; 0 without parts.
+int GetWidth(const RichText& document);
+
 // Scales every object of the paragraph that is wider than its text width (`width` less the
 // margins and the first or following lines' indent, whichever is larger) down to that width,
 // aspect and baseline offset kept in proportion. The serial stays: a cached rendering is keyed by

@@ -337,7 +337,7 @@ int GetTablePosition(const RichTable& table, int x, PagePos y, const RichPageCon
 }
 
 void GatherTableLabelPositions(const RichTable& table, std::vector<RichValuePos>& out,
-                               const RichPageContext& ctx, int& pos, int kind) {
+                               const RichPageContext& ctx, int& pos, RichValueKind kind) {
     const RichTableLayoutCache::Entry& entry = RealizeLayout(table, ctx);
     const int start = pos;
     ForEachLiveCell(table, [&](int i, int j, const RichCell& cell, int running) {

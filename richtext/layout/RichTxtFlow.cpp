@@ -305,7 +305,7 @@ int GetPosition(const RichTxt& txt, int x, PagePos y, const RichPageContext& ctx
 }
 
 void GatherValuePositions(const RichTxt& txt, std::vector<RichValuePos>& out,
-                          const RichPageContext& ctx, int first_position, int kind) {
+                          const RichPageContext& ctx, int first_position, RichValueKind kind) {
     RichPageContext c = ctx;
     int p = first_position;
     for (int i = 0; i < txt.GetPartCount(); ++i) {
@@ -316,7 +316,7 @@ void GatherValuePositions(const RichTxt& txt, std::vector<RichValuePos>& out,
             EnsureLayout(txt, i, c);
             const NextValues nv = GetNextValues(txt, i, c);
             const RichParagraph para = FlowPara(txt, i, c);
-            if (kind == 0)
+            if (kind == RichValueKind::Label)
                 ParaGatherLabels(para, c.page, c.pos, p, nv.before, nv.first_height, out);
             else
                 ParaGatherIndexEntries(para, c.page, c.pos, p, nv.before, nv.first_height, out);
@@ -425,7 +425,8 @@ int GetPosition(const RichText& text, int x, PagePos y, const Rect& page) {
     return GetPosition(text, x, y, DocumentContext(text, page));
 }
 
-std::vector<RichValuePos> GatherValuePositions(const RichText& text, const Rect& page, int kind) {
+std::vector<RichValuePos> GatherValuePositions(const RichText& text, const Rect& page,
+                                               RichValueKind kind) {
     std::vector<RichValuePos> out;
     GatherValuePositions(text, out, DocumentContext(text, page), 0, kind);
     return out;

@@ -3,6 +3,7 @@
 // which the reader bounds to a hundred levels.
 #include "richtext/model/RichDump.h"
 
+#include "richtext/model/RichFormatFields.h"
 #include "richtext/model/Utf8.h"
 
 #include <cstdio>
@@ -82,37 +83,47 @@ void WriteRect(JsonWriter& w, const Rect& r) {
     w.Raw("}");
 }
 
+// Keys are the fields' names in the format table.
+void Field(JsonWriter& w, RichField field) {
+    w.Raw(",");
+    w.Key(FieldInfo(field).name);
+}
+
 void WriteRunFormat(JsonWriter& w, const RichRunFormat& f) {
-    w.Raw("{\"font\":{\"face\":");
+    w.Raw("{\"font\":{");
+    w.Key(FieldInfo(RichField::Face).name);
     w.Int(f.font.face);
-    w.Raw(",\"flags\":");
+    w.Raw(",\"flags\":"); // bold, italic, underline, strikeout and the rest of the font's flags
     w.Int(f.font.flags);
-    w.Raw(",\"height\":");
+    Field(w, RichField::Height);
     w.Int(f.font.height);
-    w.Raw(",\"width\":");
+    Field(w, RichField::FontWidth);
     w.Int(f.font.width);
-    w.Raw("},\"language\":");
+    w.Raw("}");
+    Field(w, RichField::Language);
     w.Int(f.language);
-    w.Raw(",\"text_color\":");
+    Field(w, RichField::TextColor);
     w.Int(f.text_color.GetRaw());
-    w.Raw(",\"background\":");
+    Field(w, RichField::Background);
     w.Int(f.background.GetRaw());
-    w.Raw(",\"link_target\":");
+    Field(w, RichField::LinkTarget);
     w.Bytes(f.link_target);
-    w.Raw(",\"index_entry\":");
+    Field(w, RichField::IndexEntry);
     w.Wide(f.index_entry);
-    w.Raw(",\"script\":");
+    Field(w, RichField::Script);
     w.Int(int(f.script));
-    w.Raw(",\"small_caps\":");
+    Field(w, RichField::SmallCaps);
     w.Bool(f.small_caps);
-    w.Raw(",\"dashed\":");
+    Field(w, RichField::Dashed);
     w.Bool(f.dashed);
     w.Raw("}");
 }
 
 void WriteParaFormat(JsonWriter& w, const RichParaFormat& f) {
     const RichNumbering& n = f.numbering;
-    w.Raw("{\"numbering\":{\"number_prefix\":");
+    w.Raw("{");
+    w.Key(FieldInfo(RichField::Numbering).name);
+    w.Raw("{\"number_prefix\":");
     w.Bytes(n.number_prefix);
     w.Raw(",\"number_suffix\":");
     w.Bytes(n.number_suffix);
@@ -125,34 +136,33 @@ void WriteParaFormat(JsonWriter& w, const RichParaFormat& f) {
     }
     w.Raw("]},\"run_format\":");
     WriteRunFormat(w, f.run_format);
-    const std::pair<const char*, int> ints[] = {
-        {"align", int(f.align)},
-        {"space_before", f.space_before},
-        {"left_margin", f.left_margin},
-        {"first_indent", f.first_indent},
-        {"right_margin", f.right_margin},
-        {"space_after", f.space_after},
-        {"tab_size", f.tab_size},
-        {"bullet", int(f.bullet)},
-        {"line_spacing", int(f.line_spacing)},
+    const std::pair<RichField, int> ints[] = {
+        {RichField::Align, int(f.align)},
+        {RichField::SpaceBefore, f.space_before},
+        {RichField::LeftMargin, f.left_margin},
+        {RichField::FirstIndent, f.first_indent},
+        {RichField::RightMargin, f.right_margin},
+        {RichField::SpaceAfter, f.space_after},
+        {RichField::TabSize, f.tab_size},
+        {RichField::Bullet, int(f.bullet)},
+        {RichField::LineSpacing, int(f.line_spacing)},
     };
-    for (const auto& [key, value] : ints) {
-        w.Raw(",");
-        w.Key(key);
+    for (const auto& [field, value] : ints) {
+        Field(w, field);
         w.Int(value);
     }
-    const std::pair<const char*, bool> flags[] = {
-        {"page_break_before", f.page_break_before},
-        {"keep_together", f.keep_together},
-        {"keep_with_next", f.keep_with_next},
-        {"allow_orphans", f.allow_orphans},
+    const std::pair<RichField, bool> flags[] = {
+        {RichField::PageBreakBefore, f.page_break_before},
+        {RichField::KeepTogether, f.keep_together},
+        {RichField::KeepWithNext, f.keep_with_next},
+        {RichField::AllowOrphans, f.allow_orphans},
     };
-    for (const auto& [key, value] : flags) {
-        w.Raw(",");
-        w.Key(key);
+    for (const auto& [field, value] : flags) {
+        Field(w, field);
         w.Bool(value);
     }
-    w.Raw(",\"tab_stops\":[");
+    Field(w, RichField::TabStops);
+    w.Raw("[");
     for (size_t i = 0; i < f.tab_stops.size(); i++) {
         const RichTabStop& t = f.tab_stops[i];
         if (i) w.Raw(",");
@@ -164,9 +174,11 @@ void WriteParaFormat(JsonWriter& w, const RichParaFormat& f) {
         w.Int(int(t.fill));
         w.Raw("}");
     }
-    w.Raw("],\"label\":");
+    w.Raw("]");
+    Field(w, RichField::Label);
     w.Bytes(f.label);
-    w.Raw(",\"style_id\":\"");
+    Field(w, RichField::StyleId);
+    w.Raw("\"");
     w.Raw(f.style_id.ToHex());
     w.Raw("\"}");
 }

@@ -1,11 +1,13 @@
 // Formats: style ids, numbering (levels, counters, number text) and the zoom of formats.
 #include "richtext/model/RichFormat.h"
+#include "richtext/model/RichFormatFields.h"
 
 #include "draw/Limits.h"
 
 #include <algorithm>
 #include <climits>
 #include <random>
+#include <type_traits>
 
 std::string StyleId::ToHex() const {
     static const char digits[] = "0123456789abcdef";
@@ -196,14 +198,19 @@ void ZoomParaFormat(RichParaFormat& format, int m, int d) {
     // near the ends of int, so they are added and zoomed in 64 bits.
     const int64_t left = format.left_margin;
     auto zoom = [&](int64_t v) { return d == 0 ? 0 : v * m / d; };
-    format.first_indent =
-        int(std::clamp<int64_t>(zoom(left + format.first_indent) - zoom(left), INT_MIN, INT_MAX));
-    format.left_margin = ZoomLength(format.left_margin, m, d);
-    format.space_before = ZoomLength(format.space_before, m, d);
-    format.right_margin = ZoomLength(format.right_margin, m, d);
-    format.space_after = ZoomLength(format.space_after, m, d);
-    format.tab_size = ZoomLength(format.tab_size, m, d);
-    for (RichTabStop& stop : format.tab_stops) stop.position = ZoomLength(stop.position, m, d);
+    ForEachHeaderField([&](const RichFieldInfo& info, auto member) {
+        auto& v = format.*member;
+        using T = std::remove_reference_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, int>) {
+            if (info.zoom == RichZoom::Length)
+                v = ZoomLength(v, m, d);
+            else if (info.zoom == RichZoom::Indent)
+                v = int(std::clamp<int64_t>(zoom(left + v) - zoom(left), INT_MIN, INT_MAX));
+        } else if constexpr (std::is_same_v<T, std::vector<RichTabStop>>) {
+            if (info.zoom == RichZoom::Length)
+                for (RichTabStop& stop : v) stop.position = ZoomLength(stop.position, m, d);
+        }
+    });
 }
 
 void ClampParaFormatExtents(RichParaFormat& f) {

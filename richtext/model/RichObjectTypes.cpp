@@ -1,6 +1,6 @@
 // The standard object types and the image payload format.
 #include "richtext/model/RichObjectTypes.h"
-#include "richtext/model/RichParagraph.hh"
+#include "richtext/model/ByteStream.hh"
 
 #include <zlib.h>
 

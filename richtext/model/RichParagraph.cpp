@@ -10,13 +10,15 @@
 // past it are cut to what is there, and a mark with no object left is skipped.
 #include "richtext/model/RichParagraph.h"
 #include "draw/Limits.h"
-#include "richtext/model/RichParagraph.hh"
+#include "richtext/model/ByteStream.hh"
+#include "richtext/model/RichFormatFields.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <type_traits>
 
 RichFieldType::~RichFieldType() = default;
 
@@ -171,168 +173,139 @@ std::u16string RichParagraph::GetPlainText() const {
 
 namespace {
 
-// Header bits, in the order their values follow the mask.
-enum : uint16_t {
-    kAlign = 0x0001,
-    kSpaceBefore = 0x0002,
-    kLeftMargin = 0x0004,
-    kFirstIndent = 0x0008,
-    kRightMargin = 0x0010,
-    kSpaceAfter = 0x0020,
-    kBullet = 0x0040,
-    kKeepTogether = 0x0080,
-    kPageBreakBefore = 0x0100,
-    kTabSize = 0x0200,
-    kLabel = 0x0400,
-    kKeepWithNext = 0x0800,
-    kAllowOrphans = 0x1000,
-    kNumbering = 0x2000,
-    kLineSpacing = 0x4000,
-    kTabStops = 0x8000,
-};
-
-// Run-stream codes.
+// Run-stream codes (RichFormatFields.h holds them, with the rest of each field's description).
 enum : uint8_t {
-    kIndexEntry = 2,
-    kField = 3,
-    kFace = 4,
-    kHeight = 5,
-    kLanguage = 6,
-    kTextColor = 7,
-    kBackground = 8,
-    kTab = 9,
-    kLink = 10,
-    kScript = 11,
-    kBoldOff = 12, // 12..14 bold off, on, as the style; the same for the next five flags
-    kItalicOff = 15,
-    kUnderlineOff = 18,
-    kSmallCapsOff = 21,
-    kStrikeoutOff = 24,
-    kDashedOff = 27,
-    kFirstText = 30, // bytes from here on (but 31) start characters
-    kObject = 31,
+    kIndexEntry = RunCode(RichField::IndexEntry),
+    kField = kPackedFieldRecord,
+    kFace = RunCode(RichField::Face),
+    kHeight = RunCode(RichField::Height),
+    kLanguage = RunCode(RichField::Language),
+    kTextColor = RunCode(RichField::TextColor),
+    kBackground = RunCode(RichField::Background),
+    kTab = kPackedTab,
+    kLink = RunCode(RichField::LinkTarget),
+    kScript = RunCode(RichField::Script),
+    kBoldOff = RunCode(RichField::Bold), // off, on, as the style; the same for the next five
+    kItalicOff = RunCode(RichField::Italic),
+    kUnderlineOff = RunCode(RichField::Underline),
+    kSmallCapsOff = RunCode(RichField::SmallCaps),
+    kStrikeoutOff = RunCode(RichField::Strikeout),
+    kDashedOff = RunCode(RichField::Dashed),
+    kFirstText = kPackedFirstText, // bytes from here on (but 31) start characters
+    kObject = kPackedObject,
 };
 
-constexpr uint16_t kStyleValue16 = 0xFFFF; // face and height: the style's value
-constexpr uint8_t kStyleScript = 3;
+constexpr uint16_t kStyleValue16 = kPackedStyleValue16;
+constexpr uint8_t kStyleScript = kPackedStyleScript;
 
 // A nested field stream deeper than this is skipped when reading. Pack never nests fields
 // (no field type is registered); the limit only keeps hostile input from exhausting the stack.
 constexpr int kMaxFieldNesting = limits::kMaxFieldNesting;
 
-void WriteHeader(ByteWriter& w, const RichParaFormat& f, const RichParaFormat& style) {
-    uint16_t mask = 0;
-    auto bit = [&](bool differs, uint16_t b) {
-        if (differs) mask |= b;
-    };
-    bit(f.align != style.align, kAlign);
-    bit(f.space_before != style.space_before, kSpaceBefore);
-    bit(f.left_margin != style.left_margin, kLeftMargin);
-    bit(f.first_indent != style.first_indent, kFirstIndent);
-    bit(f.right_margin != style.right_margin, kRightMargin);
-    bit(f.space_after != style.space_after, kSpaceAfter);
-    bit(f.bullet != style.bullet, kBullet);
-    bit(f.keep_together != style.keep_together, kKeepTogether);
-    bit(f.page_break_before != style.page_break_before, kPageBreakBefore);
-    bit(f.tab_size != style.tab_size, kTabSize);
-    // Written whenever there is a label; also when an empty label differs from the style's,
-    // which the style's label would otherwise replace on reading.
-    bit(!f.label.empty() || f.label != style.label, kLabel);
-    bit(f.keep_with_next != style.keep_with_next, kKeepWithNext);
-    bit(f.allow_orphans != style.allow_orphans, kAllowOrphans);
-    bit(NumberingDiffers(f, style), kNumbering);
-    bit(f.line_spacing != style.line_spacing, kLineSpacing);
-    bit(!TabStopsEqual(f, style), kTabStops);
+template <class T> using Member = T RichParaFormat::*;
 
-    // The 16-bit fields keep the nearest value they can hold: a margin past 32767 dots stays a
-    // wide margin instead of turning into the low bits of its number.
-    auto s16 = [&](int v) { w.U16(uint32_t(std::clamp(v, int(INT16_MIN), int(INT16_MAX)))); };
-    w.U16(mask);
-    if (mask & kAlign) s16(int(f.align));
-    if (mask & kSpaceBefore) s16(f.space_before);
-    if (mask & kLeftMargin) s16(f.left_margin);
-    if (mask & kFirstIndent) s16(f.first_indent);
-    if (mask & kRightMargin) s16(f.right_margin);
-    if (mask & kSpaceAfter) s16(f.space_after);
-    if (mask & kBullet) s16(int(f.bullet));
-    if (mask & kKeepTogether) w.Byte(f.keep_together);
-    if (mask & kPageBreakBefore) w.Byte(f.page_break_before);
-    if (mask & kTabSize) s16(f.tab_size);
-    if (mask & kLabel) w.Bytes(f.label);
-    if (mask & kKeepWithNext) w.Byte(f.keep_with_next);
-    if (mask & kAllowOrphans) w.Byte(f.allow_orphans);
-    if (mask & kNumbering) {
-        w.Bytes(f.numbering.number_prefix);
-        w.Bytes(f.numbering.number_suffix);
-        w.Byte(f.numbering.number_restart);
-        for (uint8_t level : f.numbering.number_levels) w.Byte(level);
+// Whether the header carries the field of `f` against `style`.
+template <class T>
+bool HeaderDiffers(const RichFieldInfo& info, Member<T> m, const RichParaFormat& f,
+                   const RichParaFormat& style) {
+    if constexpr (std::is_same_v<T, RichNumbering>) {
+        return NumberingDiffers(f, style);
+    } else if constexpr (std::is_same_v<T, std::vector<RichTabStop>>) {
+        return !TabStopsEqual(f, style);
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        // The label is written whenever there is one; also when an empty label differs from
+        // the style's, which the style's label would otherwise replace on reading.
+        (void)info;
+        return !(f.*m).empty() || f.*m != style.*m;
+    } else {
+        return f.*m != style.*m;
     }
-    if (mask & kLineSpacing) w.Byte(int(f.line_spacing));
-    if (mask & kTabStops) {
+}
+
+template <class T> void WriteHeaderValue(ByteWriter& w, const RichFieldInfo& info, const T& v) {
+    if constexpr (std::is_same_v<T, RichNumbering>) {
+        w.Bytes(v.number_prefix);
+        w.Bytes(v.number_suffix);
+        w.Byte(v.number_restart);
+        for (uint8_t level : v.number_levels) w.Byte(level);
+    } else if constexpr (std::is_same_v<T, std::vector<RichTabStop>>) {
         int count = 0;
-        for (const RichTabStop& stop : f.tab_stops) count += stop.position != INT_MIN;
+        for (const RichTabStop& stop : v) count += stop.position != INT_MIN;
         w.U16(uint32_t(count));
-        for (const RichTabStop& stop : f.tab_stops) {
+        for (const RichTabStop& stop : v) {
             if (stop.position == INT_MIN) continue;
             w.U32(uint32_t(stop.position));
             w.Byte(int(stop.align));
             w.Byte(int(stop.fill));
         }
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        w.Bytes(v);
+    } else if constexpr (std::is_same_v<T, bool>) {
+        w.Byte(v);
+    } else if (info.packed == RichPacked::SignedByte) {
+        w.Byte(int(v));
+    } else {
+        // The 16-bit fields keep the nearest value they can hold: a margin past 32767 dots
+        // stays a wide margin instead of turning into the low bits of its number.
+        w.U16(uint32_t(std::clamp(int(v), int(INT16_MIN), int(INT16_MAX))));
     }
 }
 
-// Reads the header into `f`, which holds the style's format. The 16-bit fields are read signed,
-// so that negative indents and margins survive a store.
-void ReadHeader(ByteReader& r, RichParaFormat& f) {
-    uint32_t mask;
-    if (!r.U16(mask)) return;
-    auto s16 = [&]<typename T>(uint32_t b, T& v) {
-        int x;
-        if (mask & b && r.S16(x)) v = T(x);
-    };
-    auto flag = [&](uint32_t b, bool& v) {
-        int x;
-        if (mask & b && r.Byte(x)) v = x != 0;
-    };
-    s16(kAlign, f.align);
-    s16(kSpaceBefore, f.space_before);
-    s16(kLeftMargin, f.left_margin);
-    s16(kFirstIndent, f.first_indent);
-    s16(kRightMargin, f.right_margin);
-    s16(kSpaceAfter, f.space_after);
-    s16(kBullet, f.bullet);
-    flag(kKeepTogether, f.keep_together);
-    flag(kPageBreakBefore, f.page_break_before);
-    s16(kTabSize, f.tab_size);
-    if (mask & kLabel) r.Bytes(f.label);
-    flag(kKeepWithNext, f.keep_with_next);
-    flag(kAllowOrphans, f.allow_orphans);
-    if (mask & kNumbering) {
-        r.Bytes(f.numbering.number_prefix);
-        r.Bytes(f.numbering.number_suffix);
-        flag(kNumbering, f.numbering.number_restart);
-        for (uint8_t& level : f.numbering.number_levels) {
-            int x;
+// Reads one value; false when the header ends inside a count that makes the rest unreadable.
+template <class T> bool ReadHeaderValue(ByteReader& r, const RichFieldInfo& info, T& v) {
+    int x;
+    if constexpr (std::is_same_v<T, RichNumbering>) {
+        r.Bytes(v.number_prefix);
+        r.Bytes(v.number_suffix);
+        if (r.Byte(x)) v.number_restart = x != 0;
+        for (uint8_t& level : v.number_levels)
             if (r.Byte(x)) level = uint8_t(x);
-        }
-    }
-    if (mask & kLineSpacing) {
-        int x;
-        if (r.Byte(x)) f.line_spacing = RichLineSpacing(int8_t(uint8_t(x)));
-    }
-    if (mask & kTabStops) {
+    } else if constexpr (std::is_same_v<T, std::vector<RichTabStop>>) {
         uint32_t count;
-        if (!r.U16(count)) return;
-        f.tab_stops.clear();
+        if (!r.U16(count)) return false;
+        v.clear();
         // Each stop takes 6 bytes: a count larger than the bytes left allocates nothing more.
-        f.tab_stops.reserve(std::min<size_t>(count, r.Left() / 6));
+        v.reserve(std::min<size_t>(count, r.Left() / 6));
         for (uint32_t i = 0; i < count; i++) {
             uint32_t pos;
             int align, fill;
             if (!r.U32(pos) || !r.Byte(align) || !r.Byte(fill)) break;
-            f.tab_stops.push_back({int32_t(pos), RichTabAlign(align), RichTabFill(fill)});
+            v.push_back({int32_t(pos), RichTabAlign(align), RichTabFill(fill)});
         }
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        r.Bytes(v);
+    } else if constexpr (std::is_same_v<T, bool>) {
+        if (r.Byte(x)) v = x != 0;
+    } else if (info.packed == RichPacked::SignedByte) {
+        if (r.Byte(x)) v = T(int8_t(uint8_t(x)));
+    } else {
+        // Read signed, so that negative indents and margins survive a store.
+        if (r.S16(x)) v = T(x);
     }
+    return true;
+}
+
+// The header: the 16-bit mask, then the value of each set bit in bit order. All 16 bits are
+// taken; a further paragraph field needs a new packed form (see RichFormatFields.h).
+void WriteHeader(ByteWriter& w, const RichParaFormat& f, const RichParaFormat& style) {
+    uint16_t mask = 0;
+    ForEachHeaderField([&](const RichFieldInfo& info, auto member) {
+        if (HeaderDiffers(info, member, f, style)) mask |= info.header_bit;
+    });
+    w.U16(mask);
+    ForEachHeaderField([&](const RichFieldInfo& info, auto member) {
+        if (mask & info.header_bit) WriteHeaderValue(w, info, f.*member);
+    });
+}
+
+// Reads the header into `f`, which holds the style's format.
+void ReadHeader(ByteReader& r, RichParaFormat& f) {
+    uint32_t mask;
+    if (!r.U16(mask)) return;
+    bool readable = true;
+    ForEachHeaderField([&](const RichFieldInfo& info, auto member) {
+        if (readable && (mask & info.header_bit)) readable = ReadHeaderValue(r, info, f.*member);
+    });
 }
 
 // The format codes that turn `cur` into `to`; `style` gives the values the "as the style" codes
@@ -410,6 +383,8 @@ void PackRuns(ByteWriter& w, const std::vector<RichRun>& runs, const RichRunForm
     }
 }
 
+// Codes end at the first text byte (30); 0 and 1 are codes without a payload, skipped, and the
+// only ones a further run field could take.
 bool IsFormatCode(int b) {
     return b < kFirstText && b != kTab && b != kField;
 }
@@ -421,6 +396,13 @@ void SetFlag(RichRunFormat& f, uint16_t bit, int which, const RichRunFormat& sty
 
 void SetBool(bool& v, int which, bool style_value) {
     v = which == 2 ? style_value : which == 1;
+}
+
+// Which of an off-on-style field's three codes `code` is (0 off, 1 on, 2 as the style); -1 when
+// it is none of them.
+int OffOnStyle(int code, RichField field) {
+    const int off = RunCode(field);
+    return code >= off && code < off + 3 ? code - off : -1;
 }
 
 void ApplyFormatCode(ByteReader& r, int code, RichRunFormat& f, const RichRunFormat& style) {
@@ -452,29 +434,18 @@ void ApplyFormatCode(ByteReader& r, int code, RichRunFormat& f, const RichRunFor
         if (r.Byte(b)) f.script = b == kStyleScript ? style.script : RichScript(b & 3);
         break;
     default:
-        if (code >= kBoldOff && code < kFirstText) {
-            int group = (code - kBoldOff) / 3, which = (code - kBoldOff) % 3;
-            switch (group) {
-            case 0:
-                SetFlag(f, Font::BOLD, which, style);
-                break;
-            case 1:
-                SetFlag(f, Font::ITALIC, which, style);
-                break;
-            case 2:
-                SetFlag(f, Font::UNDERLINE, which, style);
-                break;
-            case 3:
-                SetBool(f.small_caps, which, style.small_caps);
-                break;
-            case 4:
-                SetFlag(f, Font::STRIKEOUT, which, style);
-                break;
-            case 5:
-                SetBool(f.dashed, which, style.dashed);
-                break;
-            }
-        }
+        if (const int which = OffOnStyle(code, RichField::Bold); which >= 0)
+            SetFlag(f, Font::BOLD, which, style);
+        else if (const int which = OffOnStyle(code, RichField::Italic); which >= 0)
+            SetFlag(f, Font::ITALIC, which, style);
+        else if (const int which = OffOnStyle(code, RichField::Underline); which >= 0)
+            SetFlag(f, Font::UNDERLINE, which, style);
+        else if (const int which = OffOnStyle(code, RichField::Strikeout); which >= 0)
+            SetFlag(f, Font::STRIKEOUT, which, style);
+        else if (const int which = OffOnStyle(code, RichField::SmallCaps); which >= 0)
+            SetBool(f.small_caps, which, style.small_caps);
+        else if (const int which = OffOnStyle(code, RichField::Dashed); which >= 0)
+            SetBool(f.dashed, which, style.dashed);
         break; // 0 and 1 are read and ignored
     }
 }

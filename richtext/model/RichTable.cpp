@@ -1,5 +1,6 @@
 // Tables: building, the canonical form and the position arithmetic of cells.
 #include "richtext/model/RichTable.h"
+#include "richtext/model/RichWalk.h"
 
 #include <algorithm>
 #include <climits>
@@ -479,18 +480,14 @@ int RichTable::GetNestedTableCount() const {
 }
 
 bool RichTable::FindCellOfPosition(int& pos, int& column, int& row) const {
-    for (int r = 0; r < GetRowCount(); r++)
-        for (int c = 0; c < GetColumnCount(); c++) {
-            if (!IsLive(r, c)) continue;
-            int n = GetCell(r, c).text.GetLength() + 1;
-            if (pos < n) {
-                column = c;
-                row = r;
-                return true;
-            }
-            pos -= n;
-        }
-    return false;
+    const int target = pos;
+    return !ForEachLiveCell(*this, 0, [&](const RichTable&, int r, int c, int start) {
+        if (target - start >= GetCell(r, c).text.GetLength() + 1) return true;
+        pos = target - start;
+        column = c;
+        row = r;
+        return false; // found: the walk stops
+    });
 }
 
 int RichTable::CountTablesBeforeCell(int row, int column) const {

@@ -146,18 +146,6 @@ public:
         return rare_->span_info[SpanPlace(row, column)];
     }
     bool IsLive(int row, int column) const { return GetSpan(row, column).valid; }
-    // Calls f(text, pos) for the text of every live cell in reading order (row by row), `pos`
-    // being the position of its first character when the table's first cell starts at `first`.
-    template <class F> void ForEachLiveCell(int first, F&& f) const {
-        int pos = first;
-        for (int r = 0; r < GetRowCount(); ++r)
-            for (int c = 0; c < GetColumnCount(); ++c) {
-                if (!IsLive(r, c)) continue;
-                const RichTxt& text = GetCell(r, c).text;
-                f(text, pos);
-                pos += text.GetLength() + 1;
-            }
-    }
     // The format of a cell of this table.
     const RichCellFormat& GetCellFormat(const RichCell& cell) const;
     const RichCellFormat& GetCellFormat(int row, int column) const {

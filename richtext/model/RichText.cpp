@@ -1,10 +1,10 @@
-// The document: styles, copying a range, width and zoom. The page flow of a document lives with
-// the page flow.
+// The document: styles, copying a range, zoom and its links. Its width (GetWidth) and page flow
+// are the layout's: measuring text lives there alone.
 #include "richtext/model/RichText.h"
 #include "richtext/model/RichObjectTypes.h"
+#include "richtext/model/RichWalk.h"
 
 #include <algorithm>
-#include <climits>
 
 RichText::RichText() {
     RegisterStandardObjectTypes();
@@ -57,16 +57,9 @@ RichText RichText::Copy(int pos, int count) const {
     out.SetStyles(styles);
 
     // The innermost part list holding pos; the copy stays inside it.
-    const RichTxt* txt = this;
-    for (;;) {
-        int p = pos;
-        int i = txt->FindPart(p);
-        if (i >= txt->GetPartCount() || !txt->IsTable(i)) break;
-        int column = 0, row = 0;
-        if (!txt->GetTable(i).FindCellOfPosition(p, column, row)) break;
-        txt = &txt->GetTable(i).GetCell(row, column).text;
-        pos = p;
-    }
+    const RichParaPlace place = FindParagraph(*this, pos);
+    const RichTxt* txt = place.txt;
+    pos -= place.txt_pos;
     if (txt->GetPartCount() == 0) return out;
 
     int length = txt->GetLength();
@@ -107,15 +100,6 @@ RichText RichText::Copy(int pos, int count) const {
     return out;
 }
 
-int RichText::GetWidth() const {
-    int width = 0;
-    for (int i = 0; i < GetPartCount(); i++) {
-        if (IsTable(i)) return 10000;
-        width = std::max(width, SingleLineWidth(GetPara(i)));
-    }
-    return width;
-}
-
 void RichText::ApplyZoom(int m, int d) {
     RichStyles old = styles;
     for (int i = 0; i < styles.GetCount(); i++)
@@ -123,85 +107,31 @@ void RichText::ApplyZoom(int m, int d) {
     ZoomParts(m, d, old, styles);
 }
 
-namespace {
-
-int RunsWidth(const std::vector<RichRun>& runs) {
-    int64_t width = 0;
-    for (const RichRun& run : runs) {
-        if (run.IsField()) {
-            width += RunsWidth(run.field_runs());
-            continue;
-        }
-        if (run.IsObject()) {
-            width += run.object.size.cx;
-            continue;
-        }
-        const RichRunFormat& f = run.format;
-        Font font = f.font;
-        if (f.script != RichScript::Normal) font.height = int16_t(font.height * 3 / 5);
-        Font caps = f.font;
-        caps.height = int16_t(caps.height * 4 / 5);
-        if (f.script != RichScript::Normal) caps.height = int16_t(caps.height * 3 / 5);
-        const FontMetrics& m = GetFontMetrics(font);
-        for (char16_t c : run.text) {
-            if (c < 32) continue;
-            // Small capitals: lower-case letters are measured as upper-case ones, smaller.
-            if (f.small_caps && c < 2048 && IsLower(c) && ToUpper(c) != c)
-                width += GetFontMetrics(caps).Advance(ToUpper(c));
-            else
-                width += m.Advance(c);
-        }
-    }
-    return int(std::min<int64_t>(width, INT_MAX));
-}
-
-} // namespace
-
-int SingleLineWidth(const RichParagraph& para) {
-    return RunsWidth(para.runs);
-}
-
-namespace {
-
-void GatherLinks(const RichTxt& txt, const RichStyles& styles, int pos,
-                 std::vector<RichLink>& links) {
-    for (int i = 0; i < txt.GetPartCount(); ++i) {
-        if (txt.IsPara(i)) {
-            const RichParagraph para = txt.GetPara(i, styles);
-            int run_pos = pos;
-            bool open = false; // the last link is still growing in this paragraph
-            for (const RichRun& run : para.runs) {
-                const int n = run.Positions();
-                const std::string& target = run.format.link_target;
-                if (target.empty() || n == 0) {
-                    open = open && n == 0;
-                } else if (open && links.back().target == target) {
-                    links.back().range.end = run_pos + n;
-                } else {
-                    links.push_back({{run_pos, run_pos + n}, target, {}});
-                    open = true;
-                }
-                if (open && n > 0) {
-                    if (run.IsText())
-                        links.back().text += run.text;
-                    else
-                        links.back().text += u'\x7f';
-                }
-                run_pos += n;
-            }
-        } else {
-            txt.GetTable(i).ForEachLiveCell(pos, [&](const RichTxt& cell, int cell_pos) {
-                GatherLinks(cell, styles, cell_pos, links);
-            });
-        }
-        pos += txt.GetPartLength(i) + 1;
-    }
-}
-
-} // namespace
-
 std::vector<RichLink> GatherLinks(const RichText& document) {
     std::vector<RichLink> links;
-    GatherLinks(document, document.styles, 0, links);
+    ForEachParagraph(document, [&](const RichParaPlace& place) {
+        const RichParagraph para = place.Get(document.styles);
+        int run_pos = place.pos;
+        bool open = false; // the last link is still growing in this paragraph
+        for (const RichRun& run : para.runs) {
+            const int n = run.Positions();
+            const std::string& target = run.format.link_target;
+            if (target.empty() || n == 0) {
+                open = open && n == 0;
+            } else if (open && links.back().target == target) {
+                links.back().range.end = run_pos + n;
+            } else {
+                links.push_back({{run_pos, run_pos + n}, target, {}});
+                open = true;
+            }
+            if (open && n > 0) {
+                if (run.IsText())
+                    links.back().text += run.text;
+                else
+                    links.back().text += u'\x7f';
+            }
+            run_pos += n;
+        }
+    });
     return links;
 }

@@ -1,22 +1,19 @@
 // The rich text model: a whole document (parts, styles) and everything it is made of.
 //
-// Chief header of the model: formats (RichFormat.h), paragraphs and their packed form
-// (RichParagraph.h), embedded objects (RichObject.h, RichObjectTypes.h), the part list
-// (RichTxt.h) and tables (RichTable.h). Nothing here fails: missing styles fall back to the
-// default style, out-of-range positions clamp.
+// Chief header of the model: formats (RichFormat.h, described field by field in
+// RichFormatFields.h), paragraphs and their packed form (RichParagraph.h), embedded objects
+// (RichObject.h, RichObjectTypes.h), the part list (RichTxt.h), tables (RichTable.h) and the walk
+// in reading order (RichWalk.h). Nothing here fails: missing styles fall back to the default
+// style, out-of-range positions clamp.
 #pragma once
 
 #include "richtext/model/RichRange.h"
 #include "richtext/model/RichTable.h"
 #include "richtext/model/RichTxt.h"
+#include "richtext/model/RichWalk.h"
 
 #include <string>
 #include <vector>
-
-// The width of the paragraph on one line of unlimited width: the sum of the advances of its
-// characters (fonts from the metrics, superscript and subscript at 3/5 of the height, small
-// capitals at 4/5) and the display widths of its objects.
-int SingleLineWidth(const RichParagraph& para);
 
 class RichText : public RichTxt {
 public:
@@ -34,7 +31,6 @@ public:
 
     bool IsEmpty() const;
     RichText Copy(int pos, int count) const;
-    int GetWidth() const;
     void ApplyZoom(int m, int d);
 
     // Convenience forms of the part-list operations, against this document's styles.

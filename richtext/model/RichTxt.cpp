@@ -1,6 +1,7 @@
 // Styles and the part list.
 #include "richtext/model/RichTxt.h"
 #include "richtext/model/RichTable.h"
+#include "richtext/model/RichWalk.h"
 
 #include <algorithm>
 #include <cstring>
@@ -301,26 +302,21 @@ std::u16string RichTxt::GetPlainText() const {
 }
 
 void RichTxt::WritePlainText(const std::function<void(std::u16string_view)>& sink) const {
-    for (int i = 0; i < GetPartCount(); i++) {
-        if (i) sink(u"\r\n");
-        const Part& part = parts_[size_t(i)];
-        if (!TableOf(part)) {
-            RichParagraph para;
-            // The styles matter only to formats; the text comes out the same against any.
-            para.Unpack(part.content(), part.objects(), RichStyles::DefaultStyle().format);
-            sink(para.GetPlainText());
-            continue;
-        }
-        const RichTable& table = *TableOf(part);
-        bool first = true;
-        for (int r = 0; r < table.GetRowCount(); r++)
-            for (int c = 0; c < table.GetColumnCount(); c++) {
-                if (!table.IsLive(r, c)) continue;
-                if (!first) sink(u"\r\n");
-                first = false;
-                table.GetCell(r, c).text.WritePlainText(sink);
-            }
-    }
+    // A line break for every position between paragraphs: the end of a part or of a cell.
+    int written = 0; // the positions written
+    auto breaks_up_to = [&](int pos) {
+        for (; written < pos; ++written) sink(u"\r\n");
+    };
+    ForEachParagraph(*this, [&](const RichParaPlace& place) {
+        breaks_up_to(place.pos);
+        const Para& stored = place.Stored();
+        RichParagraph para;
+        // The styles matter only to formats; the text comes out the same against any.
+        para.Unpack(stored.content(), stored.objects(), RichStyles::DefaultStyle().format);
+        sink(para.GetPlainText());
+        written = place.pos + stored.length;
+    });
+    breaks_up_to(GetLength());
 }
 
 bool RichTxt::ForEachPara(ParaOp& op) {

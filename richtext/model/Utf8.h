@@ -1,7 +1,7 @@
 // UTF-8 for the whole engine: one decoder and one encoder. Everything that turns bytes into
 // 16-bit text or back (the reader, object names, labels and number texts in layout, the JSON
 // dump, the viewer) goes through these, so the same bytes read as the same text everywhere.
-// (The packed paragraph keeps its own storage code: RichParagraph.hh.)
+// (The packed paragraph and object payloads keep their byte streams in ByteStream.hh.)
 //
 // Decoding. A well-formed sequence is the shortest UTF-8 form of a Unicode scalar value: one to
 // four bytes, no overlong form, no surrogate (U+D800..U+DFFF), nothing above U+10FFFF. It reads

@@ -68,7 +68,6 @@ private:
 
     // Format codes.
     void ReadFormatCodes();
-    void ApplyStyle();
     void ReadTabStop();
     void ReadNumbering();
     void SetFace(int face);
@@ -84,7 +83,8 @@ private:
     uint32_t ReadLanguage();
     void ReadCharset();
 
-    // Styles.
+    // Styles (QtfStyles.cpp).
+    void ApplyStyle();
     int DefineStyle(const StyleId& id, const RichStyle& style); // the style's place
     StyleId StyleByName(const std::string& name) const;
     StyleId StyleByNumber(int n) const;
@@ -176,6 +176,14 @@ private:
     const char* error_message_ = "";
     std::map<std::string, int> face_names_; // faces looked up by name in this text
 };
+
+// Hexadecimal digits, as "@$" codes and style ids write them.
+inline bool IsHex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+inline int HexValue(char c) {
+    return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+}
 
 // Character sets of the reader: 255 is UTF-8, 0 the default set (UTF-8 in this program),
 // 1..26 the 8-bit sets named by QtfCharsetName.

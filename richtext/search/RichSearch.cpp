@@ -12,6 +12,7 @@
 // without scanning its vocabulary, and costs an index step a find-as-you-type does not need.
 #include "richtext/search/RichSearch.h"
 
+#include "richtext/model/RichWalk.h"
 #include "richtext/model/Utf8.h"
 
 #include <utf8proc.h>
@@ -138,19 +139,9 @@ RichSearchQuery ParseSearchQuery(std::u16string_view text) {
 // The index
 
 RichSearchIndex::RichSearchIndex(const RichText& document) {
-    Walk(document, document.GetStyles(), 0);
-}
-
-void RichSearchIndex::Walk(const RichTxt& txt, const RichStyles& styles, int pos) {
-    for (int i = 0; i < txt.GetPartCount(); ++i) {
-        if (txt.IsPara(i)) {
-            Add(txt.GetPara(i, styles), pos);
-        } else {
-            txt.GetTable(i).ForEachLiveCell(
-                pos, [&](const RichTxt& cell, int cell_pos) { Walk(cell, styles, cell_pos); });
-        }
-        pos += txt.GetPartLength(i) + 1;
-    }
+    ForEachParagraph(document, [&](const RichParaPlace& place) {
+        Add(place.Get(document.GetStyles()), place.pos);
+    });
 }
 
 void RichSearchIndex::Add(const RichParagraph& paragraph, int pos) {

@@ -99,7 +99,6 @@ public:
 
 private:
     void Add(const RichParagraph& para, int pos);
-    void Walk(const RichTxt& txt, const RichStyles& styles, int pos);
 
     std::vector<Para> paras_;
     std::string folded_;

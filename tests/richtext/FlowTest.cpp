@@ -357,7 +357,7 @@ TEST_F(FlowTest, GathersLabelsInDocumentOrder) {
     b.label = "second";
     RichText doc = MakeDoc({LinesPara(9), TestPara(u"x", a)});
     doc.SetTable(2, MakeTable({{MakeTxt({TestPara(u"y", b)})}}));
-    const std::vector<RichValuePos> labels = GatherValuePositions(doc, kPage, 0);
+    const std::vector<RichValuePos> labels = GatherValuePositions(doc, kPage, RichValueKind::Label);
     ASSERT_EQ(labels.size(), 2u);
     EXPECT_EQ(labels[0].data, u"first");
     EXPECT_EQ(labels[0].pos, doc.GetPartLength(0) + 1);

@@ -58,7 +58,6 @@ TEST(RichText, FreshAndEmptyDocuments) {
     EXPECT_TRUE(doc.styles.GetId(0).IsNull());
     EXPECT_EQ(doc.styles[0].name, "Default");
     EXPECT_TRUE(doc.styles[0].format == RichParaFormat());
-    EXPECT_EQ(doc.GetWidth(), 0);
 
     doc.SetPara(0, Para(u""));
     EXPECT_EQ(doc.GetLength(), 0);
@@ -364,28 +363,6 @@ TEST(RichText, LongPartListsAndContentsOfEverySize) {
     ASSERT_EQ(grown.GetPartCount(), int(3 * block) + 1);
     EXPECT_EQ(grown.GetLength(), int(3 * block) + 4);
     EXPECT_EQ(grown.GetPlainText().substr(size_t(6 * block)), u"last");
-}
-
-TEST(RichText, Width) {
-    ScopedTestFace face(
-        {.advance = [](Font f, char16_t ch) { return ch == u'W' ? f.height : 10; }});
-    RichText doc;
-    RichParagraph p = Para(u"WW ab"); // 100 + 100 + 3 * 10
-    RichRunFormat small;
-    small.script = RichScript::Super; // advances at 3/5 of the height
-    p.AppendText(u"W", small);
-    RichRunFormat caps;
-    caps.small_caps = true; // lower-case letters as upper-case ones at 4/5
-    p.AppendText(u"wW", caps);
-    RichObject object;
-    object.SetPayload("thing", "data", 77, 10);
-    p.AppendObject(object, {});
-    doc.SetPara(0, p);
-    doc.SetPara(1, Para(u"a\tb")); // a tab and units below 32 take nothing
-    EXPECT_EQ(doc.GetWidth(), 230 + 60 + 80 + 100 + 77);
-
-    doc.SetTable(2, Table(Paras({u"x"})));
-    EXPECT_EQ(doc.GetWidth(), 10000);
 }
 
 TEST(RichText, ApplyZoom) {

@@ -205,10 +205,10 @@ TEST(QtfReader, SystemColoursWhenAsked) {
     };
     for (const auto& [code, color] : cases) {
         SCOPED_TRACE(code);
-        RichText system = ReadQtfDocument(std::string("[@") + code + " x]", true);
+        RichText system = ReadQtfDocument(std::string("[@") + code + " x]", QtfColors::System);
         EXPECT_EQ(system.GetPara(0).runs[0].format.text_color, color);
     }
-    RichText fixed = ReadQtfDocument("[@0 x]", false);
+    RichText fixed = ReadQtfDocument("[@0 x]", QtfColors::Fixed);
     EXPECT_EQ(fixed.GetPara(0).runs[0].format.text_color, Color(0, 0, 0));
     SetSystemColors(Color(0, 0, 0), Color(255, 255, 255), Color(192, 192, 192));
 }
@@ -269,7 +269,7 @@ TEST(QtfReader, TheSameBytesReadAsTheSameTextEverywhere) {
 
         RichText labelled = ReadWithoutError("[:" + bytes + ": x]");
         const std::vector<RichValuePos> labels =
-            GatherValuePositions(labelled, Rect{0, 0, 1000, 1000}, 0);
+            GatherValuePositions(labelled, Rect{0, 0, 1000, 1000}, RichValueKind::Label);
         ASSERT_EQ(labels.size(), 1u);
         EXPECT_EQ(labels[0].data, wide);
 
@@ -287,19 +287,19 @@ TEST(QtfReader, TheSameBytesReadAsTheSameTextEverywhere) {
 }
 
 TEST(QtfReader, AccessKeyUnderlinesTheFirstMatch) {
-    RichText text = ReadQtfDocument("Open \xC3\x93rder or other", false, 'O');
+    RichText text = ReadQtfDocument("Open \xC3\x93rder or other", QtfColors::Fixed, 'O');
     RichParagraph p = text.GetPara(0);
     EXPECT_EQ(qtf_test::Runs(p), "O|pen \u00D3rder or other");
     EXPECT_TRUE(p.runs[0].format.font.IsUnderline());
     // "O" is the first match; no other character is marked.
-    text = ReadQtfDocument("the \xC3\x93rder and Other", false, 'O');
+    text = ReadQtfDocument("the \xC3\x93rder and Other", QtfColors::Fixed, 'O');
     p = text.GetPara(0);
     ASSERT_EQ(qtf_test::Runs(p), "the |\u00D3|rder and Other");
     EXPECT_FALSE(p.runs[0].format.font.IsUnderline());
     EXPECT_TRUE(p.runs[1].format.font.IsUnderline());
     EXPECT_FALSE(p.runs[2].format.font.IsUnderline());
     // Raw text, "_" and the tab do not take the character path.
-    text = ReadQtfDocument("\1o\1_o", false, 'O');
+    text = ReadQtfDocument("\1o\1_o", QtfColors::Fixed, 'O');
     EXPECT_EQ(qtf_test::Runs(text.GetPara(0)), "o\u00A0|o");
 }
 

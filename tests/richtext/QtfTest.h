@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -44,27 +43,13 @@ inline std::vector<std::string> Parts(const RichText& text) {
 }
 
 // Reads `qtf`, which must read to its end: a reader error fails the test.
-inline RichText ReadWithoutError(std::string_view qtf, bool use_system_colors = false,
-                                 uint8_t access_key = 0) {
+inline RichText ReadWithoutError(std::string_view qtf,
+                                 QtfColors use_system_colors = QtfColors::Fixed,
+                                 uint8_t access_key = kNoAccessKey) {
     std::optional<QtfError> error;
     RichText text = ReadQtfDocument(qtf, error, use_system_colors, access_key);
     EXPECT_EQ(error, std::nullopt);
     return text;
-}
-
-// Every paragraph of the document, table cells included, in document order.
-inline void ForEachParagraph(const RichTxt& txt, const RichStyles& styles,
-                             const std::function<void(const RichParagraph&)>& f) {
-    for (int i = 0; i < txt.GetPartCount(); i++) {
-        if (txt.IsPara(i)) {
-            f(txt.GetPara(i, styles));
-            continue;
-        }
-        const RichTable& t = txt.GetTable(i);
-        for (int r = 0; r < t.GetRowCount(); r++)
-            for (int c = 0; c < t.GetColumnCount(); c++)
-                if (t.IsLive(r, c)) ForEachParagraph(t.GetCell(r, c).text, styles, f);
-    }
 }
 
 } // namespace qtf_test

@@ -21,8 +21,8 @@ const char* const kTopics[] = {
 
 std::vector<RichObject> Objects(const RichText& text) {
     std::vector<RichObject> out;
-    qtf_test::ForEachParagraph(text, text.styles, [&](const RichParagraph& p) {
-        for (const RichRun& run : p.runs)
+    ForEachParagraph(text, [&](const RichParaPlace& place) {
+        for (const RichRun& run : place.Get(text.styles).runs)
             if (run.IsObject()) out.push_back(run.object);
     });
     return out;

@@ -53,7 +53,7 @@ std::vector<std::string> Paragraphs(const RichText& text) {
 }
 
 TEST(LinkPreviewText, TitleThenTheLabelledSectionCutToTheCount) {
-    const RichText topic = ReadQtfDocument(kTopic, false, 0);
+    const RichText topic = ReadQtfDocument(kTopic);
     ASSERT_EQ(topic.GetStyle(topic.GetPara(3).format.style_id).name, "Heading two");
     struct Case {
         const char* label;
@@ -91,7 +91,7 @@ TEST(LinkPreviewText, CompiledInTopicsAndOtherLinks) {
     const std::string link = "topic://vellumora/app/help$en-us#links";
     const TopicPage page = FindTopicPage(link);
     ASSERT_FALSE(page.text.empty());
-    const RichText topic = ReadQtfDocument(page.text, false, 0);
+    const RichText topic = ReadQtfDocument(page.text);
     std::string heading;
     for (int i = 0; i < topic.GetPartCount(); i++)
         if (topic.IsPara(i) && topic.GetPara(i).format.label == "links")
@@ -123,7 +123,7 @@ protected:
         view.LinkAction = [](const std::string&) {};
         view.WhenPreview = [this](const std::string& link) {
             asked.push_back(link);
-            return BuildLinkPreview("Title", ReadQtfDocument(kTopic, false, 0), "second", 4);
+            return BuildLinkPreview("Title", ReadQtfDocument(kTopic), "second", 4);
         };
         window.Open();
         window.activateWindow();

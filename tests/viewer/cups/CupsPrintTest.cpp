@@ -463,7 +463,7 @@ TEST(CupsPrint, HelpTopicComesOutOfTheQueueAsAPdf) {
     // What the browser sent: every page of the topic, as written (no text size), with its text.
     QString job = cups.SubmittedDocument();
     ASSERT_FALSE(job.isEmpty()) << "cupsd kept no document of the job";
-    RichText document = ReadQtfDocument(FindTopicPage(kHelp).text, false, 0);
+    RichText document = ReadQtfDocument(FindTopicPage(kHelp).text);
     int pages = GetHeight(document, kPrintPage).page + 1;
     EXPECT_EQ(PdfPages(cups, job), pages);
     QString text;
