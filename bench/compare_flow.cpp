@@ -15,6 +15,7 @@
 #include "bench/harness/Figures.h"
 #include "richtext/layout/PageFlow.h"
 #include "richtext/layout/PageTypes.h"
+#include "richtext/layout/RichViewPaint.h"
 #include "richtext/model/RichObjectTypes.h"
 #include "richtext/qtf/Qtf.h"
 #include "topics/TopicStore.h"
@@ -40,13 +41,11 @@ void PaintView(const RichText& doc, ImageDraw& draw, int scroll) {
     draw.DrawRect(0, 0, kFrameWidth, kFrameHeight, Color(255, 255, 255));
     draw.Clipoff(kMargin, kMargin, kLayoutPage.Width(), kVisibleHeight);
     draw.Offset(0, -scroll);
-    RichPaintContext pc;
-    pc.top = {0, scroll};
-    pc.bottom = {0, scroll + kVisibleHeight};
-    pc.use_object_cache = true;
-    pc.index_entry_color = Color::Null();
+    RichViewPaint view;
+    view.top = scroll;
+    view.bottom = scroll + kVisibleHeight;
     SimplePageDraw pw(draw);
-    Paint(doc, pw, kLayoutPage, pc);
+    Paint(doc, pw, kLayoutPage, ViewPaintContext(view));
     draw.End();
     draw.End();
 }

@@ -19,6 +19,7 @@
 #include "bench/corpus/Corpus.h"
 #include "bench/harness/Figures.h"
 #include "richtext/layout/RichLayout.h"
+#include "richtext/layout/RichViewPaint.h"
 #include "richtext/model/Utf8.h"
 
 #include <benchmark/benchmark.h>
@@ -39,7 +40,6 @@ constexpr int kLayoutWidth = 5000;                       // dots
 constexpr int kZoomM = 160, kZoomD = 1000;               // the browser's scale
 constexpr int kFrameWidth = 1280;                        // pixels
 constexpr int kFrameHeight = 800;                        // pixels
-constexpr Color kDarkPaper = Color(36, 36, 36);          // a dark theme's paper
 constexpr int kQtWidth = kLayoutWidth * kZoomM / kZoomD; // 800 pixels
 constexpr int kQtPixelSize = 100 * kZoomM / kZoomD;      // 16 pixels
 
@@ -148,13 +148,15 @@ const Frame& EngineFrame() {
     return f;
 }
 
-// The paint context of one engine frame: the frame's zoom, and a page as tall as the frame.
-RichPaintContext FrameContext() {
-    RichPaintContext pc;
-    pc.zoom_m = kZoomM;
-    pc.zoom_d = kZoomD;
-    pc.bottom = {0, kFrameHeight * kZoomD / kZoomM};
-    return pc;
+// The paint context of one engine frame, as a view shows it: the frame's zoom, and a slice as
+// tall as the frame, on `paper`.
+RichPaintContext FrameContext(Color paper = Color(255, 255, 255)) {
+    RichViewPaint view;
+    view.zoom_m = kZoomM;
+    view.zoom_d = kZoomD;
+    view.bottom = kFrameHeight * kZoomD / kZoomM;
+    view.system_paper = paper;
+    return ViewPaintContext(view);
 }
 
 void BM_PaintEngine(benchmark::State& state) {
@@ -237,12 +239,11 @@ FIGURE_BENCHMARK(BM_FindPaint);
 void BM_DarkPaint(benchmark::State& state) {
     const Corpus& c = GetCorpus();
     const Frame& frame = EngineFrame();
-    RichPaintContext pc = FrameContext();
-    pc.dark_paper = kDarkPaper;
+    RichPaintContext pc = FrameContext(kDarkThemePaper);
     ImageDraw draw(kFrameWidth, kFrameHeight);
     SimplePageDraw pw(draw);
     for (auto _ : state) {
-        draw.DrawRect(0, 0, kFrameWidth, kFrameHeight, kDarkPaper);
+        draw.DrawRect(0, 0, kFrameWidth, kFrameHeight, kDarkThemePaper);
         for (size_t i = 0; i < frame.starts.size(); i++)
             PaintParagraph(c.paragraphs[i], pw, kPage, frame.starts[i], pc, {}, {});
     }

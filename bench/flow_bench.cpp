@@ -9,6 +9,7 @@
 //
 //     flow_bench [--benchmark_filter=...]
 #include "richtext/layout/PageFlow.h"
+#include "richtext/layout/RichViewPaint.h"
 
 #include <benchmark/benchmark.h>
 
@@ -137,12 +138,12 @@ void PaintScreen(benchmark::State& state, double fraction) {
     const RichText& doc = Document();
     const int height = GetHeight(doc, kViewPage).y;
     const int top = int(height * fraction);
-    RichPaintContext pc;
-    pc.zoom_m = kZoomM;
-    pc.zoom_d = kZoomD;
-    pc.top = {0, top};
-    pc.bottom = {0, top + kScreenHeight};
-    pc.use_object_cache = true;
+    RichViewPaint view;
+    view.zoom_m = kZoomM;
+    view.zoom_d = kZoomD;
+    view.top = top;
+    view.bottom = top + kScreenHeight;
+    const RichPaintContext pc = ViewPaintContext(view);
     CountDraw w;
     SimplePageDraw pw(w);
     for (auto _ : state) Paint(doc, pw, kViewPage, pc);

@@ -4,6 +4,7 @@
 //
 //     layout_bench [--benchmark_filter=...]
 #include "richtext/layout/RichLayout.h"
+#include "richtext/layout/RichViewPaint.h"
 
 #include <benchmark/benchmark.h>
 
@@ -67,10 +68,11 @@ BENCHMARK(BM_FormatLines)->Arg(1 << 10)->Arg(1 << 20)->Arg(10 << 20)->Unit(bench
 // One screen of the text, painted at the view's zoom into an image.
 void BM_PaintScreen(benchmark::State& state) {
     const std::vector<RichParagraph> doc = StyledText(1 << 16);
-    RichPaintContext pc;
-    pc.zoom_m = 160;
-    pc.zoom_d = 1000;
-    pc.bottom = {0, kScreenHeight};
+    RichViewPaint view;
+    view.zoom_m = 160;
+    view.zoom_d = 1000;
+    view.bottom = kScreenHeight;
+    const RichPaintContext pc = ViewPaintContext(view);
     const Rect page{0, 0, kViewWidth, 1 << 28};
     ImageDraw draw(pc.Z(kViewWidth), pc.Z(kScreenHeight));
     SimplePageDraw pw(draw);

@@ -1,6 +1,6 @@
 // System colours. The window toolkit sets them from the desktop's palette.
 
-#include "draw/Draw.h"
+#include "draw/Color.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 // a small per-thread cache, so a painter may call them for every run.
 #pragma once
 
-#include "draw/Draw.h"
+#include "draw/Color.h"
 
 // Whether `paper` is dark: its grey level (77 R + 151 G + 28 B) / 256 is below 100. On any
 // other paper both maps are the identity.
@@ -26,6 +26,21 @@ Color DarkInk(Color c, Color paper);
 Color DarkFill(Color c, Color paper);
 
 constexpr double kDarkInkContrast = 4.5;
+
+// The fills text is marked with: found text (every match, and the current one over them) and
+// the highlighted paragraph of a link's label. On dark paper the text is light, so they are dark.
+struct MarkColors {
+    Color match;
+    Color current_match;
+    Color highlight;
+};
+constexpr MarkColors kLightPaperMarks = {Color(255, 226, 110), Color(255, 150, 40),
+                                         Color(255, 255, 0)};
+constexpr MarkColors kDarkPaperMarks = {Color(110, 90, 0), Color(170, 70, 0), Color(90, 80, 0)};
+
+// The paper of a dark desktop theme, where a program picks one of its own (a picture drawn as a
+// dark theme would show it): the dark grey of common dark themes.
+constexpr Color kDarkThemePaper = Color(36, 36, 36);
 
 // The contrast ratio of two colours, (L1 + 0.05) / (L2 + 0.05) with L the relative luminance of
 // sRGB and L1 the larger: 1 for equal colours, 21 for black on white.

@@ -23,6 +23,7 @@
 
 #include "draw/FontInternal.h"
 #include "draw/ImageInternal.h"
+#include "draw/Surfaces.h"
 
 #include <zlib.h>
 
@@ -337,6 +338,8 @@ DrawingDraw::DrawingDraw(int cx, int cy) : impl_(std::make_unique<Impl>()) {
 }
 
 DrawingDraw::~DrawingDraw() = default;
+
+Draw::~Draw() = default;
 
 Drawing DrawingDraw::GetResult() const {
     return {impl_->size, impl_->data};

@@ -3,7 +3,7 @@
 // with the face that measured it.
 #pragma once
 
-#include "draw/Draw.h"
+#include "draw/Font.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // at nothing and grows by the cost of every rendering made, up to kMaxLimit, so a program that
 // shows few images keeps them all and a busy one settles at the cap.
 
-#include "draw/Draw.h"
+#include "draw/ImageCache.h"
 
 #include <list>
 #include <typeinfo>
@@ -44,7 +44,6 @@ ImageCache& Cache() {
 } // namespace
 
 ImageMaker::~ImageMaker() = default;
-Draw::~Draw() = default;
 
 Image MakeImage(const ImageMaker& maker) {
     ImageCache& c = Cache();

@@ -4,6 +4,7 @@
 #include "draw/ImageInternal.h"
 #include "draw/PainterDraw.h"
 #include "draw/QtImage.h"
+#include "draw/Surfaces.h"
 
 // A surface beyond the image limits stays empty and draws nothing, like an undecodable image.
 struct ImageDraw::Impl {

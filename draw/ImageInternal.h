@@ -1,7 +1,8 @@
 // Internal to draw/: the limits every producer of images shares, and small image helpers.
 #pragma once
 
-#include "draw/Draw.h"
+#include "draw/Color.h"
+#include "draw/Image.h"
 #include "draw/Limits.h"
 
 namespace draw_internal {

@@ -8,7 +8,7 @@
 // QRawFont::fromFont of the family, so PDF output keeps searchable text.
 #pragma once
 
-#include "draw/Draw.h"
+#include "draw/Surfaces.h"
 
 #include <QPainter>
 #include <QRegion>

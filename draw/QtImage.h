@@ -1,7 +1,7 @@
 // Internal to draw/: conversions between Image and QImage.
 #pragma once
 
-#include "draw/Draw.h"
+#include "draw/Image.h"
 
 #include <QImage>
 

@@ -9,7 +9,7 @@
 // advances.
 #pragma once
 
-#include "draw/Draw.h"
+#include "draw/Font.h"
 
 #include <functional>
 

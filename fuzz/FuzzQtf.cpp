@@ -9,6 +9,7 @@
 
 #include "richtext/layout/PageFlow.h"
 #include "richtext/layout/RichLayout.h"
+#include "richtext/layout/RichViewPaint.h"
 #include "richtext/qtf/Qtf.h"
 
 #include <algorithm>
@@ -103,14 +104,15 @@ void FuzzQtfPaint(std::string_view data) {
     int width = WidthFrom(data);
     // Objects go every way the paint context offers: directly, as boxes, through the cache.
     uint8_t mode = data.empty() ? 0 : uint8_t(data[0]) % 3;
-    RichPaintContext pc;
-    pc.zoom_m = kZoomM;
-    pc.zoom_d = kZoomD;
-    pc.objects_as_boxes = mode == 1;
-    pc.use_object_cache = mode == 2;
-    pc.selection_start = 1;
-    pc.selection_end = std::max(doc.GetLength() / 2, 1);
-    pc.bottom = {0, INT_MAX};
+    RichViewPaint view;
+    view.zoom_m = kZoomM;
+    view.zoom_d = kZoomD;
+    view.objects_as_boxes = mode == 1;
+    view.selection_start = 1;
+    view.selection_end = std::max(doc.GetLength() / 2, 1);
+    RichPaintContext pc = ViewPaintContext(view);
+    // The view always paints objects through the cache; printing paints them directly.
+    pc.use_object_cache = mode != 0;
     // One endless page, `width` pixels wide at the zoom, as the view paints it.
     ImageDraw image(120, 90);
     SimplePageDraw pages(image);

@@ -4,6 +4,7 @@
 #include "fuzz/FuzzTargets.h"
 
 #include "richtext/layout/PageFlow.h"
+#include "richtext/layout/RichViewPaint.h"
 #include "richtext/qtf/Qtf.h"
 #include "richtext/search/RichSearch.h"
 
@@ -56,11 +57,12 @@ void FuzzSearch(std::string_view data) {
     }
 
     // The matches painted as found text, the first one current.
-    RichPaintContext pc;
-    pc.zoom_m = 160;
-    pc.zoom_d = 1000;
-    pc.matches = matches;
-    if (!matches.empty()) pc.current_match = matches.front();
+    RichViewPaint view;
+    view.zoom_m = 160;
+    view.zoom_d = 1000;
+    view.matches = matches;
+    if (!matches.empty()) view.current_match = matches.front();
+    const RichPaintContext pc = ViewPaintContext(view);
     ImageDraw image(120, 90);
     SimplePageDraw pw(image);
     Paint(doc, pw, Rect{0, 0, 3968, INT_MAX}, pc);

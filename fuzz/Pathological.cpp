@@ -4,6 +4,7 @@
 
 #include "draw/Draw.h"
 #include "richtext/layout/PageFlow.h"
+#include "richtext/layout/RichViewPaint.h"
 #include "richtext/model/RichObjectTypes.h"
 #include "richtext/model/RichText.h"
 #include "richtext/qtf/Qtf.h"
@@ -50,12 +51,12 @@ void Put32Big(std::string& out, uint32_t v) {
 // Paints the screen of the document that starts `top` dots down, as the view does.
 void PaintScreen(const RichText& doc, const Rect& page, int top) {
     ImageDraw image(kViewWidth * kZoomM / kZoomD / 4, kViewHeight * kZoomM / kZoomD / 4);
-    RichPaintContext pc;
-    pc.zoom_m = kZoomM;
-    pc.zoom_d = kZoomD;
-    pc.top = {0, top};
-    pc.bottom = {0, top + kViewHeight};
-    pc.use_object_cache = true;
+    RichViewPaint view;
+    view.zoom_m = kZoomM;
+    view.zoom_d = kZoomD;
+    view.top = top;
+    view.bottom = top + kViewHeight;
+    const RichPaintContext pc = ViewPaintContext(view);
     image.Offset(0, -int(int64_t(top) * kZoomM / kZoomD));
     SimplePageDraw pw(image);
     Paint(doc, pw, page, pc);

@@ -1,4 +1,5 @@
 #include "viewer/PrintDraw.h"
+#include "viewer/PrintDraw.hh"
 
 #include "toolkit/Translate.h"
 
@@ -155,8 +156,13 @@ void PrinterPainter::Finish() {
 
 } // namespace print_internal
 
+PrintDrawDocument::PrintDrawDocument(QPrinter& printer, const std::string& name)
+    : doc_(std::make_unique<print_internal::PrinterPainter>(printer, name)) {}
+
+PrintDrawDocument::~PrintDrawDocument() = default;
+
 PrintDraw::PrintDraw(QPrinter& printer, const std::string& name)
-    : PrinterPainter(printer, name), PainterDraw(painter, kDotsPerInch) {
+    : PrintDrawDocument(printer, name), PainterDraw(doc_->painter, kDotsPerInch) {
     printable_px_ = {printer.width(), printer.height()};
     printable_mm_ = {printer.widthMM(), printer.heightMM()};
     ppi_ = {printer.logicalDpiX(), printer.logicalDpiY()};
@@ -165,17 +171,25 @@ PrintDraw::PrintDraw(QPrinter& printer, const std::string& name)
     QRect paint = printer.pageLayout().paintRectPixels(resolution);
     physical_px_ = {full.width(), full.height()};
     physical_offset_ = {paint.left() - full.left(), paint.top() - full.top()};
-    page_open_ = started; // QPainter::begin opens the first sheet
+    page_open_ = doc_->started; // QPainter::begin opens the first sheet
 }
 
-// The document is ended by the PrinterPainter base, after PainterDraw has closed its states.
+// The document is ended by the PrintDrawDocument base, after PainterDraw has closed its states.
 PrintDraw::~PrintDraw() = default;
 
+bool PrintDraw::IsError() const {
+    return doc_->error;
+}
+
+const std::string& PrintDraw::GetError() const {
+    return doc_->failure;
+}
+
 void PrintDraw::StartPage() {
-    if (error || finished) return;
+    if (doc_->error || doc_->finished) return;
     if (pages_started_ > 0) {
-        if (!printer.newPage()) {
-            FailWriting(
+        if (!doc_->printer.newPage()) {
+            doc_->FailWriting(
                 Text(QString(t_("the printer could not start sheet %1")).arg(pages_started_ + 1)));
             return;
         }
@@ -185,15 +199,15 @@ void PrintDraw::StartPage() {
 }
 
 void PrintDraw::EndPage() {
-    if (error || finished) return;
+    if (doc_->error || doc_->finished) return;
     if (!page_open_) {
-        Fail(t_("a sheet was ended that was never started"));
+        doc_->Fail(t_("a sheet was ended that was never started"));
         return;
     }
     page_open_ = false;
 }
 
 bool PrintDraw::Finish() {
-    PrinterPainter::Finish();
-    return !error;
+    doc_->Finish();
+    return !doc_->error;
 }

@@ -9,47 +9,35 @@
 
 #include "draw/PainterDraw.h"
 #include "richtext/layout/PageTypes.h"
-#include "viewer/OutputFile.h"
 
-#include <QPainter>
-#include <QString>
+#include <memory>
 #include <string>
 
 class QPrinter;
 
 namespace print_internal {
-// Holds the painter so that it is begun before the PainterDraw base is built on it, and ended
-// (or the document aborted, after an error) only once that base is gone. A PDF file is printed
-// into a temporary file beside it, put in place only once the document is complete.
-struct PrinterPainter {
-    PrinterPainter(QPrinter& printer, const std::string& name);
-    ~PrinterPainter();
-    PrinterPainter(const PrinterPainter&) = delete;
-    PrinterPainter& operator=(const PrinterPainter&) = delete;
-    // Sets the error flag with what failed; the first failure is the one kept.
-    void Fail(std::string what);
-    // Ends the document, or aborts it after an error; only the first call does anything.
-    void Finish();
-    // Fails with the reason a write to the PDF file fails, or with `otherwise` when there is no
-    // file or none is found.
-    void FailWriting(std::string otherwise);
-    QPrinter& printer;
-    OutputFile output;   // open while a PDF file is printed
-    QString destination; // the printer's file name, given back at the end
-    QPainter painter;
-    bool started = false;
-    bool finished = false;
-    bool error = false;
-    std::string failure;
-};
+struct PrinterPainter; // the print document and its painter (viewer/PrintDraw.hh)
 } // namespace print_internal
+
+// Owns PrintDraw's print document ahead of its PainterDraw base: the document's painter is begun
+// before that base is built on it, and the document is ended (or aborted) only once that base is
+// gone.
+class PrintDrawDocument {
+protected:
+    PrintDrawDocument(QPrinter& printer, const std::string& name);
+    ~PrintDrawDocument();
+    PrintDrawDocument(const PrintDrawDocument&) = delete;
+    PrintDrawDocument& operator=(const PrintDrawDocument&) = delete;
+
+    std::unique_ptr<print_internal::PrinterPainter> doc_;
+};
 
 // A drawing surface in dots over a printer. Building it starts the print document (named
 // `name`); Finish, or else destroying the surface, ends the document, or aborts it when the
 // error flag is set. Failing to start the document, a page, or to end the document sets the
 // error flag and says what failed (GetError); from then on no page is started or ended and
 // nothing reaches the printer. The printer is not owned and must outlive the surface.
-class PrintDraw : private print_internal::PrinterPainter, public PainterDraw {
+class PrintDraw : private PrintDrawDocument, public PainterDraw {
 public:
     static constexpr int kDotsPerInch = 600;
 
@@ -64,10 +52,10 @@ public:
     // Ends the document now (after every Offset and Clipoff is ended), or aborts it after an
     // error; answers whether the whole document reached the printer.
     bool Finish();
-    bool IsError() const { return error; }
+    bool IsError() const;
     // What failed, in words for the user ("cannot write out.pdf: Permission denied"); empty
     // while nothing failed.
-    const std::string& GetError() const { return failure; }
+    const std::string& GetError() const;
     int GetPagesStarted() const { return pages_started_; }
 
     // Device figures, recorded when the surface is built.

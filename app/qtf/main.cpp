@@ -10,6 +10,7 @@
 #include "app/qtf/Search.h"
 #include "draw/Draw.h"
 #include "richtext/layout/PageFlow.h"
+#include "richtext/layout/RichViewPaint.h"
 #include "richtext/model/RichDump.h"
 #include "richtext/model/Utf8.h"
 #include "richtext/qtf/Qtf.h"
@@ -59,8 +60,6 @@ constexpr int64_t kMaxPngPixels = int64_t(1) << 26;
 constexpr int64_t kPngBandPixels = int64_t(1) << 20;
 // The page rectangle printing uses (the browser's).
 constexpr Rect kPrintPage = {0, 0, 3968, 6074};
-// The paper of `png --dark`: the dark grey of common dark desktop themes.
-constexpr Color kDarkPaper = Color(36, 36, 36);
 
 const char kUsage[] = R"(usage: qtf COMMAND [ARGS]
 
@@ -251,25 +250,23 @@ int RenderPng(const RichText& text, const Options& o) {
                          height);
         height = cut;
     }
-    RichPaintContext pc;
-    pc.zoom_m = zoom_m;
-    pc.zoom_d = zoom_d;
-    pc.use_object_cache = true;
-    pc.highlight_color = Color::Null();
-    if (o.dark) pc.dark_paper = kDarkPaper;
+    RichViewPaint view;
+    view.zoom_m = zoom_m;
+    view.zoom_d = zoom_d;
+    view.system_paper = o.dark ? kDarkThemePaper : Color(255, 255, 255);
     const int band = int(std::clamp<int64_t>(kPngBandPixels / width, 1, height));
     PngBandEncoder png(width, height);
     for (int top = 0; top < height; top += band) {
         ImageDraw draw(width, band);
-        draw.DrawRect(0, 0, width, band, o.dark ? kDarkPaper : Color(255, 255, 255));
+        draw.DrawRect(0, 0, width, band, view.system_paper);
         // The parts that reach into the band's rows: from the dot that zooms to its top row to
         // the one past its bottom row.
-        pc.top = {0, int(int64_t(top) * zoom_d / zoom_m)};
-        pc.bottom = {
-            0, int(std::min<int64_t>((int64_t(top) + band) * zoom_d / zoom_m + zoom_d, INT_MAX))};
+        view.top = int(int64_t(top) * zoom_d / zoom_m);
+        view.bottom =
+            int(std::min<int64_t>((int64_t(top) + band) * zoom_d / zoom_m + zoom_d, INT_MAX));
         draw.Offset(0, -top);
         SimplePageDraw pw(draw);
-        Paint(text, pw, page, pc);
+        Paint(text, pw, page, ViewPaintContext(view));
         draw.End();
         png.Add(draw.GetImage(), height - top);
     }

@@ -65,7 +65,7 @@ struct RichPaintContext {
     Color code_color = Color::Null();
     std::function<std::vector<bool>(const RichParagraph&)> mark_function;
     int highlight_pos = -1;
-    Color highlight_color = Color(255, 255, 0);
+    Color highlight_color = kLightPaperMarks.highlight;
     bool system_colors = false;
     // When not Null, the paper is this dark colour and the document's colours are mapped for it
     // (Ink for text and lines, Fill for backgrounds); system_colors is then left false.
@@ -79,8 +79,8 @@ struct RichPaintContext {
     std::span<const RichRange> matches;
     RichRange current_match;
     int match_origin = 0;
-    Color match_color = Color(255, 226, 110);
-    Color current_match_color = Color(255, 150, 40);
+    Color match_color = kLightPaperMarks.match;
+    Color current_match_color = kLightPaperMarks.current_match;
 
     // z(v) = v * m / d, 64-bit product, truncated toward zero; 0 when d is 0.
     int Z(int v) const { return ZoomLength(v, zoom_m, zoom_d); }

@@ -1,5 +1,13 @@
-// Paragraph painting: lines, spans of one format, objects, bullets and numbers, selection,
-// highlight, found text, error marks and the code-colour marks.
+// Paragraph painting: the selected space above the paragraph, its lines, then its paragraph and
+// page-break marks.
+//
+// A line paints in passes, each a function, in this order: background and highlight, found
+// text, text runs, objects, bullet or number, error marks, selection. After the highlight,
+// which spans the line, the background, found-text, text-run and object passes go piece by piece
+// along the line (a piece is a run of characters of one format, or one object), so that what one
+// piece draws past its advance is covered by the fills of the next. A new effect is one more
+// function and one more line in Line(). Painting never measures text: every x and advance comes
+// from the layout.
 //
 // Positions stay in dots until the last moment; every x is zoomed as z(x) and every advance as
 // z(x + w) - z(x), so zoomed text lands exactly where selection and hit testing put it and a
@@ -111,18 +119,135 @@ private:
         return next_match_ < matches_.size() && matches_[next_match_].begin <= pos ? 1 : 0;
     }
 
-    // Fills the found ranges among characters [a, b) of a line starting at pixel x, under the
+    void Invert(Draw& w, int left, int top, int right, int bottom) {
+        const int x0 = Z(left), y0 = Z(top), x1 = Z(right), y1 = Z(bottom);
+        if (x1 > x0 && y1 > y0) w.DrawRect(x0, y0, x1 - x0, y1 - y0, Color::Invert());
+    }
+
+    // One line where the walk stands, as its passes see it.
+    struct LineBox {
+        const RichLine& line;
+        Draw& w;
+        int index;               // the line's number in the paragraph
+        int y, bottom, baseline; // dots
+        int a, b;                // its characters [a, b)
+        int x_start, x_end;      // dots
+    };
+    // A piece of a line: characters [a, b) of one format holding no object (`object` null), or
+    // the one character [a, a + 1) of an object.
+    struct Piece {
+        int a, b;
+        int x;                 // dots
+        int width;             // the sum of the zoomed advances
+        const RichRun* object; // the object's run
+    };
+
+    // Paints one line in its passes. The highlight spans the line; then the background, the
+    // found text and the text run or object go piece by piece, in the line's order, so that a
+    // piece's fills cover what the piece before it drew past its advance (an italic overhang).
+    void Line(const RichLineWalk& walk) {
+        const RichLine& line = walk.Line();
+        const int a = line.first_char, b = a + line.char_count;
+        const int x_start = r_.left + line.x_offset;
+        const LineBox box{line,
+                          pw_.Page(walk.top.page),
+                          walk.index,
+                          walk.top.y,
+                          walk.Bottom(),
+                          walk.Baseline(),
+                          a,
+                          b,
+                          x_start,
+                          ZoomAdvances(a, b, x_start)};
+
+        Highlight(box);
+        ForEachPiece(box, [&](const Piece& piece) {
+            Background(box, piece);
+            FoundText(box, piece);
+            if (piece.object)
+                Object(box, piece);
+            else
+                TextRun(box, piece);
+        });
+        if (box.index == 0) BulletOrNumber(box);
+        ErrorMarks(box);
+        Selection(box);
+
+        last_draw_ = &box.w;
+        last_end_x_ = box.x_end;
+        last_baseline_ = box.baseline;
+    }
+
+    // Fills zdx_ for characters [a, b) starting at x; answers the x after them.
+    int ZoomAdvances(int a, int b, int x) {
+        for (int k = a; k < b; ++k) {
+            const int next = x + l_.char_widths[size_t(k)];
+            zdx_[size_t(k)] = Z(next) - Z(x);
+            x = next;
+        }
+        return x;
+    }
+
+    // Calls f for every piece of the line, left to right; a run of text is cut at every change
+    // of format and at every object.
+    template <class F> void ForEachPiece(const LineBox& box, F&& f) {
+        int span = box.a, span_x = box.x_start, span_width = 0;
+        int x = box.x_start;
+        for (int k = box.a; k < box.b; ++k) {
+            const RichRun* object = l_.char_metrics[size_t(k)].object_run;
+            if (object || l_.char_formats[size_t(k)] != l_.char_formats[size_t(span)]) {
+                if (span < k) f(Piece{span, k, span_x, span_width, nullptr});
+                span = k;
+                span_x = x;
+                span_width = 0;
+            }
+            if (object) {
+                f(Piece{k, k + 1, x, zdx_[size_t(k)], object});
+                span = k + 1;
+                span_x = x + l_.char_widths[size_t(k)];
+            } else {
+                span_width += zdx_[size_t(k)];
+            }
+            x += l_.char_widths[size_t(k)];
+        }
+        if (span < box.b) f(Piece{span, box.b, span_x, span_width, nullptr});
+    }
+
+    // Background and highlight: the highlight of the paragraph across the line, then the
+    // background of each piece (a text run's only where the paragraph is not highlighted).
+    void Highlight(const LineBox& box) {
+        if (highlighted_)
+            box.w.DrawRect(Z(r_.left), Z(box.y), Z(r_.right - r_.left), Z(box.bottom) - Z(box.y),
+                           pc_.highlight_color);
+    }
+    void Background(const LineBox& box, const Piece& piece) {
+        if (piece.object) {
+            const RichRun& run = *piece.object;
+            if (!run.format.background.IsNull())
+                box.w.DrawRect(Z(piece.x), Z(box.y),
+                               ZoomLength(l_.char_widths[size_t(piece.a)], pc_.zoom_m, pc_.zoom_d),
+                               Z(box.bottom - box.y), pc_.Fill(run.format.background));
+            return;
+        }
+        const RichRunFormat& f = *l_.char_formats[size_t(piece.a)];
+        if (!f.background.IsNull() && !highlighted_)
+            box.w.DrawRect(Z(piece.x), Z(box.y), piece.width, Z(box.bottom) - Z(box.y),
+                           pc_.system_colors ? SColorPaper() : pc_.Fill(f.background));
+    }
+
+    // Found text: the found ranges among the piece's characters, full line height, under the
     // text.
-    void Matches(Draw& w, int a, int b, int x, int y, int bottom) {
+    void FoundText(const LineBox& box, const Piece& piece) {
         if (!has_matches_) return;
-        const int zy = Z(y), zh = Z(bottom) - zy;
+        const int zy = Z(box.y), zh = Z(box.bottom) - zy;
+        int x = Z(piece.x);
         int kind = 0, from = x;
         auto fill = [&](int to) {
             if (kind != 0 && to > from)
-                w.DrawRect(from, zy, to - from, zh,
-                           kind == 2 ? pc_.current_match_color : pc_.match_color);
+                box.w.DrawRect(from, zy, to - from, zh,
+                               kind == 2 ? pc_.current_match_color : pc_.match_color);
         };
-        for (int k = a; k < b; ++k) {
+        for (int k = piece.a; k < piece.b; ++k) {
             const int next = MatchKind(l_.char_positions[size_t(k)]);
             if (next != kind) {
                 fill(x);
@@ -134,105 +259,14 @@ private:
         fill(x);
     }
 
-    void Invert(Draw& w, int left, int top, int right, int bottom) {
-        const int x0 = Z(left), y0 = Z(top), x1 = Z(right), y1 = Z(bottom);
-        if (x1 > x0 && y1 > y0) w.DrawRect(x0, y0, x1 - x0, y1 - y0, Color::Invert());
-    }
-
-    void Line(const RichLineWalk& walk) {
-        const RichLine& line = walk.Line();
-        Draw& w = pw_.Page(walk.top.page);
-        const int y = walk.top.y, bottom = walk.Bottom(), baseline = walk.Baseline();
-        const int a = line.first_char, b = a + line.char_count;
-        const int x_start = r_.left + line.x_offset;
-
-        int x = x_start;
-        for (int k = a; k < b; ++k) {
-            const int next = x + l_.char_widths[size_t(k)];
-            zdx_[size_t(k)] = Z(next) - Z(x);
-            x = next;
-        }
-        const int x_end = x;
-
-        if (highlighted_)
-            w.DrawRect(Z(r_.left), Z(y), Z(r_.right - r_.left), Z(bottom) - Z(y),
-                       pc_.highlight_color);
-
-        const int sel_start = pc_.selection_start, sel_end = pc_.selection_end;
-        int sel_left = r_.right;
-        bool has_right = false;
-        int sel_right = 0;
-        int span = a, span_x = x_start;
-        x = x_start;
-        for (int k = a; k < b; ++k) {
-            const int position = l_.char_positions[size_t(k)];
-            if (position == sel_start) sel_left = std::min(sel_left, x);
-            if (position == sel_end && !has_right) {
-                sel_right = x;
-                has_right = true;
-            }
-            const RichRun* object = l_.char_metrics[size_t(k)].object_run;
-            if (object || l_.char_formats[size_t(k)] != l_.char_formats[size_t(span)]) {
-                Span(w, span, k, span_x, y, bottom, baseline, line);
-                span = k;
-                span_x = x;
-            }
-            if (object) {
-                Object(w, k, x, y, bottom, baseline);
-                span = k + 1;
-                span_x = x + l_.char_widths[size_t(k)];
-            }
-            x += l_.char_widths[size_t(k)];
-        }
-        Span(w, span, b, span_x, y, bottom, baseline, line);
-
-        if (walk.index == 0) Bullet(w, line, y, baseline);
-
-        if (pc_.mark_function && Z(line.Height()) >= 4) {
-            const int zh = Z(line.Height()), zb = Z(bottom);
-            x = x_start;
-            for (int k = a; k < b; ++k) {
-                const size_t p = size_t(l_.char_positions[size_t(k)]);
-                if (p < marks_.size() && marks_[p]) {
-                    if (zh >= 11) w.DrawRect(Z(x), zb - 3, zdx_[size_t(k)], 1, Color(128, 0, 0));
-                    w.DrawRect(Z(x), zb - 2, zdx_[size_t(k)], 1, Color(255, 0, 0));
-                }
-                x += l_.char_widths[size_t(k)];
-            }
-        }
-
-        const int t = line.first_position, u = t + line.position_count;
-        if (u == sel_end) {
-            sel_right = x_end;
-            has_right = true;
-        }
-        if (u == sel_start) sel_left = x_end;
-        if (sel_start < t) sel_left = r_.left;
-        if (u < sel_end) {
-            sel_right = r_.right;
-            has_right = true;
-        }
-        if (sel_start < sel_end && t < sel_end && has_right)
-            Invert(w, sel_left, y, sel_right, bottom);
-
-        last_draw_ = &w;
-        last_end_x_ = x_end;
-        last_baseline_ = baseline;
-    }
-
-    // Characters [a, b) of one line sharing one format and holding no object.
-    void Span(Draw& w, int a, int b, int x0, int y, int bottom, int baseline,
-              const RichLine& line) {
-        if (a >= b) return;
+    // Text runs: a piece of text of one format with its index-entry bar, dashes, tab fills and
+    // the code colour's marks of spaces and tabs, drawn in one text call.
+    void TextRun(const LineBox& box, const Piece& piece) {
+        Draw& w = box.w;
+        const int a = piece.a, b = piece.b;
         const RichRunFormat& f = *l_.char_formats[size_t(a)];
-        const int X = Z(x0), B = Z(baseline);
-        int W = 0;
-        for (int k = a; k < b; ++k) W += zdx_[size_t(k)];
+        const int X = Z(piece.x), B = Z(box.baseline), W = piece.width;
 
-        if (!f.background.IsNull() && !highlighted_)
-            w.DrawRect(X, Z(y), W, Z(bottom) - Z(y),
-                       pc_.system_colors ? SColorPaper() : pc_.Fill(f.background));
-        Matches(w, a, b, X, y, bottom);
         if (!f.index_entry.empty() && !pc_.index_entry_color.IsNull())
             w.DrawRect(X, B, W, 2, pc_.index_entry_color);
 
@@ -273,7 +307,7 @@ private:
                 const Image& img = RichTextImg(c == 32    ? "SpaceChar"
                                                : c == 160 ? "HardSpaceChar"
                                                           : "TabChar");
-                if (img.GetHeight() < Z(line.line_ascent))
+                if (img.GetHeight() < Z(box.line.line_ascent))
                     w.DrawImage(zx + (adv - img.GetWidth()) / 2, B - img.GetHeight(), img,
                                 pc_.code_color);
             }
@@ -289,6 +323,54 @@ private:
         w.DrawText(X, ty, text_.data(), int(text_.size()), font, ink, zdx_.data() + a);
     }
 
+    // Error marks: under every character whose position the mark function set, a red bar (and a
+    // dark red one above it on lines tall enough).
+    void ErrorMarks(const LineBox& box) {
+        if (!pc_.mark_function || Z(box.line.Height()) < 4) return;
+        const int zh = Z(box.line.Height()), zb = Z(box.bottom);
+        int x = box.x_start;
+        for (int k = box.a; k < box.b; ++k) {
+            const size_t p = size_t(l_.char_positions[size_t(k)]);
+            if (p < marks_.size() && marks_[p]) {
+                if (zh >= 11) box.w.DrawRect(Z(x), zb - 3, zdx_[size_t(k)], 1, Color(128, 0, 0));
+                box.w.DrawRect(Z(x), zb - 2, zdx_[size_t(k)], 1, Color(255, 0, 0));
+            }
+            x += l_.char_widths[size_t(k)];
+        }
+    }
+
+    // Selection: the selected part of the line inverted, from the page's left edge when the
+    // selection starts before the line and to its right edge when it goes on after it.
+    void Selection(const LineBox& box) {
+        const int sel_start = pc_.selection_start, sel_end = pc_.selection_end;
+        const int t = box.line.first_position, u = t + box.line.position_count;
+        if (!(sel_start < sel_end && t < sel_end)) return;
+        int sel_left = r_.right;
+        bool has_right = false;
+        int sel_right = 0;
+        int x = box.x_start;
+        for (int k = box.a; k < box.b; ++k) {
+            const int position = l_.char_positions[size_t(k)];
+            if (position == sel_start) sel_left = std::min(sel_left, x);
+            if (position == sel_end && !has_right) {
+                sel_right = x;
+                has_right = true;
+            }
+            x += l_.char_widths[size_t(k)];
+        }
+        if (u == sel_end) {
+            sel_right = box.x_end;
+            has_right = true;
+        }
+        if (u == sel_start) sel_left = box.x_end;
+        if (sel_start < t) sel_left = r_.left;
+        if (u < sel_end) {
+            sel_right = r_.right;
+            has_right = true;
+        }
+        if (has_right) Invert(box.w, sel_left, box.y, sel_right, box.bottom);
+    }
+
     // The fill of a tab from x0 to x1, at multiples of the fill character's width counted from
     // the surface's origin.
     static void TabFill(Draw& w, char16_t unit, int x0, int x1, int top, Font font, Color ink) {
@@ -300,19 +382,17 @@ private:
             w.DrawText(x, top, &c, 1, font, ink);
     }
 
-    // Object character k: its size as laid out (the object's display size, within bounds).
-    void Object(Draw& w, int k, int x, int y, int bottom, int baseline) {
+    // Objects: the object clipped to its laid-out size (its display size, within bounds) and
+    // painted as a box, through the image cache or by itself.
+    void Object(const LineBox& box, const Piece& piece) {
+        Draw& w = box.w;
+        const int k = piece.a, x = piece.x;
         const RichCharMetrics& cm = l_.char_metrics[size_t(k)];
-        const RichRun& run = *cm.object_run;
-        const RichObject& o = run.object;
+        const RichObject& o = piece.object->object;
         const int m = pc_.zoom_m, d = pc_.zoom_d;
         const Size s{ZoomLength(l_.char_widths[size_t(k)], m, d),
                      ZoomLength(cm.ascent + cm.ydelta, m, d)};
-        const int h = bottom - y;
-        if (!run.format.background.IsNull())
-            w.DrawRect(Z(x), Z(y), s.cx, Z(h), pc_.Fill(run.format.background));
-        Matches(w, k, k + 1, Z(x), y, bottom);
-        w.Clipoff(Z(x), Z(baseline - cm.ascent), s.cx, s.cy);
+        w.Clipoff(Z(x), Z(box.baseline - cm.ascent), s.cx, s.cy);
         if (pc_.objects_as_boxes)
             w.DrawRect(0, 0, s.cx, s.cy, SColorFace());
         else if (pc_.use_object_cache && pc_.object_pixel_ratio > 1 &&
@@ -330,7 +410,12 @@ private:
         w.End();
     }
 
-    void Bullet(Draw& w, const RichLine& line, int y, int baseline) {
+    // Bullet or number, on the first line: a disc, ring, square or hollow square in the
+    // paragraph's text colour, or the paragraph's number in its first character's format.
+    void BulletOrNumber(const LineBox& box) {
+        Draw& w = box.w;
+        const RichLine& line = box.line;
+        const int y = box.y, baseline = box.baseline;
         const RichParaFormat& f = para_.format;
         const int x0 = r_.left + f.left_margin;
         const RichBullet bullet = f.bullet;

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <climits>
 #include <numeric>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -132,6 +134,53 @@ TEST_F(PaintTest, SelectionInvertsBetweenPositions) {
             inverted.push_back({r.x, r.y, r.Right(), r.Bottom()});
         EXPECT_EQ(inverted, c.inverted);
     }
+}
+
+// An indented line: a selection from an earlier paragraph inverts from the page's left edge,
+// and one that ends where the line starts leaves the line alone.
+TEST_F(PaintTest, SelectionEndingAtAnIndentedLinesStart) {
+    RichParaFormat f;
+    f.left_margin = 100;
+    const RichParagraph p = TestPara(u"abc", f);
+    const std::pair<int, std::vector<Rect>> cases[] = {
+        {0, {}},
+        {1, {{0, 0, 200, 100}}},
+    };
+    for (const auto& [end, expected] : cases) {
+        RichPaintContext pc;
+        pc.selection_start = -4;
+        pc.selection_end = end;
+        std::vector<Rect> inverted;
+        for (const DrawCall& r : Paint(p, pc).Rects(Color::Invert()))
+            inverted.push_back({r.x, r.y, r.Right(), r.Bottom()});
+        EXPECT_EQ(inverted, expected) << "selection ending at " << end;
+    }
+}
+
+// At a zoom that rounds, a run's background and its found text are as wide as the zoomed
+// advances of their characters, so they meet the text and each other exactly.
+TEST_F(PaintTest, FillsSpanTheZoomedAdvances) {
+    RichRunFormat bg;
+    bg.background = Color(1, 2, 3);
+    bg.font.height = 103;
+    RichParagraph p;
+    p.AppendText(u"abcde", bg);
+    const std::vector<RichRange> found = {{1, 4}};
+    RichPaintContext pc;
+    pc.zoom_m = 1;
+    pc.zoom_d = 3;
+    pc.matches = found;
+    RecordingDraw w = Paint(p, pc, Rect{7, 0, 2000, 1000});
+    // Letters 103 wide from x 7: their edges 7, 110, 213, 316, 419, 522 zoom to 2, 36, 71, 105,
+    // 139, 174.
+    const std::vector<DrawCall> back = w.Rects(Color(1, 2, 3));
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].x, 2);
+    EXPECT_EQ(back[0].cx, 174 - 2);
+    const std::vector<DrawCall> match = w.Rects(pc.match_color);
+    ASSERT_EQ(match.size(), 1u);
+    EXPECT_EQ(match[0].x, 36);
+    EXPECT_EQ(match[0].cx, 139 - 36);
 }
 
 TEST_F(PaintTest, SelectionIncludesJustifiedSpaces) {
@@ -287,6 +336,11 @@ TEST_F(PaintTest, Bullets) {
         EXPECT_EQ(shapes, std::vector<Rect>{outer});
         EXPECT_EQ(white, k.hollow ? std::vector<Rect>{inner} : std::vector<Rect>{});
     }
+    // Only the first line of a paragraph has it.
+    f.bullet = RichBullet::Disc;
+    const RecordingDraw two = Paint(TestPara(u"aaaaaa aaaaaa", f));
+    EXPECT_EQ(two.Of(DrawCall::TEXT).size(), 2u);
+    EXPECT_EQ(two.Of(DrawCall::ELLIPSE).size(), 1u);
 }
 
 TEST_F(PaintTest, NumberText) {
@@ -364,6 +418,89 @@ TEST_F(PaintTest, ErrorAndCodeMarks) {
     EXPECT_EQ(dashes[1].cx, 25);
     EXPECT_EQ(dashes[1].cy, 6);
     EXPECT_TRUE(RichTextImg("nothing").IsEmpty());
+}
+
+// The calls of a recording, one word each: "rect R,G,B" (or "rect invert"), "text TEXT",
+// "ellipse", "clip", "end".
+std::vector<std::string> CallNames(const RecordingDraw& w) {
+    std::vector<std::string> out;
+    for (const DrawCall& c : w.calls) {
+        const std::string rgb = c.color.IsInvert() ? "invert"
+                                                   : std::to_string(c.color.GetR()) + "," +
+                                                         std::to_string(c.color.GetG()) + "," +
+                                                         std::to_string(c.color.GetB());
+        switch (c.kind) {
+        case DrawCall::RECT:
+            out.push_back("rect " + rgb);
+            break;
+        case DrawCall::TEXT:
+            out.push_back("text " + std::string(c.text.begin(), c.text.end()));
+            break;
+        case DrawCall::ELLIPSE:
+            out.push_back("ellipse");
+            break;
+        case DrawCall::CLIPOFF:
+            out.push_back("clip");
+            break;
+        case DrawCall::END:
+            out.push_back("end");
+            break;
+        default:
+            out.push_back("other");
+            break;
+        }
+    }
+    return out;
+}
+
+// A line paints in a fixed order: the highlight, then piece by piece (a run of one format, or an
+// object) its background, its found text and its text or object, then the bullet, the error
+// marks and the selection. Each piece's fills come after the piece before it, so that they
+// cover what that piece drew past its advance.
+TEST_F(PaintTest, ALinePaintsInItsPassesInOrder) {
+    RichParaFormat f;
+    f.bullet = RichBullet::Disc;
+    RichParagraph p;
+    p.format = f;
+    RichRunFormat bg, obg;
+    bg.background = Color(1, 2, 3);
+    obg.background = Color(9, 9, 9);
+    p.AppendObject(TestObject(200, 100, 0), obg); // position 0
+    p.AppendText(u"ab", bg);                      // 1, 2
+    p.AppendText(u"cd", {});                      // 3, 4
+    p.AppendText(u"e", {});                       // 5, a run of its own
+    const std::vector<RichRange> found = {{2, 4}};
+    RichPaintContext pc;
+    pc.matches = found;
+    pc.current_match = {0, 1};
+    pc.match_color = Color(4, 4, 4);
+    pc.current_match_color = Color(5, 5, 5);
+    pc.objects_as_boxes = true;
+    pc.selection_start = 0;
+    pc.selection_end = 6;
+    pc.mark_function = [](const RichParagraph&) { return std::vector<bool>{}; };
+    const std::vector<bool> marks = {false, false, false, false, false, true};
+    const Color face = SColorFace();
+    const std::string box = "rect " + std::to_string(face.GetR()) + "," +
+                            std::to_string(face.GetG()) + "," + std::to_string(face.GetB());
+    EXPECT_EQ(
+        CallNames(Paint(p, pc, kPage, {}, {}, marks)),
+        (std::vector<std::string>{"rect 9,9,9", "rect 5,5,5", "clip", box, "end", // the object
+                                  "rect 1,2,3", "rect 4,4,4", "text ab", // background, found, text
+                                  "rect 4,4,4", "text cd", "text e",     // found text, text, text
+                                  "ellipse",                             // bullet
+                                  "rect 128,0,0", "rect 255,0,0",        // error marks
+                                  "rect invert"}));                      // selection
+
+    // Highlighted, the band comes first and stands in for the text runs' backgrounds (not the
+    // object's).
+    pc.highlight_pos = 0;
+    pc.highlight_color = Color(6, 6, 6);
+    const std::vector<std::string> lit = CallNames(Paint(p, pc, kPage, {}, {}, marks));
+    ASSERT_GE(lit.size(), 7u);
+    EXPECT_EQ(lit[0], "rect 6,6,6");
+    EXPECT_EQ(lit[1], "rect 9,9,9");
+    EXPECT_EQ(lit[6], "rect 4,4,4");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // a word, and an object far larger than the picture is shown as far as it is visible.
 #include "draw/Draw.h"
 #include "richtext/layout/PageFlow.h"
+#include "richtext/layout/RichViewPaint.h"
 #include "richtext/qtf/Qtf.h"
 #include "tools/PayloadEncoding.h"
 #include "topics/TopicStore.h"
@@ -16,6 +17,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -162,9 +164,14 @@ TEST_F(QtfPictureTest, BandsMakeTheOnePicturePaintedWhole) {
         const Image png = DecodePNG(ReadFile(Path("help.png")));
         const int height = GetHeight(text, 160, 1000, width);
         ASSERT_GT(height, 3 * (1 << 20) / width) << "fewer than three bands";
+        // The same view painted in one piece.
         ImageDraw whole(width, height);
         whole.DrawRect(0, 0, width, height, Color(255, 255, 255));
-        Paint(text, 160, 1000, whole, 0, 0, width);
+        RichViewPaint view;
+        view.zoom_m = 160;
+        view.zoom_d = 1000;
+        SimplePageDraw pw(whole);
+        Paint(text, pw, Rect{0, 0, width * 1000 / 160, INT_MAX}, ViewPaintContext(view));
         const Image expected = whole.GetImage();
         ASSERT_EQ(png.GetWidth(), width);
         ASSERT_EQ(png.GetHeight(), height);

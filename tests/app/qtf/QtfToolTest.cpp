@@ -452,17 +452,20 @@ TEST_F(QtfToolTest, PngOfTheHelpTopicIsWhatTheViewShows) {
         ASSERT_FALSE(image.IsEmpty());
         EXPECT_EQ(image.GetWidth(), c.width);
         EXPECT_EQ(image.GetHeight(), GetHeight(text, c.zoom_m, c.zoom_d, c.width));
-        // White paper with dark text on it.
-        int white = 0, dark = 0;
+        // White paper with dark text on it, and the topic's index entries unmarked, as on
+        // screen and on paper (the engine marks them with a green bar by default).
+        int white = 0, dark = 0, green = 0;
         for (size_t i = 0; i < image.GetLength(); ++i) {
             const RGBA& p = image.Pixels()[i];
             EXPECT_EQ(p.a, 255) << i;
             if (p.a != 255) break;
             if (p.r == 255 && p.g == 255 && p.b == 255) ++white;
             if (p.r + p.g + p.b < 200) ++dark;
+            if (p.r == 0 && p.g == 255 && p.b == 0) ++green;
         }
         EXPECT_GT(white, int(image.GetLength()) / 2);
         EXPECT_GT(dark, 1000);
+        EXPECT_EQ(green, 0);
     }
 }
 

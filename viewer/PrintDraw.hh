@@ -1,0 +1,38 @@
+// Internal to the viewer's printing (PrintDraw.cpp): the print document under a PrintDraw.
+#pragma once
+
+#include "viewer/OutputFile.h"
+
+#include <QPainter>
+#include <QString>
+
+#include <string>
+
+class QPrinter;
+
+namespace print_internal {
+// The printer's document and the painter on it: begun when built, ended (or aborted, after an
+// error) by Finish or when destroyed. A PDF file is printed into a temporary file beside it, put
+// in place only once the document is complete.
+struct PrinterPainter {
+    PrinterPainter(QPrinter& printer, const std::string& name);
+    ~PrinterPainter();
+    PrinterPainter(const PrinterPainter&) = delete;
+    PrinterPainter& operator=(const PrinterPainter&) = delete;
+    // Sets the error flag with what failed; the first failure is the one kept.
+    void Fail(std::string what);
+    // Ends the document, or aborts it after an error; only the first call does anything.
+    void Finish();
+    // Fails with the reason a write to the PDF file fails, or with `otherwise` when there is no
+    // file or none is found.
+    void FailWriting(std::string otherwise);
+    QPrinter& printer;
+    OutputFile output;   // open while a PDF file is printed
+    QString destination; // the printer's file name, given back at the end
+    QPainter painter;
+    bool started = false;
+    bool finished = false;
+    bool error = false;
+    std::string failure;
+};
+} // namespace print_internal
