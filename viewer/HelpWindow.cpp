@@ -1,6 +1,5 @@
 #include "viewer/HelpWindow.h"
 
-#include "richtext/layout/PageFlow.h"
 #include "richtext/model/Utf8.h"
 #include "richtext/qtf/Qtf.h"
 #include "viewer/BookmarksDialog.h"
@@ -8,7 +7,6 @@
 #include "viewer/PrintJob.h"
 
 #include <algorithm>
-#include <climits>
 #include <string_view>
 
 namespace {
@@ -19,8 +17,6 @@ constexpr int kStartTextSize = 160;
 // The text sizes the text size keys step through: the Font size button's cycle, in order.
 constexpr int kTextSizes[] = {120, 140, 160, 180, 200, 220};
 constexpr int kWheelNotch = 120;
-// The page the topics pane lays topics out on to find their labels.
-constexpr Rect kLabelPage = {0, 0, 3968, INT_MAX};
 // The page the browser prints on, in dots: an A4 sheet's text area.
 constexpr Rect kPrintPage = {0, 0, 3968, 6074};
 // Splitter position of the (hidden) tree pane, in 1/10000 of the width.
@@ -204,17 +200,10 @@ std::string HelpWindow::LinkDescription(const std::string& link) {
     std::string section = page.label;
     RichText document = ReadQtfDocument(page.text);
     PrepareDocument(document);
-    const std::u16string wanted = Utf8ToWide(page.label);
-    for (const RichValuePos& label :
-         GatherValuePositions(document, kLabelPage, RichValueKind::Label)) {
-        if (label.data != wanted) continue;
-        int pos = label.pos;
-        const int part = document.FindPart(pos);
-        if (part < document.GetPartCount() && document.IsPara(part)) {
-            const std::string text =
-                WideToUtf8(Simplified(document.GetPara(part, document.styles).GetPlainText()));
-            if (!text.empty()) section = text;
-        }
+    for (const TopicsPane::Section& s : TopicsPane::GetSections(document)) {
+        if (s.label != page.label) continue;
+        const std::string text = WideToUtf8(Simplified(Utf8ToWide(s.text)));
+        if (!text.empty()) section = text;
         break;
     }
     return section + ", in " + page.title;

@@ -42,22 +42,11 @@ int MulDiv(int a, int b, int c) {
 namespace rich_text_view {
 
 bool ParagraphText(const RichText& document, int pos, std::u16string& text, int& start) {
-    const RichTxt* txt = &document;
-    int offset = pos;
-    for (;;) {
-        int i = txt->FindPart(offset);
-        if (i >= txt->GetPartCount()) return false;
-        if (txt->IsPara(i)) {
-            text = txt->GetPara(i, document.styles).GetPlainText();
-            start = pos - offset;
-            return true;
-        }
-        if (!txt->IsTable(i)) return false;
-        const RichTable& table = txt->GetTable(i);
-        int column = 0, row = 0;
-        if (!table.FindCellOfPosition(offset, column, row)) return false;
-        txt = &table.GetCell(row, column).text;
-    }
+    const RichParaPlace place = FindParagraph(document, pos);
+    if (!place.IsPara()) return false;
+    text = place.Get(document.styles).GetPlainText();
+    start = place.pos;
+    return true;
 }
 
 } // namespace rich_text_view

@@ -4,29 +4,11 @@
 #include "viewer/RichTextView.h"
 
 #include "richtext/layout/PageFlow.h"
+#include "richtext/layout/RichViewPaint.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-
-namespace {
-
-// System paper colours darker than this grey level mean a dark theme.
-constexpr int kDarkPaperLevel = 100;
-// Found text: all matches and the current one, on light and on dark paper (where the text is
-// light, so the fills are dark).
-constexpr Color kMatchColor = Color(255, 226, 110);
-constexpr Color kCurrentMatchColor = Color(255, 150, 40);
-constexpr Color kDarkMatchColor = Color(110, 90, 0);
-constexpr Color kDarkCurrentMatchColor = Color(170, 70, 0);
-// The highlight of a labelled paragraph on dark paper (the light one is the context's default).
-constexpr Color kDarkHighlightColor = Color(90, 80, 0);
-
-int GreyLevel(Color c) {
-    return (c.GetR() * 77 + c.GetG() * 151 + c.GetB() * 28) >> 8;
-}
-
-} // namespace
 
 // --- Painting ------------------------------------------------------------------------------------
 
@@ -38,37 +20,25 @@ void RichTextView::Paint(Draw& w) {
     w.Clipoff(margin_left, margin_top, size.cx - margin_left - margin_right,
               size.cy - margin_top - margin_bottom);
 
-    RichPaintContext pc;
-    pc.zoom_m = EffectiveZoomNumerator();
-    pc.zoom_d = EffectiveZoomDenominator();
-    if (selection_shown_start < selection_shown_end) {
-        pc.selection_start = selection_shown_start;
-        pc.selection_end = selection_shown_end;
-    }
-    pc.index_entry_color = Color::Null();
-    pc.highlight_pos = highlight_pos;
-    int pos = scroll_bar.Get();
-    pc.top = {0, pos};
-    pc.bottom = {0, int(std::min<int64_t>(int64_t(pos) + VisibleHeight(), INT_MAX))};
-    pc.use_object_cache = true;
-    pc.objects_as_boxes = resizing;
-    pc.object_pixel_ratio = std::clamp(GetPixelScale(), 1, 4);
+    RichViewPaint view;
+    view.zoom_m = EffectiveZoomNumerator();
+    view.zoom_d = EffectiveZoomDenominator();
+    view.top = scroll_bar.Get();
+    view.bottom = int(std::min<int64_t>(int64_t(view.top) + VisibleHeight(), INT_MAX));
+    view.selection_start = selection_shown_start;
+    view.selection_end = selection_shown_end;
+    view.highlight_pos = highlight_pos;
     // A dark system paper means a dark theme: the document's colours are mapped for the paper
     // the view shows (unless the view was given a light paper of its own, which keeps them).
-    const Color paper = fill.IsNull() ? system_paper : fill;
-    const bool dark = GreyLevel(system_paper) < kDarkPaperLevel && IsDarkPaper(paper);
-    if (dark) {
-        pc.dark_paper = paper;
-        pc.highlight_color = kDarkHighlightColor;
-    }
-    pc.matches = matches;
-    pc.current_match = current_match;
-    if (!matches.empty() || !current_match.IsEmpty()) {
-        pc.match_color = !match_color.IsNull() ? match_color : dark ? kDarkMatchColor : kMatchColor;
-        pc.current_match_color = !current_match_color.IsNull() ? current_match_color
-                                 : dark                        ? kDarkCurrentMatchColor
-                                                               : kCurrentMatchColor;
-    }
+    view.system_paper = system_paper;
+    view.paper = fill;
+    view.matches = matches;
+    view.current_match = current_match;
+    view.match_color = match_color;
+    view.current_match_color = current_match_color;
+    view.objects_as_boxes = resizing;
+    view.object_pixel_ratio = std::clamp(GetPixelScale(), 1, 4);
+    const RichPaintContext pc = ViewPaintContext(view);
 
     int sy = ScrollPixels();
     scroll_origin = {0, sy};

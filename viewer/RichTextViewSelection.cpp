@@ -21,26 +21,6 @@ bool IsSpaceUnit(char16_t ch) {
     return ch == ' ' || ch == '\t' || ch == 0xA0;
 }
 
-// The part indices leading to the paragraph that holds `pos`: the top-level part, then for a
-// table the row, column and part inside the cell, and so on. Two positions are in the same
-// paragraph when their paths are equal.
-std::vector<int> ParagraphPath(const RichTxt& text, int pos) {
-    std::vector<int> path;
-    const RichTxt* txt = &text;
-    for (;;) {
-        int i = txt->FindPart(pos);
-        path.push_back(i);
-        if (i >= txt->GetPartCount() || !txt->IsTable(i)) break;
-        const RichTable& table = txt->GetTable(i);
-        int column = 0, row = 0;
-        if (!table.FindCellOfPosition(pos, column, row)) break;
-        path.push_back(row);
-        path.push_back(column);
-        txt = &table.GetCell(row, column).text;
-    }
-    return path;
-}
-
 // Whether `pos` lies inside a top-level table; gives its offset there and the table's length.
 bool InTable(const RichTxt& text, int pos, int& offset, int& length) {
     int i = text.FindPart(pos);
@@ -63,10 +43,8 @@ void RichTextView::RefreshSelection() {
     // document stays whole even when it starts with a table.
     bool in_one_cell = false;
     if (select_unit != SELECT_CHARACTERS && start != end) {
-        const std::vector<int> start_path = ParagraphPath(document, start);
-        const std::vector<int> end_path = ParagraphPath(document, end);
-        in_one_cell = start_path.size() >= 3 && end_path.size() >= 3 &&
-                      std::equal(start_path.begin(), start_path.begin() + 3, end_path.begin());
+        const RichParaPlace s = FindParagraph(document, start), e = FindParagraph(document, end);
+        in_one_cell = !s.path.empty() && !e.path.empty() && s.path[0] == e.path[0];
     }
     const bool whole = start == 0 && end == length;
     if (start != end && !in_one_cell && !whole) {
@@ -80,8 +58,9 @@ void RichTextView::RefreshSelection() {
     if ((start == selection_shown_start && end == selection_shown_end) ||
         (start == selection_shown_end && end == selection_shown_start))
         return;
-    if (ParagraphPath(document, start) == ParagraphPath(document, selection_shown_start) &&
-        ParagraphPath(document, end) == ParagraphPath(document, selection_shown_end)) {
+    if (FindParagraph(document, start)
+            .SameParagraph(FindParagraph(document, selection_shown_start)) &&
+        FindParagraph(document, end).SameParagraph(FindParagraph(document, selection_shown_end))) {
         RefreshBand(selection_shown_start, start);
         RefreshBand(selection_shown_end, end);
     } else {

@@ -1,14 +1,8 @@
 #include "viewer/TopicsPane.h"
 
-#include "richtext/layout/PageFlow.h"
 #include "richtext/model/Utf8.h"
 
-#include <climits>
-
 namespace {
-
-// The page topics are laid out on to find their labels.
-constexpr Rect kLabelPage = {0, 0, 3968, INT_MAX};
 
 // A link without its label.
 std::string TopicOf(const std::string& link) {
@@ -33,15 +27,12 @@ TopicsPane::~TopicsPane() = default;
 
 std::vector<TopicsPane::Section> TopicsPane::GetSections(const RichText& document) {
     std::vector<Section> sections;
-    for (const RichValuePos& label :
-         GatherValuePositions(document, kLabelPage, RichValueKind::Label)) {
-        int pos = label.pos;
-        int part = document.FindPart(pos);
-        std::string text;
-        if (part < document.GetPartCount() && document.IsPara(part))
-            text = WideToUtf8(document.GetPara(part, document.styles).GetPlainText());
-        sections.push_back({WideToUtf8(label.data), std::move(text)});
-    }
+    ForEachParagraph(document, [&](const RichParaPlace& place) {
+        if (!place.Stored().has_label_or_index) return;
+        const RichParagraph para = place.Get(document.styles);
+        if (!para.format.label.empty())
+            sections.push_back({para.format.label, WideToUtf8(para.GetPlainText())});
+    });
     return sections;
 }
 

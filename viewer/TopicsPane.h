@@ -35,7 +35,8 @@ public:
     TopicsPane();
     ~TopicsPane() override;
 
-    // The sections of a document: its labels in document order, each with its paragraph's text.
+    // The sections of a document: its labelled paragraphs in reading order (in table cells too),
+    // each by its label and its plain text.
     static std::vector<Section> GetSections(const RichText& document);
 
     // Lists the topics, in their order, in place of what the pane listed.

@@ -48,6 +48,23 @@ TEST_F(TopicsPaneTest, TopicsAndSectionsAreNodes) {
     EXPECT_EQ(pane.Find("t://a"), -1);
 }
 
+// A document's sections: every labelled paragraph in reading order, inside table cells too,
+// with its plain text (empty for an empty paragraph); unlabelled ones are none.
+TEST(TopicsPaneSections, LabelledParagraphsInReadingOrder) {
+    const RichText doc = ReadQtfDocument(
+        "[:intro: First words]&Plain&{{1:1 [:left: Left cell]:: right {{1 [:deep: Deep]}}}}&"
+        "[:blank: ]&[:last: Last [* bold]]");
+    std::vector<std::pair<std::string, std::string>> got;
+    for (const TopicsPane::Section& s : TopicsPane::GetSections(doc))
+        got.push_back({s.label, s.text});
+    EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{{"intro", "First words"},
+                                                                     {"left", "Left cell"},
+                                                                     {"deep", "Deep"},
+                                                                     {"blank", ""},
+                                                                     {"last", "Last bold"}}));
+    EXPECT_TRUE(TopicsPane::GetSections(RichText()).empty());
+}
+
 // The node of the section at the top of the view: the last label at or above the top; the
 // topic's node above the first, for a label the pane does not list and for a link with a
 // label of its own. Following opens nothing.
