@@ -173,8 +173,18 @@ Rect GetWorkArea() {
     return Rect::FromSize(r.x(), r.y(), r.width(), r.height());
 }
 
-// --- Layout zoom
-// -------------------------------------------------------------------------------------
+std::optional<Rect> GetWorkAreaAt(Point p) {
+    const QScreen* screen = QGuiApplication::screenAt(QPoint(p.x, p.y));
+    if (!screen) return std::nullopt;
+    const QRect r = screen->availableGeometry();
+    return Rect::FromSize(r.x(), r.y(), r.width(), r.height());
+}
+
+std::string SystemErrorText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error)).toStdString();
+}
+
+// --- Layout zoom ---------------------------------------------------------------------------------
 
 int Zx(int n) {
     return n * std::max(State().zoom_text.cx, 99) / 99;
@@ -189,8 +199,7 @@ void SetZoomTextSize(Size size) {
     State().zoom_text = size;
 }
 
-// --- Links
-// -------------------------------------------------------------------------------------------
+// --- Links ---------------------------------------------------------------------------------------
 
 bool LaunchWebBrowser(const std::string& link) {
     if (State().launch_hook) return State().launch_hook(link);
@@ -212,8 +221,7 @@ void SetLaunchResultHook(std::function<bool(const std::string&)> hook) {
     State().launch_hook = std::move(hook);
 }
 
-// --- Messages
-// ----------------------------------------------------------------------------------------
+// --- Messages ------------------------------------------------------------------------------------
 
 void ErrorBox(const std::string& text) {
     if (State().error_box_hook) {
@@ -233,8 +241,7 @@ void SetErrorBoxHook(std::function<void(const std::string&)> hook) {
     State().error_box_hook = std::move(hook);
 }
 
-// --- User log
-// ----------------------------------------------------------------------------------------
+// --- User log ------------------------------------------------------------------------------------
 
 void UsrLogOn(bool on) {
     State().usrlog_on = on;

@@ -19,6 +19,7 @@
 #include "draw/Draw.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,26 +41,25 @@ std::string GetExeTitle();
 void SetExitCode(int code);
 int GetExitCode();
 
-// --- Desktop
-// ---------------------------------------------------------------------------------------- Reads
-// the standard font, the system colours and the zoom base from the desktop again (done at start-up
-// and on theme changes).
+// --- Desktop -------------------------------------------------------------------------------------
+// Reads the standard font, the system colours and the zoom base from the desktop again (done at
+// start-up and on theme changes).
 void SyncDesktopSettings();
 // The screen's work area (the primary screen without panels), on the screen.
 Rect GetWorkArea();
+// The work area of the screen that holds the screen point `p`; none when no screen holds it.
+std::optional<Rect> GetWorkAreaAt(Point p);
 
-// --- Layout zoom
-// -------------------------------------------------------------------------------------- Zx(n) = n
-// * max(tw, 99) / 99 and Zy(n) = n * max(th, 13) / 13, where tw x th is the size in pixels of "OK
-// Cancel Exit Retry" in the standard GUI font (integer arithmetic).
+// --- Layout zoom ---------------------------------------------------------------------------------
+// Zx(n) = n * max(tw, 99) / 99 and Zy(n) = n * max(th, 13) / 13, where tw x th is the size in
+// pixels of "OK Cancel Exit Retry" in the standard GUI font (integer arithmetic).
 int Zx(int n);
 int Zy(int n);
 Size GetZoomTextSize();
 // Sets tw x th directly (tests; SyncDesktopSettings measures it).
 void SetZoomTextSize(Size size);
 
-// --- Links
-// --------------------------------------------------------------------------------------------
+// --- Links ---------------------------------------------------------------------------------------
 // Hands the link, exactly as written, to the desktop's opener (QDesktopServices::openUrl); no
 // shell or command line is involved. Answers whether the desktop accepted it (false: no
 // program is set to open such links, or none could be started). With a hook set, the hook
@@ -71,19 +71,19 @@ void SetLaunchHook(std::function<void(const std::string&)> hook);
 // desktop without a program for a link's scheme).
 void SetLaunchResultHook(std::function<bool(const std::string&)> hook);
 
-// --- Messages
-// ----------------------------------------------------------------------------------------
+// --- Messages ------------------------------------------------------------------------------------
 // Tells the user that something failed: a modal message box over the active window with a
 // warning sign, the text and an OK button. Without a widget application the text goes to
 // standard error. With a hook set, the hook receives the text instead and nothing is shown.
 void ErrorBox(const std::string& text);
 // Replaces the message box (tests record the texts with it); an empty function restores it.
 void SetErrorBoxHook(std::function<void(const std::string&)> hook);
+// The system's text for an errno value (strerror), as UTF-8.
+std::string SystemErrorText(int error);
 
-// --- User log
-// ----------------------------------------------------------------------------------------- The
-// user log is off unless turned on; while off, UsrLog writes nothing. Ending it creates the file
-// beside the executable, named like the executable with its extension replaced by
+// --- User log ------------------------------------------------------------------------------------
+// The user log is off unless turned on; while off, UsrLog writes nothing. Ending it creates the
+// file beside the executable, named like the executable with its extension replaced by
 // ".YYYY-MM-DD-hh-mm-ss.usrlog" (local time), writes the header line
 // "* <exe path> DD.MM.YYYY hh:mm:ss, user: <name>" and the lines logged, and deletes it again.
 // A folder we may not write to makes this a silent no-op; a failed deletion prints

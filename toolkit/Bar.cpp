@@ -308,8 +308,7 @@ bool ScanKey(const Bar& bar, dword key, int depth, std::function<void()>& found)
 
 } // namespace
 
-// --- Bar
-// ------------------------------------------------------------------------------------------
+// --- Bar -----------------------------------------------------------------------------------------
 
 Bar::Item& Bar::Add(std::string_view text, std::function<void()> action) {
     return Add(true, text, Image(), std::move(action));
@@ -373,8 +372,7 @@ bool RunBarKey(const std::function<void(Bar&)>& proc, dword key) {
     return true;
 }
 
-// --- MenuBar
-// --------------------------------------------------------------------------------------
+// --- MenuBar -------------------------------------------------------------------------------------
 
 MenuBar::MenuBar() : FrameCtrl(TOP), bar_(new QMenuBar(this)) {
     bar_->setNativeMenuBar(false);
@@ -445,8 +443,7 @@ void MenuBar::Layout() {
     bar_->setGeometry(0, 0, width(), height());
 }
 
-// --- ToolBar
-// --------------------------------------------------------------------------------------
+// --- ToolBar -------------------------------------------------------------------------------------
 
 Image ToolBarIcon(const Image& image, Color bar) {
     // Icons are drawn for light bars; parts weaker than this against a dark bar are lifted.
@@ -701,8 +698,7 @@ void ToolBar::Layout() {
     bar_->setGeometry(0, 0, width(), height());
 }
 
-// --- Announcements
-// ------------------------------------------------------------------------------
+// --- Announcements -------------------------------------------------------------------------------
 
 namespace {
 
@@ -790,8 +786,7 @@ void Announce(Ctrl& from, std::string_view text) {
     QAccessible::updateAccessibility(&show);
 }
 
-// --- StatusBar
-// ------------------------------------------------------------------------------------
+// --- StatusBar -----------------------------------------------------------------------------------
 
 StatusBar::StatusBar() : FrameCtrl(BOTTOM), label_(new QLabel(this)) {
     InstallStatusAccessible();

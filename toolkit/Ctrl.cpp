@@ -12,10 +12,12 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QStyleHints>
 #include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cstdlib>
 
 using namespace toolkit_internal;
 
@@ -254,6 +256,19 @@ Rect Ctrl::GetScreenView() const {
     return Rect::FromSize(origin.x(), origin.y(), view_.Width(), view_.Height());
 }
 
+int Ctrl::GetFontDpi() const {
+    return logicalDpiY();
+}
+
+int Ctrl::GetPixelScale() const {
+    return int(devicePixelRatio() + 0.5);
+}
+
+Size Ctrl::GetWindowSize() const {
+    const QWidget* top = window();
+    return {top->width(), top->height()};
+}
+
 Ctrl& Ctrl::Show(bool show) {
     shown_ = show;
     if (parentWidget() || !show) setVisible(show);
@@ -266,8 +281,7 @@ Ctrl& Ctrl::Enable(bool enable) {
     return *this;
 }
 
-// --- Painting
-// --------------------------------------------------------------------------------------
+// --- Painting ------------------------------------------------------------------------------------
 
 void Ctrl::Refresh() {
     update();
@@ -281,6 +295,11 @@ void Ctrl::Refresh(const Rect& r) {
 
 void Ctrl::Sync() {
     if (isVisible()) repaint();
+}
+
+Ctrl& Ctrl::OpaquePaint(bool opaque) {
+    setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+    return *this;
 }
 
 void Ctrl::ScrollView(const Rect& r, int dx, int dy) {
@@ -311,8 +330,7 @@ void Ctrl::resizeEvent(QResizeEvent*) {
 void Ctrl::Paint(Draw&) {}
 void Ctrl::Layout() {}
 
-// --- Keys
-// ---------------------------------------------------------------------------------------------
+// --- Keys ----------------------------------------------------------------------------------------
 
 bool Ctrl::Key(dword, int) {
     return false;
@@ -367,8 +385,7 @@ bool Ctrl::event(QEvent* e) {
     return QWidget::event(e);
 }
 
-// --- Mouse
-// ----------------------------------------------------------------------------------------------
+// --- Mouse ---------------------------------------------------------------------------------------
 
 Point Ctrl::ToView(const QPointF& widget_pos) const {
     QPoint p = widget_pos.toPoint();
@@ -380,6 +397,14 @@ void Ctrl::mousePressEvent(QMouseEvent* e) {
     dword flags = MouseFlags(e->buttons(), e->modifiers());
     QPointer<Ctrl> self = this;
     if (e->button() == Qt::LeftButton) {
+        // A press soon after a double click, near it, is the third click.
+        const QStyleHints* hints = QGuiApplication::styleHints();
+        const uint64_t time = e->timestamp();
+        const bool third = double_armed_ && time >= double_time_ &&
+                           time - double_time_ <= uint64_t(hints->mouseDoubleClickInterval()) &&
+                           std::abs(p.x - double_point_.x) <= hints->mouseDoubleClickDistance() &&
+                           std::abs(p.y - double_point_.y) <= hints->mouseDoubleClickDistance();
+        double_armed_ = false;
         last_mouse_ = p;
         last_flags_ = flags;
         if (!repeat_) {
@@ -390,7 +415,10 @@ void Ctrl::mousePressEvent(QMouseEvent* e) {
             });
         }
         repeat_->start(300);
-        LeftDown(p, flags);
+        if (third)
+            LeftTriple(p, flags);
+        else
+            LeftDown(p, flags);
     } else if (e->button() == Qt::RightButton) {
         RightDown(p, flags);
     }
@@ -420,8 +448,17 @@ void Ctrl::mouseReleaseEvent(QMouseEvent* e) {
 void Ctrl::mouseDoubleClickEvent(QMouseEvent* e) {
     Point p = ToView(e->position());
     dword flags = MouseFlags(e->buttons(), e->modifiers());
-    if (e->button() == Qt::LeftButton) LeftDouble(p, flags);
+    if (e->button() == Qt::LeftButton) {
+        double_armed_ = true;
+        double_time_ = e->timestamp();
+        double_point_ = p;
+        LeftDouble(p, flags);
+    }
     e->accept();
+}
+
+void Ctrl::LeftTriple(Point p, dword keyflags) {
+    LeftDown(p, keyflags);
 }
 
 void Ctrl::mouseMoveEvent(QMouseEvent* e) {
@@ -479,17 +516,31 @@ void Ctrl::UpdateCursor(Point p, dword keyflags) {
     setCursor(ToQCursor(img));
 }
 
-// --- Focus and capture
-// ---------------------------------------------------------------------------------
+// --- Focus and capture ---------------------------------------------------------------------------
 
 Ctrl& Ctrl::WantFocus(bool want) {
     setFocusPolicy(want ? Qt::ClickFocus : Qt::NoFocus);
     return *this;
 }
 
+Ctrl& Ctrl::TabStop() {
+    setFocusPolicy(Qt::StrongFocus);
+    return *this;
+}
+
+bool Ctrl::FocusNextTabStop(bool forward) {
+    return focusNextPrevChild(forward);
+}
+
 bool Ctrl::SetFocus() {
     setFocus(Qt::OtherFocusReason);
     return hasFocus();
+}
+
+void Ctrl::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::PaletteChange || e->type() == QEvent::ApplicationPaletteChange)
+        ThemeChanged();
+    QWidget::changeEvent(e);
 }
 
 void Ctrl::focusInEvent(QFocusEvent*) {
@@ -510,8 +561,7 @@ bool Ctrl::ReleaseCapture() {
     return true;
 }
 
-// --- FrameCtrl
-// ---------------------------------------------------------------------------------------------
+// --- FrameCtrl -----------------------------------------------------------------------------------
 
 FrameCtrl::~FrameCtrl() {
     if (!owner_) return;

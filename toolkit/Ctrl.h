@@ -26,6 +26,7 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -122,11 +123,29 @@ public:
     // Moves the pixels inside `r` (view coordinates) by (dx, dy); the strips uncovered are
     // scheduled for painting. Falls back to refreshing `r` when the pixels cannot be moved.
     void ScrollView(const Rect& r, int dx, int dy);
+    // Whether Paint fills every pixel of the control (off by default): nothing is painted
+    // beneath it first, and what it painted stays valid for ScrollView to move.
+    Ctrl& OpaquePaint(bool opaque = true);
+
+    // --- Screen ------------------------------------------------------------------------------
+    // The font DPI of the screen the control is on (the desktop's logical DPI; 96 on most).
+    int GetFontDpi() const;
+    // The device pixels per pixel of that screen, rounded to the nearest whole number (1, or 2
+    // on a desktop at scale 2).
+    int GetPixelScale() const;
+    // The size of the top-level window that holds the control (its own for a window).
+    Size GetWindowSize() const;
 
     // --- Focus and capture ----------------------------------------------------------------------
     // Whether a click gives this control the keyboard focus (off by default).
     Ctrl& WantFocus(bool want = true);
     bool IsWantFocus() const { return focusPolicy() != Qt::NoFocus; }
+    // Makes the control a stop of its window's Tab order as well: moving the focus through the
+    // window (FocusNextTabStop) reaches it, and a click gives it the focus too.
+    Ctrl& TabStop();
+    // Gives the keyboard focus to the window's next (or previous) Tab stop after this control;
+    // answers whether one took it.
+    bool FocusNextTabStop(bool forward);
     bool SetFocus();
     bool HasFocus() const { return hasFocus(); }
     // Routes every mouse move to this control until ReleaseCapture or until the mouse button
@@ -150,6 +169,9 @@ public:
     virtual void LeftDown(Point p, dword keyflags) {}
     virtual void LeftUp(Point p, dword keyflags) {}
     virtual void LeftDouble(Point p, dword keyflags) {}
+    // A press soon after a double click and near it (the desktop's double-click time and
+    // distance): the third click. The default is LeftDown.
+    virtual void LeftTriple(Point p, dword keyflags);
     // Sent every 100 ms (after a first 300 ms) while the left button stays down.
     virtual void LeftRepeat(Point p, dword keyflags) {}
     virtual void RightDown(Point p, dword keyflags) {}
@@ -162,6 +184,8 @@ public:
     // The cursor over `p`: an image of toolkit/Cursors.h, or any image (its hot spot is the
     // cursor's point). The default is the arrow.
     virtual Image CursorImage(Point p, dword keyflags);
+    // The desktop's colours changed (a new palette, a light or dark theme); default nothing.
+    virtual void ThemeChanged() {}
 
     // Offers a key code to this control, then to its owners, then to the top control's
     // HotKey. What a real key press does, for each of its codes.
@@ -179,6 +203,7 @@ protected:
     void leaveEvent(QEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
     // Lays the frames out, places the children and calls Layout when the view changed (or
     // always, when `force`).
@@ -209,6 +234,10 @@ private:
     QTimer* repeat_ = nullptr;
     Point last_mouse_;
     dword last_flags_ = 0;
+    // The last double click, for telling a third click.
+    uint64_t double_time_ = 0;
+    Point double_point_;
+    bool double_armed_ = false;
 
     static Ctrl* capture_;
 };

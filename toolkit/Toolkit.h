@@ -8,6 +8,7 @@
 //   toolkit/TopWindow.h    TopWindow: title, icons, modal Run/Break, Close, pop-ups
 //   toolkit/Bar.h          Bar builder, MenuBar, ToolBar, StatusBar, pop-up menus
 //   toolkit/ScrollBar.h    ScrollBar with the vertical keys and the wheel
+//   toolkit/ScrollArea.h   ScrollArea: a larger control shown through a scrolling view
 //   toolkit/TreeCtrl.h     TreeCtrl
 //   toolkit/Splitter.h     Splitter
 //   toolkit/Controls.h     Label, Button, EditField
@@ -34,6 +35,7 @@
 #include "toolkit/ImageList.h"
 #include "toolkit/Keys.h"
 #include "toolkit/ListCtrl.h"
+#include "toolkit/ScrollArea.h"
 #include "toolkit/ScrollBar.h"
 #include "toolkit/Splitter.h"
 #include "toolkit/TabBar.h"

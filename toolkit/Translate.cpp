@@ -1,5 +1,7 @@
 #include "toolkit/Translate.h"
 
+#include <QString>
+
 #include <set>
 
 namespace {
@@ -60,4 +62,25 @@ void ExportTranslations(FILE* out) {
     std::vector<std::string> table = GetTranslationTable();
     std::fprintf(out, "# Interface texts (en-us): %zu\n", table.size());
     for (const std::string& text : table) std::fprintf(out, "%s\n", Quote(text).c_str());
+}
+
+std::string Format(std::string_view text, std::initializer_list<std::string_view> args) {
+    std::vector<QString> values;
+    for (std::string_view a : args)
+        values.push_back(QString::fromUtf8(a.data(), qsizetype(a.size())));
+    const QString format = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    QString out;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format[i];
+        if (c == u'%' && i + 1 < format.size() && format[i + 1] >= u'1' && format[i + 1] <= u'9') {
+            const size_t n = size_t(format[i + 1].unicode() - u'1');
+            if (n < values.size()) {
+                out += values[n];
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out.toStdString();
 }

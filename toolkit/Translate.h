@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,12 @@ template <Literal L> struct Text {
 
 // The translation of a text known only at run time (also as written).
 std::string Translate(std::string_view text);
+
+// An interface text with its places filled: %1 becomes the first of `args`, %2 the second, and
+// so on up to %9, in one pass (what an argument holds is never read as a place). A place
+// without an argument, and a % not followed by a digit from 1 to 9, stay as written. The text
+// and the arguments are UTF-8; bytes that are not (a file name's, say) become U+FFFD.
+std::string Format(std::string_view text, std::initializer_list<std::string_view> args);
 
 // Every registered interface text, sorted, without repeats.
 std::vector<std::string> GetTranslationTable();

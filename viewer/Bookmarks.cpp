@@ -3,8 +3,6 @@
 #include "toolkit/Translate.h"
 #include "viewer/OutputFile.h"
 
-#include <QString>
-
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -29,7 +27,7 @@ constexpr size_t kMaxScrollDigits = 9;
 constexpr int kMaxAsideNames = 99;
 
 std::string Message(const char* format, const std::string& arg) {
-    return QString(format).arg(QString::fromStdString(arg)).toStdString();
+    return Format(format, {arg});
 }
 
 std::string Reason(int error) {

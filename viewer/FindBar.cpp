@@ -1,7 +1,5 @@
 #include "viewer/FindBar.h"
 
-#include <QString>
-
 #include <algorithm>
 
 namespace {
@@ -174,7 +172,7 @@ void FindBar::UpdateCount() {
         count.SetText(t_("No matches"));
     else
         count.SetText(
-            QString(t_("%1 of %2")).arg(current + 1).arg(int(matches.size())).toStdString());
+            Format(t_("%1 of %2"), {std::to_string(current + 1), std::to_string(matches.size())}));
 }
 
 void FindBar::Step(int direction) {

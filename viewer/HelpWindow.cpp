@@ -1,16 +1,12 @@
 #include "viewer/HelpWindow.h"
 
-#include "richtext/layout/PageFlow.h"
 #include "richtext/model/Utf8.h"
 #include "richtext/qtf/Qtf.h"
 #include "viewer/BookmarksDialog.h"
 #include "viewer/LinkPreview.h"
 #include "viewer/PrintJob.h"
 
-#include <QString>
-
 #include <algorithm>
-#include <climits>
 #include <string_view>
 
 namespace {
@@ -21,8 +17,6 @@ constexpr int kStartTextSize = 160;
 // The text sizes the text size keys step through: the Font size button's cycle, in order.
 constexpr int kTextSizes[] = {120, 140, 160, 180, 200, 220};
 constexpr int kWheelNotch = 120;
-// The page the topics pane lays topics out on to find their labels.
-constexpr Rect kLabelPage = {0, 0, 3968, INT_MAX};
 // The page the browser prints on, in dots: an A4 sheet's text area.
 constexpr Rect kPrintPage = {0, 0, 3968, 6074};
 // Splitter position of the (hidden) tree pane, in 1/10000 of the width.
@@ -34,6 +28,29 @@ constexpr int kToolBarGap = 8;
 enum PaneTab { kTopicsTab, kIndexTab, kSearchTab };
 // Links in this scheme are ours: nothing on the desktop opens them.
 constexpr std::string_view kTopicScheme = "topic://";
+
+// Spaces, tabs, line and paragraph separators: the units a section's text is simplified at.
+bool IsSpace(char16_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+           c == 0x205F || c == 0x3000;
+}
+
+// The text without spaces at its ends, every run of spaces inside it one ' '.
+std::u16string Simplified(const std::u16string& text) {
+    std::u16string out;
+    bool space = false;
+    for (char16_t c : text) {
+        if (IsSpace(c)) {
+            space = !out.empty();
+            continue;
+        }
+        if (space) out += u' ';
+        space = false;
+        out += c;
+    }
+    return out;
+}
 
 Image ToolImage(const char* name) {
     return GetImage("CtrlImg", name);
@@ -72,11 +89,11 @@ HelpWindow::HelpWindow() {
     view.WhenZoomWheel = [this](int zdelta) { ZoomWheel(zdelta); };
     // The view's pop-up menu ends with the history's steps that can be taken.
     view.WhenContextMenu = [this](Bar& bar) {
-        if (back.empty() && forward.empty()) return;
+        if (!history.CanGo(History::BACK) && !history.CanGo(History::FORWARD)) return;
         bar.Separator();
-        if (!back.empty())
+        if (history.CanGo(History::BACK))
             bar.Add(t_("Back"), ToolImage("go_back"), [this] { GoBack(); }).Key(K_ALT_LEFT);
-        if (!forward.empty())
+        if (history.CanGo(History::FORWARD))
             bar.Add(t_("Forward"), ToolImage("go_forward"), [this] { GoForward(); })
                 .Key(K_ALT_RIGHT);
     };
@@ -93,13 +110,8 @@ HelpWindow::HelpWindow() {
     Rect area = GetWorkArea();
     SetRect({area.left + kWorkAreaInset, area.top + kWorkAreaInset, area.right - kWorkAreaInset,
              area.bottom - kWorkAreaInset});
-    tree.WhenSel = [this] {
-        // The selection ShowTopic makes to follow the topic shown is not a request to go there.
-        if (syncing_tree) return;
-        std::string value = tree.Get(tree.GetCursor());
-        if (!value.empty()) OpenLink(value);
-    };
-    tree.WhenAction = [this] { OpenTopicsNode(); };
+    tree.WhenSelect = [this](const std::string& value) { OpenLink(value); };
+    tree.WhenOpen = [this](const std::string& value) { OpenTopicsNode(value); };
     Icon(ToolImage("help"));
     RefreshToolBar();
 }
@@ -149,26 +161,25 @@ bool HelpWindow::ShowTopic(const std::string& link) {
     if (view.GetHighlightPos() >= 0)
         view.SetSelection(view.GetHighlightPos(), view.GetHighlightPos());
     find.DocumentChanged();
-    syncing_tree = true;
-    tree.FindSetCursor(current_link);
-    syncing_tree = false;
+    tree.ShowPlace(current_link);
     SyncTopics();
     return true;
 }
 
+HistoryEntry HelpWindow::Here() const {
+    return {current_link, view.ScrollPosition(), current_title};
+}
+
 void HelpWindow::OpenLink(const std::string& link) {
-    HistoryEntry here{current_link, view.ScrollPosition(), current_title};
+    const HistoryEntry here = Here();
     if (ShowTopic(link)) {
-        if (!here.link.empty()) back.push_back(here);
-        forward.clear();
+        history.Visit(here);
         RefreshToolBar();
     } else if (link.starts_with(kTopicScheme)) {
-        Status(QString(t_("Topic not found: %1")).arg(QString::fromStdString(link)).toStdString());
+        Status(Format(t_("Topic not found: %1"), {link}));
     } else if (!LaunchWebBrowser(link)) {
         // The desktop would only have said so on standard error.
-        Status(QString(t_("No program is set to open %1"))
-                   .arg(QString::fromStdString(link))
-                   .toStdString());
+        Status(Format(t_("No program is set to open %1"), {link}));
     }
 }
 
@@ -189,19 +200,10 @@ std::string HelpWindow::LinkDescription(const std::string& link) {
     std::string section = page.label;
     RichText document = ReadQtfDocument(page.text);
     PrepareDocument(document);
-    const std::u16string wanted = Utf8ToWide(page.label);
-    for (const RichValuePos& label :
-         GatherValuePositions(document, kLabelPage, RichValueKind::Label)) {
-        if (label.data != wanted) continue;
-        int pos = label.pos;
-        const int part = document.FindPart(pos);
-        if (part < document.GetPartCount() && document.IsPara(part)) {
-            const std::string text =
-                QString::fromStdU16String(document.GetPara(part, document.styles).GetPlainText())
-                    .simplified()
-                    .toStdString();
-            if (!text.empty()) section = text;
-        }
+    for (const TopicsPane::Section& s : TopicsPane::GetSections(document)) {
+        if (s.label != page.label) continue;
+        const std::string text = WideToUtf8(Simplified(Utf8ToWide(s.text)));
+        if (!text.empty()) section = text;
         break;
     }
     return section + ", in " + page.title;
@@ -211,47 +213,47 @@ void HelpWindow::Status(const std::string& text) {
     if (WhenStatus) WhenStatus(text);
 }
 
-void HelpWindow::GoHistory(std::vector<HistoryEntry>& from, std::vector<HistoryEntry>& to) {
-    HistoryEntry here{current_link, view.ScrollPosition(), current_title};
-    if (from.empty()) return;
-    HistoryEntry target = from.back();
+void HelpWindow::GoHistory(History::Direction direction) {
+    const HistoryEntry here = Here();
+    const HistoryEntry* next = history.Next(direction);
+    if (!next) return;
+    const HistoryEntry target = *next;
     if (!ShowTopic(target.link)) return;
     view.SetScrollPosition(target.scroll);
     view.PlaceCursorAtTop();
     find.PickFromView();
-    from.pop_back();
-    if (!here.link.empty()) to.push_back(here);
+    history.Step(direction, here);
     RefreshToolBar();
 }
 
 void HelpWindow::GoBack() {
-    GoHistory(back, forward);
+    GoHistory(History::BACK);
 }
 
 void HelpWindow::GoForward() {
-    GoHistory(forward, back);
+    GoHistory(History::FORWARD);
 }
 
 void HelpWindow::GoBackSteps(int steps) {
     // Step by step, so that every place in between is left as a step leaves it (its scroll
     // position as shown); a step that cannot load its place ends the walk there.
-    for (int i = 0; i < steps && !back.empty(); ++i) {
-        const size_t before = back.size();
+    for (int i = 0; i < steps && history.CanGo(History::BACK); ++i) {
+        const size_t before = history.GetBack().size();
         GoBack();
-        if (back.size() == before) break;
+        if (history.GetBack().size() == before) break;
     }
 }
 
 void HelpWindow::GoForwardSteps(int steps) {
-    for (int i = 0; i < steps && !forward.empty(); ++i) {
-        const size_t before = forward.size();
+    for (int i = 0; i < steps && history.CanGo(History::FORWARD); ++i) {
+        const size_t before = history.GetForward().size();
         GoForward();
-        if (forward.size() == before) break;
+        if (history.GetForward().size() == before) break;
     }
 }
 
-void HelpWindow::HistoryMenu(Bar& bar, const std::vector<HistoryEntry>& places,
-                             void (HelpWindow::*go)(int)) {
+void HelpWindow::HistoryMenu(Bar& bar, History::Direction direction, void (HelpWindow::*go)(int)) {
+    const std::vector<HistoryEntry>& places = history.Places(direction);
     int steps = 0;
     for (auto it = places.rbegin(); it != places.rend(); ++it) {
         const int n = ++steps;
@@ -261,15 +263,14 @@ void HelpWindow::HistoryMenu(Bar& bar, const std::vector<HistoryEntry>& places,
 }
 
 void HelpWindow::BackMenu(Bar& bar) {
-    HistoryMenu(bar, back, &HelpWindow::GoBackSteps);
+    HistoryMenu(bar, History::BACK, &HelpWindow::GoBackSteps);
 }
 
 void HelpWindow::ForwardMenu(Bar& bar) {
-    HistoryMenu(bar, forward, &HelpWindow::GoForwardSteps);
+    HistoryMenu(bar, History::FORWARD, &HelpWindow::GoForwardSteps);
 }
 
-// --- Bookmarks
-// -------------------------------------------------------------------------------------
+// --- Bookmarks -----------------------------------------------------------------------------------
 
 namespace {
 
@@ -304,8 +305,7 @@ void HelpWindow::AddBookmark() {
     if (std::optional<std::string> error = bookmarks.Save())
         outcome = *error;
     else
-        outcome =
-            QString(t_("Bookmark added: %1")).arg(QString::fromStdString(title)).toStdString();
+        outcome = Format(t_("Bookmark added: %1"), {title});
     Status(note ? *note + " \u2014 " + outcome : outcome);
 }
 
@@ -342,8 +342,7 @@ void HelpWindow::BookmarksMenu(Bar& bar) {
             .Help(mark.link);
 }
 
-// --- Text size and printing
-// ------------------------------------------------------------------------
+// --- Text size and printing ----------------------------------------------------------------------
 
 void HelpWindow::StepTextSize() {
     int s = text_size / 20;
@@ -385,7 +384,7 @@ void HelpWindow::ResizeTextInPlace(int size) {
 
 void HelpWindow::AnnounceTextSize() {
     Announce(view,
-             QString(t_("Text size %1 %")).arg(text_size * 100 / kStartTextSize).toStdString());
+             Format(t_("Text size %1 %"), {std::to_string(text_size * 100 / kStartTextSize)}));
 }
 
 void HelpWindow::ZoomWheel(int zdelta) {
@@ -416,20 +415,19 @@ void HelpWindow::PreviewTopic() {
 
 void HelpWindow::ReportPrintFailure(const PrintResult& result) {
     if (result.status != PrintResult::FAILED) return;
-    std::string message =
-        QString(t_("Printing failed: %1")).arg(QString::fromStdString(result.error)).toStdString();
+    std::string message = Format(t_("Printing failed: %1"), {result.error});
     Status(message);
     ErrorBox(message);
 }
 
-// --- Tool bar and keys
-// -------------------------------------------------------------------------------
+// --- Tool bar and keys ---------------------------------------------------------------------------
 
 void HelpWindow::FillToolBar(Bar& bar) {
-    bar.Add(!back.empty(), t_("Go Back"), ToolImage("go_back"), [this] { GoBack(); })
+    bar.Add(history.CanGo(History::BACK), t_("Go Back"), ToolImage("go_back"), [this] { GoBack(); })
         .Key(K_ALT_LEFT)
         .DropDown([this](Bar& menu) { BackMenu(menu); });
-    bar.Add(!forward.empty(), t_("Go Forward"), ToolImage("go_forward"), [this] { GoForward(); })
+    bar.Add(history.CanGo(History::FORWARD), t_("Go Forward"), ToolImage("go_forward"),
+            [this] { GoForward(); })
         .Key(K_ALT_RIGHT)
         .DropDown([this](Bar& menu) { ForwardMenu(menu); });
     bar.Gap(kToolBarGap);
@@ -443,8 +441,7 @@ void HelpWindow::RefreshToolBar() {
     toolbar.Set([this](Bar& bar) { FillToolBar(bar); });
 }
 
-// --- Finding
-// -----------------------------------------------------------------------------------------
+// --- Finding -------------------------------------------------------------------------------------
 
 void HelpWindow::FindInTopic() {
     find.Open();
@@ -490,8 +487,7 @@ void HelpWindow::OpenSearchResult(const std::string& link, RichRange match,
     view.SetFocus();
 }
 
-// --- Side panes
-// ---------------------------------------------------------------------------------------
+// --- Side panes ----------------------------------------------------------------------------------
 
 void HelpWindow::AddSidePane(Ctrl& pane) {
     side.Add(pane.SizePos());
@@ -526,8 +522,7 @@ void HelpWindow::PaneTabChosen() {
     }
 }
 
-// --- Topics pane
-// ---------------------------------------------------------------------------------------
+// --- Topics pane ---------------------------------------------------------------------------------
 
 void HelpWindow::ShowTopics(bool show) {
     if (show) {
@@ -540,47 +535,26 @@ void HelpWindow::ShowTopics(bool show) {
 }
 
 void HelpWindow::FillTopics() {
-    if (tree.GetChildCount(0) > 0) return;
+    if (tree.HasTopics()) return;
+    std::vector<TopicsPane::Topic> topics;
     for (const std::string& link : GetTopicLinks()) {
         TopicPage page = ReadPage(link);
         if (page.text.empty()) continue;
         RichText document = ReadQtfDocument(page.text);
         PrepareDocument(document);
         // The topic link without a label.
-        std::string topic = page.link.substr(0, page.link.find('#'));
-        int node = tree.Add(0, Image(), topic, page.title);
-        for (const RichValuePos& label :
-             GatherValuePositions(document, kLabelPage, RichValueKind::Label)) {
-            std::string name = WideToUtf8(label.data);
-            int pos = label.pos;
-            int part = document.FindPart(pos);
-            std::string text;
-            if (part < document.GetPartCount() && document.IsPara(part))
-                text = WideToUtf8(document.GetPara(part, document.styles).GetPlainText());
-            tree.Add(node, Image(), topic + "#" + name, text.empty() ? name : text);
-        }
+        topics.push_back({page.link.substr(0, page.link.find('#')), page.title,
+                          TopicsPane::GetSections(document)});
     }
+    tree.SetTopics(topics);
 }
 
 void HelpWindow::SyncTopics() {
     if (!IsTopicsShown() || current_link.empty()) return;
-    std::string topic = current_link.substr(0, current_link.find('#'));
-    std::string value = topic;
-    int top = view.ScrollPosition();
-    for (const RichValuePos& label : view.GetLabelPositions()) {
-        if (label.page_pos.y > top) break;
-        value = topic + "#" + WideToUtf8(label.data);
-    }
-    if (tree.Find(value) < 0) value = topic;
-    if (tree.Get(tree.GetCursor()) == value) return;
-    syncing_tree = true;
-    tree.FindSetCursor(value);
-    syncing_tree = false;
+    tree.FollowView(current_link, view.GetLabelPositions(), view.ScrollPosition());
 }
 
-void HelpWindow::OpenTopicsNode() {
-    std::string value = tree.Get(tree.GetCursor());
-    if (value.empty()) return;
+void HelpWindow::OpenTopicsNode(const std::string& value) {
     if (value != current_link) {
         OpenLink(value);
         return;
@@ -594,8 +568,7 @@ void HelpWindow::OpenTopicsNode() {
         view.ScrollToLabel(value.substr(hash + 1), true);
 }
 
-// --- Index pane
-// ----------------------------------------------------------------------------------------
+// --- Index pane ----------------------------------------------------------------------------------
 
 void HelpWindow::ShowIndex(bool show) {
     if (show) {

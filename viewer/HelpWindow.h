@@ -29,7 +29,7 @@
 //
 // Side panes: the splitter's left pane shows one side pane at a time, or none, and then the
 // view fills the window. Three of them have a tab in a tab bar above the pane shown, "Topics"
-// (the tree, shown as the topics pane by ShowTopics), "Index" (the keyword index, IndexPane,
+// (the topics pane, TopicsPane, shown by ShowTopics), "Index" (the keyword index, IndexPane,
 // shown by ShowIndex) and "Search" (the search pane); choosing a tab shows its pane.
 //
 // The text scale text_size/text_scale (160/1000 at start, 96 pixels per inch) is applied to the
@@ -41,26 +41,18 @@
 #include "topics/TopicStore.h"
 #include "viewer/Bookmarks.h"
 #include "viewer/FindBar.h"
+#include "viewer/History.h"
 #include "viewer/IndexPane.h"
 #include "viewer/PrintJob.h"
 #include "viewer/RichTextView.h"
 #include "viewer/SearchPane.h"
+#include "viewer/TopicsPane.h"
 
 #include <functional>
 #include <string>
 #include <vector>
 
 class BookmarksDialog;
-
-// One visited place: the canonical link (with "#label" when it had one) and the view's scroll
-// position there, in document units, and the topic's title, which names it in the history
-// menus.
-struct HistoryEntry {
-    std::string link;
-    int scroll = 0;
-    std::string title;
-    friend bool operator==(const HistoryEntry&, const HistoryEntry&) = default;
-};
 
 class HelpWindow : public TopWindow {
 public:
@@ -139,26 +131,27 @@ public:
     void OpenSearchResult(const std::string& link, RichRange match, const std::string& query);
     SearchPane& GetSearchPane() { return search; }
 
-    // --- Side panes
-    // -------------------------------------------------------------------------------- Registers a
-    // control as a side pane (hidden until shown).
+    // --- Side panes ------------------------------------------------------------------------------
+    // Registers a control as a side pane (hidden until shown).
     void AddSidePane(Ctrl& pane);
     // Shows a registered side pane beside the view, hiding the one shown before; nullptr shows
     // the view alone.
     void ShowSidePane(Ctrl* pane);
     Ctrl* GetSidePane() const { return side_pane; }
 
-    // --- Topics pane
-    // The tree as a side pane: every topic (GetSearchLinks, read when the pane is first shown)
-    // by title, each with its labelled paragraphs by their text as children (values: the
-    // topic's link, with "#label" for a section). Selecting, clicking or Enter on a node opens
-    // it; the node of the topic shown, or of its section at the top of the view, is selected
-    // as the view scrolls.
+    // --- Topics pane -----------------------------------------------------------------------------
+    // The topics pane (TopicsPane, the tree) as a side pane: every topic (GetTopicLinks, read
+    // when the pane is first shown) by title, each with its labelled paragraphs by their text as
+    // children (values: the topic's link, with "#label" for a section). Selecting, clicking or
+    // Enter on a node opens it; the node of the topic shown, or of its section at the top of the
+    // view, is selected as the view scrolls.
     void ShowTopics(bool show);
     bool IsTopicsShown() const { return side_pane == &tree; }
+    // The topics pane, also as the tree control it is.
+    TopicsPane& GetTopicsPane() { return tree; }
     TreeCtrl& GetTopicsTree() { return tree; }
 
-    // --- Index pane
+    // --- Index pane ------------------------------------------------------------------------------
     // The keyword index of the topics (GetTopicLinks, read when the pane is first shown) as a
     // side pane, with the focus in its filter field. Enter or a click on an entry opens it
     // (OpenIndexEntry); Esc in the pane hides it and gives the focus to the view.
@@ -172,7 +165,7 @@ public:
     // The tabs of the three side panes: "Topics", "Index", "Search".
     TabBar& GetPaneTabs() { return pane_tabs; }
 
-    // --- Bookmarks
+    // --- Bookmarks -------------------------------------------------------------------------------
     // Kept in Bookmarks::DefaultPath(), read by LoadBookmarks (not by the constructor) and
     // read again before each use when another window or run changed the file. Messages (a
     // broken file set aside, a bookmark that could not be saved) go to the status line.
@@ -212,27 +205,26 @@ public:
     // topic) as written.
     std::string LinkDescription(const std::string& link);
 
-    // --- State, read-only
-    // --------------------------------------------------------------------------
+    // --- State, read-only ------------------------------------------------------------------------
     RichTextView& GetView() { return view; }
     const RichTextView& GetView() const { return view; }
     ToolBar& GetToolBar() { return toolbar; }
     int GetTextSize() const { return text_size; }
     int GetTextScale() const { return text_scale; }
-    const std::vector<HistoryEntry>& GetBackHistory() const { return back; }
-    const std::vector<HistoryEntry>& GetForwardHistory() const { return forward; }
+    const History& GetHistory() const { return history; }
+    const std::vector<HistoryEntry>& GetBackHistory() const { return history.GetBack(); }
+    const std::vector<HistoryEntry>& GetForwardHistory() const { return history.GetForward(); }
     const std::string& GetCurrentLink() const { return current_link; }
     const std::string& GetCurrentLabel() const { return current_label; }
 
 protected:
     RichTextView view;
-    TreeCtrl tree;
+    TopicsPane tree;
     Splitter splitter;
     ToolBar toolbar;
     int text_size = 1;
     int text_scale = 1;
-    std::vector<HistoryEntry> back;
-    std::vector<HistoryEntry> forward;
+    History history; // back and forward
     std::string current_link;
     std::string current_label;
     FindBar find{view};
@@ -251,30 +243,32 @@ private:
     void AnnounceTextSize();
     // Ctrl + wheel: a step per notch (120) turned, accumulated for finer wheels.
     void ZoomWheel(int zdelta);
-    // Fills the topics tree (once).
+    // Reads the topics into the topics pane (once).
     void FillTopics();
     // Reads the topics into the index pane (once).
     void FillIndex();
     // The user chose a tab of pane_tabs.
     void PaneTabChosen();
-    // Selects the tree node of the topic shown, or of its section at the top of the view.
+    // Selects the topics pane's node of the topic shown, or of its section at the top of the
+    // view.
     void SyncTopics();
-    // Goes to a tree node's link: the place in the topic shown, or the topic opened.
-    void OpenTopicsNode();
+    // Goes to a topics pane node's link: the place in the topic shown, or the topic opened.
+    void OpenTopicsNode(const std::string& value);
     // Reads the bookmarks file again when it changed, telling the status line what Load tells.
     void SyncBookmarks();
-    // The places of a history, the nearest first, each going that many steps by `go`.
-    void HistoryMenu(Bar& bar, const std::vector<HistoryEntry>& places,
-                     void (HelpWindow::*go)(int));
-    // Moves to the top entry of `from`, pushing the current place onto `to`.
-    void GoHistory(std::vector<HistoryEntry>& from, std::vector<HistoryEntry>& to);
+    // The places of a history direction, the nearest first, each going that many steps by `go`.
+    void HistoryMenu(Bar& bar, History::Direction direction, void (HelpWindow::*go)(int));
+    // Shows the next place of the history in `direction`, the current place kept for the way
+    // back.
+    void GoHistory(History::Direction direction);
+    // The place shown, as the history keeps it.
+    HistoryEntry Here() const;
     // Hands a text to WhenStatus, when set.
     void Status(const std::string& text);
     // "Printing failed: <what failed>" as status text and in a message box, for a failure.
     void ReportPrintFailure(const PrintResult& result);
 
     std::string current_title; // the title of the topic shown
-    bool syncing_tree = false; // ShowTopic is selecting the tree node of the topic shown
     Ctrl* side_pane = nullptr; // the side pane shown
     int wheel_delta = 0;       // Ctrl + wheel turned and not yet stepped
 };

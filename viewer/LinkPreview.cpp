@@ -6,9 +6,6 @@
 #include "richtext/qtf/Qtf.h"
 #include "topics/TopicStore.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -87,10 +84,9 @@ LinkPreview::LinkPreview() {
     view.NoScrollBar();
     view.SetMargins(kMargin);
     view.WantFocus(false);
-    view.setFocusPolicy(Qt::NoFocus);
     view.LinkAction = nullptr; // nothing in it is clicked or hovered
     Add(view.SizePos());
-    setFocusPolicy(Qt::NoFocus);
+    WantFocus(false);
 }
 
 void LinkPreview::ShowText(RichText content, int m, int d, Point at, int width, int max_height) {
@@ -111,10 +107,9 @@ void LinkPreview::ShowText(RichText content, int m, int d, Point at, int width, 
     }
     height = std::clamp(height, 2 * kMargin + 1, std::max(max_height, 2 * kMargin + 1));
     int x = at.x, y = at.y;
-    if (const QScreen* screen = QGuiApplication::screenAt(QPoint(at.x, at.y))) {
-        const QRect area = screen->availableGeometry();
-        x = std::max(std::min(x, area.right() + 1 - width), area.left());
-        y = std::max(std::min(y, area.bottom() + 1 - height), area.top());
+    if (const std::optional<Rect> area = GetWorkAreaAt(at)) {
+        x = std::max(std::min(x, area->right - width), area->left);
+        y = std::max(std::min(y, area->bottom - height), area->top);
     }
     SetRect(x, y, width, height);
     OpenTip();

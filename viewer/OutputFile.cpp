@@ -1,8 +1,7 @@
 #include "viewer/OutputFile.h"
 
+#include "toolkit/Application.h"
 #include "toolkit/Translate.h"
-
-#include <QString>
 
 #include <atomic>
 #include <cerrno>
@@ -114,11 +113,8 @@ OutputFile::~OutputFile() {
 }
 
 std::string OutputFile::Message(int error) const {
-    const QString path = QString::fromStdString(path_);
-    if (error == 0) return QString(t_("cannot write %1")).arg(path).toStdString();
-    return QString(t_("cannot write %1: %2"))
-        .arg(path, QString::fromLocal8Bit(std::strerror(error)))
-        .toStdString();
+    if (error == 0) return Format(t_("cannot write %1"), {path_});
+    return Format(t_("cannot write %1: %2"), {path_, SystemErrorText(error)});
 }
 
 std::optional<std::string> OutputFile::Open(const std::string& path) {

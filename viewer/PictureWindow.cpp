@@ -1,37 +1,30 @@
 // The picture window: one rendering of the object at its own size, painted by a control inside
-// a Qt scroll area.
+// a scroll area.
 #include "viewer/PictureWindow.h"
-
-#include <QScrollArea>
 
 #include <algorithm>
 #include <cmath>
 
-// The picture, painted at (0, 0) at its size.
-class PictureWindow::Canvas : public Ctrl {
-public:
-    void Paint(Draw& w) override {
-        const Size size = GetSize();
-        w.DrawRect(0, 0, size.cx, size.cy, SColorPaper());
-        w.DrawImage(0, 0, image);
-    }
-    Image image;
-};
-
 PictureWindow::PictureWindow() {
     Sizeable();
-    area = new QScrollArea(this);
-    canvas = new Canvas;
-    area->setWidget(canvas);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setFocusPolicy(Qt::StrongFocus);
+    Add(area.SizePos());
     WhenEscape = [this] { Close(); };
 }
 
 PictureWindow::~PictureWindow() = default;
 
+void PictureWindow::Canvas::Paint(Draw& w) {
+    const Size size = GetSize();
+    w.DrawRect(0, 0, size.cx, size.cy, SColorPaper());
+    w.DrawImage(0, 0, image);
+}
+
 const Image& PictureWindow::GetImage() const {
-    return canvas->image;
+    return canvas.image;
+}
+
+QScrollArea& PictureWindow::GetScrollArea() {
+    return area.GetQScrollArea();
 }
 
 void PictureWindow::ShowObject(const RichObject& object, const std::string& title, Ctrl* owner) {
@@ -46,23 +39,19 @@ void PictureWindow::ShowObject(const RichObject& object, const std::string& titl
         size = {std::max(int(size.cx * f), 1), std::max(int(size.cy * f), 1)};
     }
     // Made here, not through the shared cache: the window keeps its own copy.
-    canvas->image = RichObjectImageMaker(object, size).Make();
-    canvas->setFixedSize(size.cx, size.cy);
+    canvas.image = RichObjectImageMaker(object, size).Make();
+    area.SetContent(canvas, size);
     Title(title);
-    if (owner && owner->window() != this && parentWidget() != owner->window())
-        setParent(owner->window(), windowFlags() | Qt::Window);
+    if (owner) Owner(*owner);
     // The window fits the picture, within most of the screen.
     int w = size.cx, h = size.cy;
-    if (const QWidget* top = owner ? owner->window() : nullptr) {
-        w = std::min(w, std::max(top->width(), 200));
-        h = std::min(h, std::max(top->height(), 150));
+    if (owner) {
+        const Size top = owner->GetWindowSize();
+        w = std::min(w, std::max(top.cx, 200));
+        h = std::min(h, std::max(top.cy, 150));
     }
-    SetRect(x(), y(), std::max(w, 120), std::max(h, 80));
+    const Rect at = GetRect();
+    SetRect(at.left, at.top, std::max(w, 120), std::max(h, 80));
     Open();
-    area->setFocus();
-}
-
-void PictureWindow::Layout() {
-    const Size size = GetSize();
-    area->setGeometry(0, 0, size.cx, size.cy);
+    area.FocusArea();
 }

@@ -26,12 +26,15 @@ public:
     // The picture shown and its size in pixels.
     const Image& GetImage() const;
     // The scroll area's widget (tests scroll it).
-    QScrollArea& GetScrollArea() { return *area; }
-
-    void Layout() override;
+    QScrollArea& GetScrollArea();
 
 private:
-    class Canvas;
-    Canvas* canvas = nullptr; // owned by the scroll area
-    QScrollArea* area = nullptr;
+    // The picture, painted at (0, 0) at its size.
+    class Canvas : public Ctrl {
+    public:
+        void Paint(Draw& w) override;
+        Image image;
+    };
+    Canvas canvas; // shown in `area`, which it outlives
+    ScrollArea area;
 };

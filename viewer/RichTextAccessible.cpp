@@ -50,8 +50,6 @@ std::string Lower(std::string_view s) {
     return out;
 }
 
-void AppendText(const RichTxt& txt, const RichStyles& styles, AccessibleText& out);
-
 // Adds positions [begin, end) of a format, joining the run before when it has the same format.
 void AddRun(AccessibleText& out, int begin, int end, const RichRunFormat& format, RichAlign align) {
     if (end <= begin) return;
@@ -104,27 +102,6 @@ void AppendParagraph(const RichParagraph& para, const RichStyles& styles, Access
     out.paragraphs.push_back(p);
 }
 
-void AppendTable(const RichTable& table, const RichStyles& styles, AccessibleText& out) {
-    bool first = true;
-    for (int r = 0; r < table.GetRowCount(); r++)
-        for (int c = 0; c < table.GetColumnCount(); c++) {
-            if (!table.IsLive(r, c)) continue;
-            if (!first) AppendMark(out);
-            first = false;
-            AppendText(table.GetCell(r, c).text, styles, out);
-        }
-}
-
-void AppendText(const RichTxt& txt, const RichStyles& styles, AccessibleText& out) {
-    for (int i = 0; i < txt.GetPartCount(); i++) {
-        if (i) AppendMark(out);
-        if (txt.IsTable(i))
-            AppendTable(txt.GetTable(i), styles, out);
-        else
-            AppendParagraph(txt.GetPara(i, styles), styles, out);
-    }
-}
-
 QString Trimmed(std::u16string_view s) {
     return ToQ(s).simplified();
 }
@@ -141,7 +118,11 @@ int HeadingLevel(std::string_view style_name, bool labelled) {
 
 AccessibleText MakeAccessibleText(const RichText& document) {
     AccessibleText out;
-    AppendText(document, document.styles, out);
+    // One mark a position between paragraphs: the marks fill up to each one's start.
+    ForEachParagraph(document, [&](const RichParaPlace& place) {
+        while (out.positions < place.pos) AppendMark(out);
+        AppendParagraph(place.Get(document.styles), document.styles, out);
+    });
     const int n = out.positions;
     while (!out.runs.empty() && out.runs.back().begin >= n) out.runs.pop_back();
     if (!out.runs.empty()) out.runs.back().end = std::min(out.runs.back().end, n);

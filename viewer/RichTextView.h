@@ -1,8 +1,8 @@
 // RichTextView: the read-only control that shows one RichText.
 //
 // The document is laid out as one page as wide as the text area and unbounded in height, and
-// only the slice inside the window is painted through the page flow (richtext/PageFlow.h). The
-// view scrolls vertically with its scroll bar (a right frame, inside the standard view frame),
+// only the slice inside the window is painted through the page flow (richtext/layout/PageFlow.h).
+// The view scrolls vertically with its scroll bar (a right frame, inside the standard view frame),
 // selects text with the mouse, copies it as plain text and hands clicks on links to
 // LinkAction.
 //
@@ -45,7 +45,6 @@
 #include "richtext/model/RichText.h"
 #include "toolkit/Toolkit.h"
 
-#include <QPointer>
 #include <cstdint>
 
 #include <functional>
@@ -179,8 +178,7 @@ public:
     RichTextView& NoScrollBar(bool no = true);
     RichTextView& NoFrame();
 
-    // --- State, read-only (the browser and tests)
-    // --------------------------------------------------
+    // --- State, read-only (the browser and tests) ------------------------------------------------
     int GetLineStep() const { return line_step; }
     int GetZoomNumerator() const { return zoom_m; }
     int GetZoomDenominator() const { return zoom_d; }
@@ -240,7 +238,7 @@ public:
     void ContextMenu(Bar& bar);
     void ContextMenu(Bar& bar, const std::string& link);
 
-    // --- Positions for assistive technology (viewer/RichTextAccessible.h)
+    // --- Positions for assistive technology (viewer/RichTextAccessible.h) ------------------------
     // Selects from `anchor` to `cursor` (clamped to 0 .. the document's length) as a drag would,
     // scrolls the cursor into view and repaints; equal positions clear the selection and move
     // the cursor there.
@@ -255,13 +253,13 @@ public:
     // surface.
     std::function<Draw*(Draw&)> document_draw_hook;
 
-    // --- Toolkit entry points
-    // ----------------------------------------------------------------------
+    // --- Toolkit entry points --------------------------------------------------------------------
     void Paint(Draw& w) override;
     void MouseMove(Point p, dword keyflags) override;
     void LeftDown(Point p, dword keyflags) override;
     void LeftRepeat(Point p, dword keyflags) override;
     void LeftDouble(Point p, dword keyflags) override;
+    void LeftTriple(Point p, dword keyflags) override;
     void LeftUp(Point p, dword keyflags) override;
     void RightDown(Point p, dword keyflags) override;
     void MouseWheel(Point p, int zdelta, dword keyflags) override;
@@ -269,15 +267,11 @@ public:
     bool Key(dword key, int count) override;
     void MouseLeave() override;
     void Layout() override;
-
-protected:
     // A new desktop palette: the view repaints with the new paper (and the dark theme follows).
-    void changeEvent(QEvent* e) override;
-    // The times of presses and double clicks, for telling a third click.
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void ThemeChanged() override;
 
 private:
+    // --- Geometry and zoom, the document (RichTextView.cpp) --------------------------------------
     // The layout page: (0, 0) to (layout width, INT_MAX).
     Rect LayoutPage() const;
     // The page context of every walk of the view's document: the layout page, objects fitted
@@ -286,34 +280,59 @@ private:
     // Pixels of the scroll position at the effective zoom.
     int ScrollPixels() const;
     void UpdateScrollBar();
-    // The scroll bar moved: move the painted pixels and paint the uncovered strip.
-    void Scrolled();
-    // Normalises cursor/anchor and repaints what changed of the selection.
-    void RefreshSelection();
-    // Repaints the band between the caret lines of two positions.
-    void RefreshBand(int pos1, int pos2);
-    // Scrolls the least that shows the caret of `pos`, preferring its top.
-    void ScrollIntoView(int pos);
 
     int margin_left = 0, margin_top = 0, margin_right = 0, margin_bottom = 0;
     Color background;
     bool system_background = true; // until SetBackground: fill with the current system paper
     int zoom_m = 0, zoom_d = 0;
     int page_width = 3968;
+    int text_dpi = 0; // the font DPI followed; 0: the desktop's
     ScrollBar scroll_bar;
-    Point scroll_origin;
     RichText document;
     bool resizing = false;
+    int line_step = 100;
+    bool scroll_bar_shown = true;
+
+    // --- Painting and scrolling (RichTextViewPaint.cpp) ------------------------------------------
+    // The scroll bar moved: move the painted pixels and paint the uncovered strip.
+    void Scrolled();
+    // Repaints the band between the caret lines of two positions.
+    void RefreshBand(int pos1, int pos2);
+    // Scrolls the least that shows the caret of `pos`, preferring its top.
+    void ScrollIntoView(int pos);
+
+    Point scroll_origin; // the scroll, in pixels, of what was painted last
+
+    // --- Selection, mouse and clipboard (RichTextViewSelection.cpp) ------------------------------
+    enum SelectUnit { SELECT_CHARACTERS, SELECT_WORDS, SELECT_PARAGRAPHS };
+    // Normalises cursor/anchor and repaints what changed of the selection.
+    void RefreshSelection();
+    RichRange UnitRange(int pos) const;
+    // Selects by the unit from the unit first selected to the one holding `pos`.
+    void ExtendByUnit(int pos);
+    // A press of the left button, the third click of a word's double click or not.
+    void Press(Point p, dword keyflags, bool third);
+    // Offers the selection as the primary selection (or, while the mouse is captured, once the
+    // button is up).
+    void OfferSelection();
+    // The plain text of the selection shown.
+    std::u16string SelectedText() const;
+
+    int selection_shown_start = 0, selection_shown_end = 0;
+    int cursor = 0, anchor = 0;
+    SelectUnit select_unit = SELECT_CHARACTERS;
+    RichRange unit_origin;      // the word or paragraph the double or triple click selected
+    bool double_armed = false;  // a double click selected a word: a third click may follow
+    bool offer_pending = false; // a selection to offer when the button is up
+    std::string mouse_link;     // the link under the mouse
+
+    // --- Found text and labels (RichTextViewFind.cpp) --------------------------------------------
     int highlight_pos = -1;
     std::vector<RichRange> matches; // sorted, merged
     RichRange current_match;
     Color match_color = Color::Null(), current_match_color = Color::Null(); // Null: default
-    int selection_shown_start = 0, selection_shown_end = 0;
-    int cursor = 0, anchor = 0;
-    int line_step = 100;
-    bool scroll_bar_shown = true;
 
-    // --- Keyboard: link focus, caret browsing, link hover
+    // --- Keyboard: link focus, caret browsing, line and word moves (RichTextViewKeyboard.cpp) ----
     // A new document: no link focus, no hovered link, links gathered again when needed.
     void ResetKeyboardState();
     const std::vector<RichLink>& Links();
@@ -345,39 +364,19 @@ private:
     bool headings_gathered = false;
     int link_focus = -1;
     bool caret_browsing = false;
-    std::string mouse_link;   // the link under the mouse
     std::string hovered_link; // the target last reported to WhenLinkHover
+    std::string reader_name;  // SetReaderName
 
-    int text_dpi = 0; // the font DPI followed; 0: the desktop's
-
-    // --- Selecting by words and paragraphs
-    enum SelectUnit { SELECT_CHARACTERS, SELECT_WORDS, SELECT_PARAGRAPHS };
-    RichRange UnitRange(int pos) const;
-    // Selects by the unit from the unit first selected to the one holding `pos`.
-    void ExtendByUnit(int pos);
-    // Offers the selection as the primary selection (or, while the mouse is captured, once the
-    // button is up).
-    void OfferSelection();
-    // The plain text of the selection shown.
-    std::u16string SelectedText() const;
-    SelectUnit select_unit = SELECT_CHARACTERS;
-    RichRange unit_origin;      // the word or paragraph the double or triple click selected
-    uint64_t press_time = 0;    // of the last press, from the event
-    uint64_t double_time = 0;   // of the last double click
-    Point double_point;         // where it was
-    bool double_armed = false;  // a third press may follow
-    bool offer_pending = false; // a selection to offer when the button is up
-    std::string reader_name;    // SetReaderName
-
-    // --- Link preview and pictures shown scaled down
+    // --- Link preview and pictures shown scaled down (RichTextViewPreview.cpp) -------------------
     // Starts (or restarts) the preview timer for the link under the mouse.
     void SchedulePreview(Point p);
     // A click at `p` (text position `pos`) on a picture drawn smaller than its size opens the
     // picture window; false when there is no such picture there.
     bool OpenScaledPicture(Point p, int pos);
+
     std::unique_ptr<LinkPreview> preview;
     std::string preview_link;
     Point preview_point;                // where the mouse rests, on the screen
     int document_m = 1, document_d = 1; // SetDocument's scale, for the preview's text
-    QPointer<QWidget> picture_window;   // a PictureWindow, owned by the window the view is in
+    std::unique_ptr<PictureWindow> picture_window;
 };

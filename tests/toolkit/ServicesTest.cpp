@@ -211,6 +211,28 @@ TEST(Translation, TextsComeBackAsWrittenAndAreTabledBeforeUse) {
     EXPECT_NE(std::find(table.begin(), table.end(), "Only in \"this\" test"), table.end());
 }
 
+// Places are filled in one pass; what is not a place with an argument stays as written.
+TEST(Translation, FormatFillsThePlacesOnce) {
+    struct Case {
+        const char* text;
+        std::initializer_list<std::string_view> args;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"Topic not found: %1", {"topic://a/b"}, "Topic not found: topic://a/b"},
+        {"%1 of %2", {"3", "12"}, "3 of 12"},
+        {"%2 before %1", {"one", "two"}, "two before one"},
+        {"%1 and %1", {"x"}, "x and x"},
+        {"an argument's %2 is text: %1, %2", {"%2", "b"}, "an argument's b is text: %2, b"},
+        {"Text size 112 %", {}, "Text size 112 %"},
+        {"Text size %1 %", {"112"}, "Text size 112 %"},
+        {"no argument for %3, %0 or %", {"a", "b"}, "no argument for %3, %0 or %"},
+        {"\xc3\xa9l\xc3\xa8ve %1", {"\xe2\x80\x94"}, "\xc3\xa9l\xc3\xa8ve \xe2\x80\x94"},
+        {"file %1", {"a\xff.txt"}, "file a\xef\xbf\xbd.txt"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Format(c.text, c.args), c.want) << c.text;
+}
+
 TEST(Translation, ExportTrPrintsTheTableAndEndsBeforeTheBody) {
     char exe[] = "vellumora";
     char opt[] = "--export-tr";

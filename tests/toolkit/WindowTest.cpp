@@ -1,9 +1,13 @@
 #include "ToolkitFixture.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPaintEvent>
+#include <QPalette>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -214,6 +218,129 @@ TEST_F(Windows, MouseEventsArriveInViewCoordinatesWithCapture) {
     EXPECT_EQ(m.cursor().shape(), Qt::PointingHandCursor);
     QTest::mouseMove(&m, QPoint(101, 11));
     EXPECT_EQ(m.cursor().shape(), Qt::IBeamCursor);
+}
+
+// The third click: a press within the desktop's double-click time and distance of a double
+// click, once per double click; a control that does not take it gets a press.
+TEST_F(Windows, APressSoonAfterADoubleClickAndNearItIsTheThirdClick) {
+    class Clicks : public Ctrl {
+    public:
+        std::vector<std::string> log;
+        void LeftDown(Point, dword) override { log.push_back("down"); }
+        void LeftDouble(Point, dword) override { log.push_back("double"); }
+        void LeftTriple(Point, dword) override { log.push_back("triple"); }
+    };
+    TopWindow win;
+    Clicks c;
+    MouseRecorder plain; // takes no third clicks
+    win.SetRect(0, 0, 300, 200);
+    win.Add(c);
+    c.SetRect(0, 0, 150, 200);
+    win.Add(plain);
+    plain.SetRect(150, 0, 150, 200);
+    plain.capture_on_down = false;
+    win.Open();
+    ProcessEvents();
+    const QStyleHints* hints = QGuiApplication::styleHints();
+    const uint64_t interval = uint64_t(hints->mouseDoubleClickInterval());
+    const int distance = hints->mouseDoubleClickDistance();
+    uint64_t time = 1000000;
+    auto send = [&](Ctrl& to, QEvent::Type type, QPoint at, uint64_t when) {
+        const Qt::MouseButtons buttons =
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(type, at, to.mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        e.setTimestamp(when);
+        QApplication::sendEvent(&to, &e);
+    };
+    auto press = [&](Ctrl& to, QPoint at, uint64_t when) {
+        send(to, QEvent::MouseButtonPress, at, when);
+        send(to, QEvent::MouseButtonRelease, at, when);
+    };
+    auto double_click = [&](Ctrl& to, QPoint at, uint64_t when) {
+        press(to, at, when);
+        send(to, QEvent::MouseButtonPress, at, when + 50);
+        send(to, QEvent::MouseButtonDblClick, at, when + 50);
+        send(to, QEvent::MouseButtonRelease, at, when + 50);
+    };
+    const QPoint at(40, 40);
+    struct Case {
+        const char* name;
+        uint64_t after; // from the double click
+        QPoint offset;
+        const char* third; // what the next press is
+    };
+    const Case cases[] = {
+        {"at once, at the same point", 0, {0, 0}, "triple"},
+        {"at the end of the interval, at the distance", interval, {distance, -distance}, "triple"},
+        {"after the interval", interval + 1, {0, 0}, "down"},
+        {"beyond the distance across", 10, {distance + 1, 0}, "down"},
+        {"beyond the distance down", 10, {0, distance + 1}, "down"},
+    };
+    for (const Case& k : cases) {
+        c.log.clear();
+        time += 10 * interval;
+        double_click(c, at, time);
+        press(c, at + k.offset, time + 50 + k.after);
+        press(c, at + k.offset, time + 50 + k.after); // the double click is used up
+        EXPECT_EQ(c.log, (std::vector<std::string>{"down", "down", "double", k.third, "down"}))
+            << k.name;
+    }
+    time += 10 * interval;
+    double_click(plain, at, time);
+    press(plain, at, time + 60);
+    EXPECT_EQ(plain.log, (std::vector<std::string>{"down 40,40", "up", "down 40,40", "double", "up",
+                                                   "down 40,40", "up"}))
+        << "LeftDown by default";
+}
+
+// A new palette for the control, or for the whole program (a new desktop theme), reaches
+// ThemeChanged.
+TEST_F(Windows, ThemeChangesReachTheControl) {
+    class Themed : public Ctrl {
+    public:
+        int changes = 0;
+        void ThemeChanged() override { changes++; }
+    };
+    TopWindow win;
+    Themed t;
+    win.Add(t);
+    win.Open();
+    ProcessEvents();
+    t.changes = 0;
+    QPalette dark = t.palette();
+    dark.setColor(QPalette::Window, Qt::black);
+    t.setPalette(dark);
+    ProcessEvents();
+    EXPECT_GE(t.changes, 1);
+    const int before = t.changes;
+    const QPalette old = QApplication::palette();
+    QPalette app = old;
+    app.setColor(QPalette::Base, QColor(20, 20, 20));
+    QApplication::setPalette(app);
+    ProcessEvents();
+    EXPECT_GT(t.changes, before) << "the program's palette";
+    QApplication::setPalette(old);
+    ProcessEvents();
+}
+
+// Tab stops: FocusNextTabStop goes on to the next and the previous one in the window, and a
+// control that only wants a click's focus is no stop.
+TEST_F(Windows, FocusGoesOnToTheNextTabStop) {
+    TopWindow win;
+    Ctrl a, clicked, b;
+    win.SetRect(0, 0, 300, 100);
+    for (Ctrl* c : {&a, &clicked, &b}) win.Add(*c);
+    a.SetRect(0, 0, 100, 100).TabStop();
+    clicked.SetRect(100, 0, 100, 100).WantFocus();
+    b.SetRect(200, 0, 100, 100).TabStop();
+    EXPECT_TRUE(a.IsWantFocus()) << "a Tab stop takes a click's focus too";
+    win.Open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&win));
+    ASSERT_TRUE(a.SetFocus());
+    EXPECT_TRUE(a.FocusNextTabStop(true));
+    EXPECT_TRUE(b.HasFocus());
+    EXPECT_TRUE(b.FocusNextTabStop(false));
+    EXPECT_TRUE(a.HasFocus());
 }
 
 TEST_F(Windows, ChildrenAreNotOwnedByTheirParents) {
