@@ -555,23 +555,12 @@ int HtmlCommand(const std::vector<std::string>& files, const std::optional<std::
         std::fprintf(stderr, "qtf: %s\n", message.c_str());
         return 1;
     };
-    const bool several = files.size() > 1;
-    std::error_code ec;
-    if (several && (!output || !fs::is_directory(*output, ec)))
-        return fail("html of several files needs -o FOLDER, an existing folder");
-    HtmlSettings settings;
-    for (const std::string& f : files) {
-        if (f == "-" && several) return fail("standard input can be converted only alone");
-        if (f != "-") settings.pages.insert(fs::path(f).stem().string());
-    }
     std::vector<std::optional<std::string>> outputs;
-    for (const std::string& f : files) {
-        std::optional<std::string> out = output;
-        if (several) out = (fs::path(*output) / (fs::path(f).stem().string() + ".html")).string();
-        for (const std::string& g : files)
-            if (auto error = CheckOutputIsNotInput(g, out)) return fail(*error);
-        outputs.push_back(out);
-    }
+    if (auto error = PlanConversionOutputs("html", files, output, ".html", outputs))
+        return fail(*error);
+    HtmlSettings settings;
+    for (const std::string& f : files)
+        if (f != "-") settings.pages.insert(fs::path(f).stem().string());
     bool trouble = false;
     for (size_t i = 0; i < files.size(); ++i) {
         std::string data;

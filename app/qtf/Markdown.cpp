@@ -681,23 +681,12 @@ int FromMarkdownCommand(const std::vector<std::string>& files,
         std::fprintf(stderr, "qtf: %s\n", message.c_str());
         return 1;
     };
-    const bool several = files.size() > 1;
-    std::error_code ec;
-    if (several && (!output || !fs::is_directory(*output, ec)))
-        return fail("from-markdown of several files needs -o FOLDER, an existing folder");
-    std::vector<std::string> topics;
-    for (const std::string& f : files) {
-        if (f == "-" && several) return fail("standard input can be converted only alone");
-        if (f != "-") topics.push_back(fs::path(f).stem().string());
-    }
     std::vector<std::optional<std::string>> outputs;
-    for (const std::string& f : files) {
-        std::optional<std::string> out = output;
-        if (several) out = (fs::path(*output) / (fs::path(f).stem().string() + ".qtf")).string();
-        for (const std::string& g : files)
-            if (auto error = CheckOutputIsNotInput(g, out)) return fail(*error);
-        outputs.push_back(out);
-    }
+    if (auto error = PlanConversionOutputs("from-markdown", files, output, ".qtf", outputs))
+        return fail(*error);
+    std::vector<std::string> topics;
+    for (const std::string& f : files)
+        if (f != "-") topics.push_back(fs::path(f).stem().string());
     bool reported = false;
     for (size_t i = 0; i < files.size(); ++i) {
         std::string markdown;

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,4 +80,27 @@ std::optional<std::string> CheckOutputIsNotInput(const std::string& input,
     if (in.st_dev != out.st_dev || in.st_ino != out.st_ino) return {};
     return "cannot write " + (to_stdout ? std::string("standard output") : *output) +
            ": it is the input file " + (input == "-" ? std::string("(standard input)") : input);
+}
+
+std::optional<std::string> PlanConversionOutputs(const std::string& command,
+                                                 const std::vector<std::string>& files,
+                                                 const std::optional<std::string>& output,
+                                                 const std::string& extension,
+                                                 std::vector<std::optional<std::string>>& outputs) {
+    namespace fs = std::filesystem;
+    outputs.clear();
+    const bool several = files.size() > 1;
+    std::error_code ec;
+    if (several && (!output || !fs::is_directory(*output, ec)))
+        return command + " of several files needs -o FOLDER, an existing folder";
+    for (const std::string& f : files)
+        if (f == "-" && several) return std::string("standard input can be converted only alone");
+    for (const std::string& f : files) {
+        std::optional<std::string> out = output;
+        if (several) out = (fs::path(*output) / (fs::path(f).stem().string() + extension)).string();
+        for (const std::string& g : files)
+            if (auto error = CheckOutputIsNotInput(g, out)) return error;
+        outputs.push_back(out);
+    }
+    return std::nullopt;
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A writer of output pieces: false once a piece could not be written.
 using OutputWriter = std::function<bool(std::string_view)>;
@@ -26,3 +27,13 @@ std::optional<std::string> WriteOutput(const std::optional<std::string>& path,
 // counts as well.
 std::optional<std::string> CheckOutputIsNotInput(const std::string& input,
                                                  const std::optional<std::string>& output);
+
+// Where a conversion of `files` (paths, or "-" for standard input) writes: `output` for one file;
+// for several, FOLDER/<name><extension> for each in the existing folder `output`. The error
+// message (naming `command`) when that cannot be: several files without a folder, standard input
+// among several, or an output that is one of the inputs.
+std::optional<std::string> PlanConversionOutputs(const std::string& command,
+                                                 const std::vector<std::string>& files,
+                                                 const std::optional<std::string>& output,
+                                                 const std::string& extension,
+                                                 std::vector<std::optional<std::string>>& outputs);
