@@ -6,8 +6,17 @@
 // space when it breaks there (each character is rescanned at most once per line). A line holds
 // only indices into the arrays. The rejected alternative, a list of measured words, costs an
 // allocation per word and makes tabs, whose width depends on the pen, awkward.
+//
+// A paragraph whose text needs more than breaking at spaces (Thai, Khmer and Lao words without
+// spaces between them, ideographs, clusters of combining marks) breaks at ICU's line-break
+// opportunities instead, computed once per paragraph into a buffer kept per thread; the
+// breaker then remembers the last opportunity where it remembered the last space. Every other
+// paragraph never calls ICU: one table lookup per unit decides.
 #include "richtext/layout/RichLayout.h"
 #include "draw/Limits.h"
+#include "richtext/unicode/TextBreaks.h"
+#include "richtext/unicode/TextClass.h"
+#include "richtext/unicode/TextLanguage.h"
 
 #include <algorithm>
 #include <climits>
@@ -152,12 +161,15 @@ public:
     Breaker(RichParaLayout& layout, const RichParaFormat& format)
         : l_(layout), f_(format), avail_(layout.width - format.right_margin - format.left_margin) {}
 
-    void Run() {
+    // Breaks after spaces, or, with `breaks`, at its line-break opportunities.
+    template <bool kComplex> void Run(const unicode::TextBreaks* breaks = nullptr) {
         const int n = l_.char_total;
         char16_t* chars = l_.chars.data();
         int* widths = l_.char_widths.data();
         int x = l_.first_line_start;
         int line_start = 0;
+        // The last place to break: the line ends before `space + 1` and is `space_x` wide (a
+        // space before the break hangs past the line's width).
         int space = -1, space_x = 0;
         bool has_tabs = false;
         int i = 0;
@@ -165,9 +177,17 @@ public:
             const char16_t c = chars[i];
             const bool is_tab = c == 9;
             RichTabTarget stop;
+            if constexpr (kComplex) {
+                if (i != line_start && (breaks->Flags(i) & unicode::kLineBreak)) {
+                    space = i - 1;
+                    space_x = chars[i - 1] == 32 ? x - widths[i - 1] : x;
+                }
+            }
             if (c == 32) {
-                space = i;
-                space_x = x;
+                if constexpr (!kComplex) {
+                    space = i;
+                    space_x = x;
+                }
             } else {
                 if (is_tab) {
                     stop = NextTabStop(f_, x + f_.left_margin);
@@ -258,6 +278,46 @@ private:
     const int avail_;
 };
 
+// Whether the units need more than breaking at spaces. Units below U+02B0 (ASCII, Latin-1, the
+// Latin extensions and IPA, before the modifier letters, two of which are Bopomofo) never do; a paragraph of them alone, most of
+// what the engine lays out, is told by one pass the compiler vectorises, without the table.
+bool NeedsComplexBreaks(const char16_t* chars, int n) {
+    unsigned above = 0;
+    for (int k = 0; k < n; ++k) above |= chars[k] >= 0x2B0;
+    return above && unicode::NeedsComplexText({chars, size_t(n)});
+}
+
+// The paragraph's first run language ("th", "ja" ...), which tailors the dictionaries and the
+// rules for Chinese and Japanese; fields count with the runs they show.
+uint32_t FirstLanguage(const std::vector<RichRun>& runs, int depth) {
+    for (const RichRun& run : runs) {
+        if (run.IsField()) {
+            if (depth < kMaxFieldDepth)
+                if (uint32_t code = FirstLanguage(run.field_runs(), depth + 1)) return code;
+        } else if (run.format.language) {
+            return run.format.language;
+        }
+    }
+    return 0;
+}
+
+// Grapheme clusters and line-break opportunities of the laid-out units, in a buffer reused by
+// every paragraph this thread lays out. An object's unit is given to ICU as U+FFFC (the object
+// replacement character) so that a line may break on both sides of it, as at spaces.
+const unicode::TextBreaks& ComplexBreaks(RichParaLayout& l, const RichParagraph& paragraph) {
+    thread_local unicode::TextBreaks breaks;
+    const int n = l.char_total;
+    char16_t* chars = l.chars.data();
+    const RichCharMetrics* metrics = l.char_metrics.data();
+    for (int k = 0; k < n; ++k)
+        if (metrics[k].object_run) chars[k] = u'\uFFFC';
+    breaks.Compute({chars, size_t(n)}, unicode::LanguageTag(FirstLanguage(paragraph.runs, 0)),
+                   unicode::kGraphemes | unicode::kLines);
+    for (int k = 0; k < n; ++k)
+        if (metrics[k].object_run) chars[k] = u'x';
+    return breaks;
+}
+
 } // namespace
 
 RichTabTarget NextTabStop(const RichParaFormat& format, int x) {
@@ -338,7 +398,12 @@ RichParaLayout FormatLines(const RichParagraph& paragraph, int width) {
     // widths alone need is rarely exceeded.
     l.lines.reserve(
         size_t(std::min<int64_t>(total / avail + total / (4 * int64_t(avail)) + 2, n + 1)));
-    Breaker(l, f).Run();
+    if (NeedsComplexBreaks(l.chars.data(), n)) {
+        const unicode::TextBreaks& breaks = ComplexBreaks(l, paragraph);
+        Breaker(l, f).Run<true>(&breaks);
+    } else {
+        Breaker(l, f).Run<false>();
+    }
     return l;
 }
 
