@@ -10,7 +10,8 @@
 // A paragraph whose text needs more than breaking at spaces (Thai, Khmer and Lao words without
 // spaces between them, ideographs, clusters of combining marks) breaks at ICU's line-break
 // opportunities instead, computed once per paragraph into a buffer kept per thread; the
-// breaker then remembers the last opportunity where it remembered the last space. Every other
+// breaker then remembers the last opportunity where it remembered the last space, and cuts a
+// word wider than the line only between grapheme clusters. Every other
 // paragraph never calls ICU: one table lookup per unit decides.
 #include "richtext/layout/RichLayout.h"
 #include "draw/Limits.h"
@@ -161,7 +162,8 @@ public:
     Breaker(RichParaLayout& layout, const RichParaFormat& format)
         : l_(layout), f_(format), avail_(layout.width - format.right_margin - format.left_margin) {}
 
-    // Breaks after spaces, or, with `breaks`, at its line-break opportunities.
+    // Breaks after spaces, or, with `breaks`, at its line-break opportunities and between its
+    // grapheme clusters.
     template <bool kComplex> void Run(const unicode::TextBreaks* breaks = nullptr) {
         const int n = l_.char_total;
         char16_t* chars = l_.chars.data();
@@ -203,6 +205,12 @@ public:
                     if (space >= 0) {
                         end = space + 1;
                         text_width = space_x;
+                    } else if constexpr (kComplex) {
+                        Cut(*breaks, line_start, end, text_width);
+                        if (end == n) { // the last cluster is the rest of the paragraph
+                            x = text_width;
+                            break;
+                        }
                     }
                     Close(line_start, end, text_width, has_tabs);
                     line_start = end;
@@ -236,6 +244,22 @@ public:
     }
 
 private:
+    // A word wider than the line is cut before `end` (the unit that no longer fits): moved back
+    // to the start of its grapheme cluster, or, when the line holds only part of one cluster,
+    // forward past that cluster's end so that the cluster stands alone however wide it is.
+    void Cut(const unicode::TextBreaks& breaks, int line_start, int& end, int& text_width) const {
+        const int* widths = l_.char_widths.data();
+        int b = end;
+        while (b > line_start && !breaks.IsGraphemeStart(b)) --b;
+        if (b > line_start) {
+            for (int k = b; k < end; ++k) text_width -= widths[k];
+        } else {
+            b = breaks.NextGrapheme(line_start);
+            for (int k = end; k < b; ++k) text_width += widths[k];
+        }
+        end = b;
+    }
+
     void Close(int a, int b, int text_width, bool has_tabs) {
         RichLine line;
         const RichCharMetrics* m = l_.char_metrics.data();
@@ -279,8 +303,9 @@ private:
 };
 
 // Whether the units need more than breaking at spaces. Units below U+02B0 (ASCII, Latin-1, the
-// Latin extensions and IPA, before the modifier letters, two of which are Bopomofo) never do; a paragraph of them alone, most of
-// what the engine lays out, is told by one pass the compiler vectorises, without the table.
+// Latin extensions and IPA, before the modifier letters, two of which are Bopomofo) never do; a
+// paragraph of them alone, most of what the engine lays out, is told by one pass the compiler
+// vectorises, without the table.
 bool NeedsComplexBreaks(const char16_t* chars, int n) {
     unsigned above = 0;
     for (int k = 0; k < n; ++k) above |= chars[k] >= 0x2B0;

@@ -152,6 +152,41 @@ TEST_F(LayoutBreaksTest, ChineseAndJapanesePunctuationStaysInPlace) {
     }
 }
 
+// A word wider than the line is cut only where a grapheme cluster starts; a cluster wider than
+// the line stands alone.
+TEST_F(LayoutBreaksTest, LongWordsAreCutBetweenClusters) {
+    const std::u16string word = u"अन्तर्राष्ट्रीयकरणक्षत्रियोंस्वतन्त्रतापूर्वकसंयुक्तराष्ट्रसङ्घ";
+    const std::set<int> clusters = IcuBoundaries(UBRK_CHARACTER, "hi", word);
+    ASSERT_TRUE(IcuBoundaries(UBRK_LINE, "hi", word).empty()) << "the word must be one piece";
+    const RichParagraph p = Para(word, Language("hi", "in"));
+    int cuts_inside_units = 0; // cuts where the unit that no longer fit was not a cluster start
+    for (int width = kUnit; width <= 12 * kUnit; width += kUnit / 2) {
+        SCOPED_TRACE(width);
+        const RichParaLayout l = FormatLines(p, width);
+        ASSERT_GT(l.lines.size(), 1u);
+        for (size_t i = 0; i < l.lines.size(); ++i) {
+            const RichLine& line = l.lines[i];
+            const int end = line.first_char + line.char_count;
+            if (i > 0) {
+                EXPECT_TRUE(clusters.count(line.first_char)) << "line " << i;
+            }
+            ASSERT_GT(line.char_count, 0);
+            EXPECT_EQ(line.text_width, Width(l, line.first_char, end)) << "line " << i;
+            // Over the width only when the line is one cluster.
+            const bool one_cluster =
+                clusters.lower_bound(line.first_char + 1) == clusters.lower_bound(end);
+            if (!one_cluster) {
+                EXPECT_LE(line.text_width, width) << "line " << i;
+            }
+            if (i + 1 < l.lines.size()) {
+                const int units_fitting = std::max(width / kUnit, 1);
+                cuts_inside_units += line.char_count != units_fitting;
+            }
+        }
+    }
+    EXPECT_GT(cuts_inside_units, 0);
+}
+
 // The layout tells plain paragraphs by their units being below U+02B0 before it asks the
 // table; that holds only while no unit below it needs the complex path.
 TEST(LayoutBreaks, NoUnitBelowTheModifierLettersNeedsComplexBreaking) {
