@@ -15,6 +15,7 @@
 // paragraph never calls ICU: one table lookup per unit decides.
 #include "richtext/layout/RichLayout.h"
 #include "draw/Limits.h"
+#include "richtext/layout/RichTextStops.h"
 #include "richtext/unicode/TextBreaks.h"
 #include "richtext/unicode/TextClass.h"
 #include "richtext/unicode/TextLanguage.h"
@@ -312,20 +313,6 @@ bool NeedsComplexBreaks(const char16_t* chars, int n) {
     return above && unicode::NeedsComplexText({chars, size_t(n)});
 }
 
-// The paragraph's first run language ("th", "ja" ...), which tailors the dictionaries and the
-// rules for Chinese and Japanese; fields count with the runs they show.
-uint32_t FirstLanguage(const std::vector<RichRun>& runs, int depth) {
-    for (const RichRun& run : runs) {
-        if (run.IsField()) {
-            if (depth < kMaxFieldDepth)
-                if (uint32_t code = FirstLanguage(run.field_runs(), depth + 1)) return code;
-        } else if (run.format.language) {
-            return run.format.language;
-        }
-    }
-    return 0;
-}
-
 // Grapheme clusters and line-break opportunities of the laid-out units, in a buffer reused by
 // every paragraph this thread lays out. An object's unit is given to ICU as U+FFFC (the object
 // replacement character) so that a line may break on both sides of it, as at spaces.
@@ -336,7 +323,7 @@ const unicode::TextBreaks& ComplexBreaks(RichParaLayout& l, const RichParagraph&
     const RichCharMetrics* metrics = l.char_metrics.data();
     for (int k = 0; k < n; ++k)
         if (metrics[k].object_run) chars[k] = u'\uFFFC';
-    breaks.Compute({chars, size_t(n)}, unicode::LanguageTag(FirstLanguage(paragraph.runs, 0)),
+    breaks.Compute({chars, size_t(n)}, unicode::LanguageTag(BreakLanguage(paragraph)),
                    unicode::kGraphemes | unicode::kLines);
     for (int k = 0; k < n; ++k)
         if (metrics[k].object_run) chars[k] = u'x';

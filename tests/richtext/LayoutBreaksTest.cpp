@@ -2,6 +2,7 @@
 // ICU's own break iterators opened here (not through the layout's code), with the layout test
 // face: every unit from 32 up is 100 wide at the default height, a space 20.
 #include "richtext/layout/RichLayout.h"
+#include "richtext/layout/RichTextStops.h"
 #include "richtext/unicode/TextClass.h"
 #include "tests/richtext/RecordingDraw.h"
 
@@ -236,6 +237,96 @@ TEST_F(LayoutBreaksTest, ObjectsAndHyphens) {
     EXPECT_EQ(LineStarts(FormatLines(latin, 5 * kUnit)), (std::vector<int>{5}));
     const RichParagraph mixed = Para(u"aa-aaaa ไทย", 0);
     EXPECT_EQ(LineStarts(FormatLines(mixed, 5 * kUnit))[0], 3);
+}
+
+// The boundaries ICU's word iterator reports before word segments (letters, numbers, kana,
+// ideographs), 0 included.
+std::set<int> IcuWordStarts(const char* locale, std::u16string_view text) {
+    UErrorCode status = U_ZERO_ERROR;
+    UBreakIterator* bi = ubrk_open(UBRK_WORD, locale, text.data(), int32_t(text.size()), &status);
+    EXPECT_TRUE(U_SUCCESS(status));
+    std::set<int> out;
+    if (U_FAILURE(status)) return out;
+    for (int a = ubrk_first(bi), b = ubrk_next(bi); b != UBRK_DONE; a = b, b = ubrk_next(bi))
+        if (ubrk_getRuleStatus(bi) >= UBRK_WORD_NONE_LIMIT) out.insert(a);
+    ubrk_close(bi);
+    return out;
+}
+
+// The caret's stops walked forward and back are ICU's cluster edges and word starts, in text
+// where a unit is not a character (marks, conjuncts, pairs, emoji sequences) or a space not the
+// only word boundary (Thai, Chinese).
+TEST(LayoutBreaks, CaretStopsAreClusterEdgesAndWordStarts) {
+    const struct {
+        const char* name;
+        const char* locale;
+        uint32_t language;
+        std::u16string text;
+    } cases[] = {
+        {"accents and emoji", "en", 0,
+         u"cafe\u0301 na\u0308ive \U0001F44D\U0001F3FD and \U0001F1EF\U0001F1F5 "
+         u"\U0001F468\u200D\U0001F469\u200D\U0001F467 done"},
+        {"Devanagari", "hi", Language("hi", "in"), u"क्षत्रिय और स्वतन्त्रता"},
+        {"Thai", "th", Language("th", "th"), u"มนุษย์ทั้งหลายเกิดมามีอิสระ และเสมอภาคกัน"},
+        {"Chinese", "zh", Language("zh", "cn"), u"人人生而自由，在尊严和权利上一律平等。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int n = int(c.text.size());
+        RichParaFormat f;
+        f.run_format.language = c.language;
+        RichTextStops stops;
+        stops.Set(TestPara(c.text, f));
+        ASSERT_EQ(stops.Length(), n);
+
+        std::set<int> clusters = IcuBoundaries(UBRK_CHARACTER, c.locale, c.text);
+        clusters.insert(n);
+        std::set<int> forward, backward;
+        for (int p = stops.NextCharacter(0); p < n; p = stops.NextCharacter(p)) forward.insert(p);
+        for (int p = stops.PreviousCharacter(n); p > 0; p = stops.PreviousCharacter(p))
+            backward.insert(p);
+        forward.insert(n);
+        backward.insert(n);
+        EXPECT_EQ(forward, clusters);
+        EXPECT_EQ(backward, clusters);
+        for (int p = 0; p <= n; ++p)
+            EXPECT_EQ(stops.IsCharacterStop(p), p == 0 || clusters.count(p)) << p;
+
+        const std::set<int> words = IcuWordStarts(c.locale, c.text);
+        ASSERT_GT(words.size(), 2u);
+        std::set<int> next, previous;
+        for (int p = stops.NextWord(-1); p < n; p = stops.NextWord(p)) next.insert(p);
+        for (int p = stops.PreviousWord(n + 1);; p = stops.PreviousWord(p)) {
+            previous.insert(p);
+            if (p == 0) break;
+        }
+        if (!words.count(0)) previous.erase(0); // 0 is where the backward walk ends
+        EXPECT_EQ(next, words);
+        EXPECT_EQ(previous, words);
+    }
+}
+
+// A double click's segment is the word, the spaces or the punctuation around the position; an
+// object is a character of its own.
+TEST(LayoutBreaks, SegmentsAroundAPosition) {
+    RichParaFormat f;
+    f.run_format.language = Language("th", "th");
+    RichParagraph p = TestPara(u"ภาษาไทย  ดี", f);
+    p.AppendObject(TestObject(10, 10, 0), f.run_format);
+    p.AppendText(u"!", f.run_format);
+    RichTextStops stops;
+    stops.Set(p);
+    ASSERT_EQ(stops.Length(), 13);
+    const std::set<int> words = IcuWordStarts("th", u"ภาษาไทย  ดี");
+    ASSERT_TRUE(words.count(4)) << "ICU splits ภาษา|ไทย";
+    EXPECT_EQ(stops.SegmentAt(1), (RichRange{0, 4}));
+    EXPECT_EQ(stops.SegmentAt(6), (RichRange{4, 7}));
+    EXPECT_EQ(stops.SegmentAt(8), (RichRange{7, 9}));
+    EXPECT_EQ(stops.SegmentAt(10), (RichRange{9, 11}));
+    EXPECT_EQ(stops.SegmentAt(11), (RichRange{11, 12}));
+    EXPECT_EQ(stops.SegmentAt(12), (RichRange{12, 13}));
+    EXPECT_EQ(stops.SegmentAt(13), (RichRange{13, 13}));
+    EXPECT_EQ(stops.NextWord(9), 13);
 }
 
 } // namespace
