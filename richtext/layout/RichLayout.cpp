@@ -308,9 +308,9 @@ private:
 // paragraph of them alone, most of what the engine lays out, is told by one pass the compiler
 // vectorises, without the table.
 bool NeedsComplexBreaks(const char16_t* chars, int n) {
-    unsigned above = 0;
-    for (int k = 0; k < n; ++k) above |= chars[k] >= 0x2B0;
-    return above && unicode::NeedsComplexText({chars, size_t(n)});
+    char16_t highest = 0;
+    for (int k = 0; k < n; ++k) highest = std::max(highest, chars[k]);
+    return highest >= 0x2B0 && unicode::NeedsComplexText({chars, size_t(n)});
 }
 
 // Grapheme clusters and line-break opportunities of the laid-out units, in a buffer reused by
