@@ -11,8 +11,8 @@
 // spaces between them, ideographs, clusters of combining marks) breaks at ICU's line-break
 // opportunities instead, computed once per paragraph into a buffer kept per thread; the
 // breaker then remembers the last opportunity where it remembered the last space, and cuts a
-// word wider than the line only between grapheme clusters. Every other
-// paragraph never calls ICU: one table lookup per unit decides.
+// word wider than the line only between grapheme clusters. Every other paragraph never calls
+// ICU: a pass over its units (and, for units beyond Latin, a table lookup each) decides.
 #include "richtext/layout/RichLayout.h"
 #include "draw/Limits.h"
 #include "richtext/layout/RichTextStops.h"
