@@ -6,8 +6,19 @@
 // space when it breaks there (each character is rescanned at most once per line). A line holds
 // only indices into the arrays. The rejected alternative, a list of measured words, costs an
 // allocation per word and makes tabs, whose width depends on the pen, awkward.
+//
+// A paragraph whose text needs more than breaking at spaces (Thai, Khmer and Lao words without
+// spaces between them, ideographs, clusters of combining marks) breaks at ICU's line-break
+// opportunities instead, computed once per paragraph into a buffer kept per thread; the
+// breaker then remembers the last opportunity where it remembered the last space, and cuts a
+// word wider than the line only between grapheme clusters. Every other paragraph never calls
+// ICU: a pass over its units (and, for units beyond Latin, a table lookup each) decides.
 #include "richtext/layout/RichLayout.h"
 #include "draw/Limits.h"
+#include "richtext/layout/RichTextStops.h"
+#include "richtext/unicode/TextBreaks.h"
+#include "richtext/unicode/TextClass.h"
+#include "richtext/unicode/TextLanguage.h"
 
 #include <algorithm>
 #include <climits>
@@ -152,12 +163,16 @@ public:
     Breaker(RichParaLayout& layout, const RichParaFormat& format)
         : l_(layout), f_(format), avail_(layout.width - format.right_margin - format.left_margin) {}
 
-    void Run() {
+    // Breaks after spaces, or, with `breaks`, at its line-break opportunities and between its
+    // grapheme clusters.
+    template <bool kComplex> void Run(const unicode::TextBreaks* breaks = nullptr) {
         const int n = l_.char_total;
         char16_t* chars = l_.chars.data();
         int* widths = l_.char_widths.data();
         int x = l_.first_line_start;
         int line_start = 0;
+        // The last place to break: the line ends before `space + 1` and is `space_x` wide (a
+        // space before the break hangs past the line's width).
         int space = -1, space_x = 0;
         bool has_tabs = false;
         int i = 0;
@@ -165,9 +180,17 @@ public:
             const char16_t c = chars[i];
             const bool is_tab = c == 9;
             RichTabTarget stop;
+            if constexpr (kComplex) {
+                if (i != line_start && (breaks->Flags(i) & unicode::kLineBreak)) {
+                    space = i - 1;
+                    space_x = chars[i - 1] == 32 ? x - widths[i - 1] : x;
+                }
+            }
             if (c == 32) {
-                space = i;
-                space_x = x;
+                if constexpr (!kComplex) {
+                    space = i;
+                    space_x = x;
+                }
             } else {
                 if (is_tab) {
                     stop = NextTabStop(f_, x + f_.left_margin);
@@ -183,6 +206,12 @@ public:
                     if (space >= 0) {
                         end = space + 1;
                         text_width = space_x;
+                    } else if constexpr (kComplex) {
+                        Cut(*breaks, line_start, end, text_width);
+                        if (end == n) { // the last cluster is the rest of the paragraph
+                            x = text_width;
+                            break;
+                        }
                     }
                     Close(line_start, end, text_width, has_tabs);
                     line_start = end;
@@ -216,6 +245,22 @@ public:
     }
 
 private:
+    // A word wider than the line is cut before `end` (the unit that no longer fits): moved back
+    // to the start of its grapheme cluster, or, when the line holds only part of one cluster,
+    // forward past that cluster's end so that the cluster stands alone however wide it is.
+    void Cut(const unicode::TextBreaks& breaks, int line_start, int& end, int& text_width) const {
+        const int* widths = l_.char_widths.data();
+        int b = end;
+        while (b > line_start && !breaks.IsGraphemeStart(b)) --b;
+        if (b > line_start) {
+            for (int k = b; k < end; ++k) text_width -= widths[k];
+        } else {
+            b = breaks.NextGrapheme(line_start);
+            for (int k = end; k < b; ++k) text_width += widths[k];
+        }
+        end = b;
+    }
+
     void Close(int a, int b, int text_width, bool has_tabs) {
         RichLine line;
         const RichCharMetrics* m = l_.char_metrics.data();
@@ -257,6 +302,33 @@ private:
     const RichParaFormat& f_;
     const int avail_;
 };
+
+// Whether the units need more than breaking at spaces. Units below U+02B0 (ASCII, Latin-1, the
+// Latin extensions and IPA, before the modifier letters, two of which are Bopomofo) never do; a
+// paragraph of them alone, most of what the engine lays out, is told by one pass the compiler
+// vectorises, without the table.
+bool NeedsComplexBreaks(const char16_t* chars, int n) {
+    char16_t highest = 0;
+    for (int k = 0; k < n; ++k) highest = std::max(highest, chars[k]);
+    return highest >= 0x2B0 && unicode::NeedsComplexText({chars, size_t(n)});
+}
+
+// Grapheme clusters and line-break opportunities of the laid-out units, in a buffer reused by
+// every paragraph this thread lays out. An object's unit is given to ICU as U+FFFC (the object
+// replacement character) so that a line may break on both sides of it, as at spaces.
+const unicode::TextBreaks& ComplexBreaks(RichParaLayout& l, const RichParagraph& paragraph) {
+    thread_local unicode::TextBreaks breaks;
+    const int n = l.char_total;
+    char16_t* chars = l.chars.data();
+    const RichCharMetrics* metrics = l.char_metrics.data();
+    for (int k = 0; k < n; ++k)
+        if (metrics[k].object_run) chars[k] = u'\uFFFC';
+    breaks.Compute({chars, size_t(n)}, unicode::LanguageTag(BreakLanguage(paragraph)),
+                   unicode::kGraphemes | unicode::kLines);
+    for (int k = 0; k < n; ++k)
+        if (metrics[k].object_run) chars[k] = u'x';
+    return breaks;
+}
 
 } // namespace
 
@@ -338,7 +410,12 @@ RichParaLayout FormatLines(const RichParagraph& paragraph, int width) {
     // widths alone need is rarely exceeded.
     l.lines.reserve(
         size_t(std::min<int64_t>(total / avail + total / (4 * int64_t(avail)) + 2, n + 1)));
-    Breaker(l, f).Run();
+    if (NeedsComplexBreaks(l.chars.data(), n)) {
+        const unicode::TextBreaks& breaks = ComplexBreaks(l, paragraph);
+        Breaker(l, f).Run<true>(&breaks);
+    } else {
+        Breaker(l, f).Run<false>();
+    }
     return l;
 }
 
