@@ -126,6 +126,16 @@ bool ParagraphText(const RichText& document, int pos, std::u16string& text, int&
     }
 }
 
+// `pos`, or when it falls between the halves of a surrogate pair the pair's edge on the side
+// of `forward`: the caret and the selection's ends never split a character.
+int CharacterEdge(const RichText& document, int pos, bool forward) {
+    std::u16string text;
+    int start = 0;
+    if (!ParagraphText(document, pos, text, start) || !SplitsPair(text, size_t(pos - start)))
+        return pos;
+    return forward ? pos + 1 : pos - 1;
+}
+
 // Whether `pos` lies inside a top-level table; gives its offset there and the table's length.
 bool InTable(const RichTxt& text, int pos, int& offset, int& length) {
     int i = text.FindPart(pos);
@@ -558,6 +568,10 @@ void RichTextView::SetSelection(int anchor_pos, int cursor_pos) {
     const int length = std::max(document.GetLength(), 0); // a document without parts: -1
     anchor = std::clamp(anchor_pos, 0, length);
     cursor = std::clamp(cursor_pos, 0, length);
+    // Ends inside a pair widen the selection to hold it whole; a caret goes before it.
+    const int a = anchor;
+    anchor = CharacterEdge(document, a, a > cursor);
+    cursor = CharacterEdge(document, cursor, cursor > a);
     ScrollIntoView(cursor);
     RefreshSelection();
 }
@@ -1108,10 +1122,10 @@ bool RichTextView::CaretKey(dword key) {
     int pos = cursor;
     switch (key & ~dword(K_SHIFT)) {
     case K_LEFT:
-        pos = std::max(cursor - 1, 0);
+        pos = CharacterEdge(document, std::max(cursor - 1, 0), false);
         break;
     case K_RIGHT:
-        pos = std::min(cursor + 1, length);
+        pos = CharacterEdge(document, std::min(cursor + 1, length), true);
         break;
     case K_UP:
         pos = VerticalNeighbour(cursor, false);

@@ -8,6 +8,7 @@
 // allocation per word and makes tabs, whose width depends on the pen, awkward.
 #include "richtext/layout/RichLayout.h"
 #include "draw/Limits.h"
+#include "richtext/model/Utf8.h"
 
 #include <algorithm>
 #include <climits>
@@ -132,6 +133,13 @@ private:
             if (c >= 32) {
                 widths[i] = wm.Advance(c);
                 metrics[i] = cm;
+                // A surrogate pair measures as its character, all on its first unit.
+                if ((c & 0xF800) == 0xD800) {
+                    if (c < 0xDC00 && i + 1 < n && IsLowSurrogate(text[i + 1]))
+                        widths[i] = wm.SupplementaryAdvance(CombineSurrogates(c, text[i + 1]));
+                    else if (c >= 0xDC00 && i > 0 && IsHighSurrogate(text[i - 1]))
+                        widths[i] = 0;
+                }
             } else {
                 widths[i] = 0;
                 metrics[i] = c == 9 ? tab : cm;
