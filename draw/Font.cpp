@@ -474,7 +474,17 @@ void SetFontMetricsSource(std::shared_ptr<FontMetricsSource> source) {
 Size GetTextSize(std::u16string_view text, Font font) {
     const FontMetrics& m = GetFontMetrics(font);
     int cx = 0;
-    for (char16_t ch : text) cx += m.Advance(ch);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t ch = text[i];
+        if (ch >= 0xD800 && ch < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] < 0xE000) {
+            cx += m.SupplementaryAdvance(0x10000 + (char32_t(ch - 0xD800) << 10) +
+                                         (text[i + 1] - 0xDC00));
+            ++i;
+        } else {
+            cx += m.Advance(ch);
+        }
+    }
     return {cx, m.Height()};
 }
 

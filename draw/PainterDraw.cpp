@@ -176,7 +176,15 @@ void PainterDraw::DrawText(int x, int y, const char16_t* text, int n, Font font,
     int64_t pen = x;
     for (int i = 0; i < n; ++i) {
         xs[i] = ClampCoord(pen);
-        pen += dx ? dx[i] : metrics.Advance(text[i]);
+        if (dx)
+            pen += dx[i];
+        else if (text[i] >= 0xD800 && text[i] < 0xDC00 && i + 1 < n && text[i + 1] >= 0xDC00 &&
+                 text[i + 1] < 0xE000) // a pair: its advance on the first unit
+            pen += metrics.SupplementaryAdvance(0x10000 + (char32_t(text[i] - 0xD800) << 10) +
+                                                (text[i + 1] - 0xDC00));
+        else if (!(text[i] >= 0xDC00 && text[i] < 0xE000 && i > 0 && text[i - 1] >= 0xD800 &&
+                   text[i - 1] < 0xDC00))
+            pen += metrics.Advance(text[i]);
     }
     xs[n] = ClampCoord(pen);
     int baseline = ClampCoord(int64_t(y) + metrics.Ascent());

@@ -183,10 +183,12 @@ public:
                     space = -1;
                 }
                 // The first character of a line never breaks: it stands alone however wide it
-                // is, and a tab whose stop lies beyond the line would otherwise leave an empty
-                // line behind it.
-                if (i != line_start && (x + widths[i] > avail_ ||
-                                        (is_tab && stop.position - f_.left_margin >= avail_))) {
+                // is (a surrogate pair with it), and a tab whose stop lies beyond the line would
+                // otherwise leave an empty line behind it.
+                if (i != line_start &&
+                    (x + widths[i] > avail_ ||
+                     (is_tab && stop.position - f_.left_margin >= avail_)) &&
+                    !(IsLowSurrogate(c) && IsHighSurrogate(chars[i - 1]))) {
                     int end = i, text_width = x;
                     if (space >= 0) {
                         end = space + 1;

@@ -63,6 +63,10 @@ TEST_F(PositionTest, SurrogatePairsAreOneCharacter) {
     const int lefts[] = {0, 100, 100, 200, 300, 300, 400, 500};
     for (int pos = 0; pos <= 7; ++pos)
         EXPECT_EQ(ParaGetCaret(p, pos, kPage, {0, 0}).left, lefts[pos]) << "position " << pos;
+    // A pair wider than the line stands alone on it, whole.
+    const RichParaLayout narrow = FormatLines(TestPara(u"\U0001F600a"), 50);
+    ASSERT_EQ(narrow.lines.size(), 2u);
+    EXPECT_EQ(narrow.lines[0].char_count, 2);
     // A lone half keeps its own advance; it is no pair.
     EXPECT_EQ(FormatLines(TestPara(u"a\xDE00\xD83D"
                                    u"b"),
