@@ -243,10 +243,13 @@ void PainterDraw::DrawText(int x, int y, const char16_t* text, int n, Font font,
             filled = 0;
             for (int k = 0; k < count; ++filled) {
                 const int units = run.chars[size_t(k)].isHighSurrogate() && k + 1 < count ? 2 : 1;
-                int one = 1;
-                quint32 glyph = 0;
-                if (!raw.glyphIndexesForChars(run.chars.data() + k, units, &glyph, &one)) one = 0;
-                glyphs[filled] = one == 1 ? glyph : 0;
+                // Qt wants room for a glyph per unit, and gives one for the pair.
+                quint32 got[2] = {0, 0};
+                int got_count = 2;
+                if (!raw.glyphIndexesForChars(run.chars.data() + k, units, got, &got_count) ||
+                    got_count != 1)
+                    got[0] = 0;
+                glyphs[filled] = got[0];
                 k += units;
             }
         }

@@ -353,6 +353,14 @@ TEST_F(TextDraw, ASurrogatePairMeasuresAndDrawsAsOneCharacter) {
     ASSERT_GE(first, 0) << "nothing drawn";
     EXPECT_GE(first, 10 - 2);
     EXPECT_LE(last, 10 + advance + 2);
+    // Its own glyph, not the missing-glyph box: U+1F601 beside it in the same face looks
+    // different.
+    const int dx2[] = {GetFontMetrics(font_).SupplementaryAdvance(0x1F601), 0};
+    const Image other = Paint(u"\U0001F601", dx2, font_);
+    bool differs = false;
+    for (int y = 0; y < 40 && !differs; ++y)
+        for (int x = 0; x < 200 && !differs; ++x) differs = !(At(pair, x, y) == At(other, x, y));
+    EXPECT_TRUE(differs) << "both drawn as the same box";
     const int half[] = {advance};
     std::vector<bool> lone = InkColumns(Paint(u"\xD83D", half, font_), 0, 40);
     EXPECT_EQ(FirstInk(lone, 0), -1);
