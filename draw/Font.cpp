@@ -72,8 +72,8 @@ struct FontFile {
     int external_leading = 0;
     draw_internal::TextDecoration decoration; // in design units
 
-    bool Has(char16_t ch) const { return face && FT_Get_Char_Index(face, ch) != 0; }
-    int DesignAdvance(char16_t ch) const {
+    bool Has(char32_t ch) const { return face && FT_Get_Char_Index(face, ch) != 0; }
+    int DesignAdvance(char32_t ch) const {
         FT_UInt glyph = FT_Get_Char_Index(face, ch);
         FT_Fixed advance = 0;
         if (FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, &advance) != 0) return 0;
@@ -169,10 +169,11 @@ FontFile* MatchFile(const std::string& family, bool bold, bool italic) {
 // Fallback list per style: fontconfig's sorted, coverage-trimmed list for sans serif.
 struct Fallbacks {
     FcFontSet* set = nullptr;
-    std::unordered_map<char16_t, FontFile*> by_unit;
+    std::unordered_map<char32_t, FontFile*> by_unit;
 };
 
-FontFile* FallbackFile(char16_t ch, bool bold, bool italic) {
+// `ch` is a 16-bit unit or a character beyond U+FFFF.
+FontFile* FallbackFile(char32_t ch, bool bold, bool italic) {
     static Fallbacks styles[4];
     Fallbacks& f = styles[(bold ? 2 : 0) + (italic ? 1 : 0)];
     auto it = f.by_unit.find(ch);
@@ -312,6 +313,20 @@ protected:
         }
     }
 
+public:
+    // The same rule as a unit's: the font's own file, else the first fallback that has it,
+    // else the own file's missing-glyph box.
+    int SupplementaryAdvance(char32_t c) const override {
+        const FontFile* file = file_;
+        if (!file || !file->Has(c)) {
+            const FontFile* fallback = FallbackFile(c, font_.IsBold(), font_.IsItalic());
+            if (fallback) file = fallback;
+        }
+        if (!file) return 0;
+        const int em_x = font_.width > 0 ? font_.width : font_.height;
+        return std::clamp(Scale(file->DesignAdvance(c), em_x, file->units_per_em), 0, kMaxAdvance);
+    }
+
 private:
     Font font_;
     const FontFile* file_ = nullptr;
@@ -351,6 +366,10 @@ MetricsCache& Metrics() {
 // ---- public ----------------------------------------------------------------------------------
 
 FontMetrics::~FontMetrics() = default;
+
+int FontMetrics::SupplementaryAdvance(char32_t) const {
+    return Advance(0xFFFD);
+}
 FontMetricsSource::~FontMetricsSource() = default;
 
 const int16_t* FontMetrics::FillPage(int page) const {
@@ -455,7 +474,17 @@ void SetFontMetricsSource(std::shared_ptr<FontMetricsSource> source) {
 Size GetTextSize(std::u16string_view text, Font font) {
     const FontMetrics& m = GetFontMetrics(font);
     int cx = 0;
-    for (char16_t ch : text) cx += m.Advance(ch);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t ch = text[i];
+        if (ch >= 0xD800 && ch < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] < 0xE000) {
+            cx += m.SupplementaryAdvance(0x10000 + (char32_t(ch - 0xD800) << 10) +
+                                         (text[i + 1] - 0xDC00));
+            ++i;
+        } else {
+            cx += m.Advance(ch);
+        }
+    }
     return {cx, m.Height()};
 }
 
@@ -500,6 +529,16 @@ const std::string* FamilyForUnit(Font font, char16_t ch) {
     FontFile* file = FaceFile(font);
     if (file && file->Has(ch)) return &file->family;
     FontFile* fallback = FallbackFile(ch, font.IsBold(), font.IsItalic());
+    return fallback ? &fallback->family : file ? &file->family : nullptr;
+}
+
+const std::string* FamilyForCharacter(Font font, char32_t c) {
+    if (c < 0x10000) return FamilyForUnit(font, char16_t(c));
+    font = ResolveFont(font);
+    if (c > 0x10FFFF) return nullptr;
+    FontFile* file = FaceFile(font);
+    if (file && file->Has(c)) return &file->family;
+    FontFile* fallback = FallbackFile(c, font.IsBold(), font.IsItalic());
     return fallback ? &fallback->family : file ? &file->family : nullptr;
 }
 

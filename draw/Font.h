@@ -107,6 +107,11 @@ public:
         return page[ch & 255];
     }
 
+    // Advance of a character beyond U+FFFF, which text gives to the first unit of its
+    // surrogate pair (the second unit has none). Not kept per page: such characters are rare.
+    // The default is the advance of U+FFFD, one box.
+    virtual int SupplementaryAdvance(char32_t c) const;
+
 protected:
     // Measures the 256 units of page `page` (units page * 256 .. page * 256 + 255) into
     // `advances`; called once per page, on first use.

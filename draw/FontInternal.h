@@ -17,6 +17,8 @@ Font ResolveFont(Font font);
 // otherwise the fallback family fontconfig offers for it (the same one that measured it), or
 // nullptr when no installed face has it. The returned string lives for the process.
 const std::string* FamilyForUnit(Font font, char16_t ch);
+// The same for a character beyond U+FFFF (the one SupplementaryAdvance measured with).
+const std::string* FamilyForCharacter(Font font, char32_t c);
 
 // The family name of the font's own file (as fontconfig names it).
 const std::string& PrimaryFamily(Font font);

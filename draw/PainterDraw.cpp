@@ -176,7 +176,15 @@ void PainterDraw::DrawText(int x, int y, const char16_t* text, int n, Font font,
     int64_t pen = x;
     for (int i = 0; i < n; ++i) {
         xs[i] = ClampCoord(pen);
-        pen += dx ? dx[i] : metrics.Advance(text[i]);
+        if (dx)
+            pen += dx[i];
+        else if (text[i] >= 0xD800 && text[i] < 0xDC00 && i + 1 < n && text[i + 1] >= 0xDC00 &&
+                 text[i + 1] < 0xE000) // a pair: its advance on the first unit
+            pen += metrics.SupplementaryAdvance(0x10000 + (char32_t(text[i] - 0xD800) << 10) +
+                                                (text[i + 1] - 0xDC00));
+        else if (!(text[i] >= 0xDC00 && text[i] < 0xE000 && i > 0 && text[i - 1] >= 0xD800 &&
+                   text[i - 1] < 0xDC00))
+            pen += metrics.Advance(text[i]);
     }
     xs[n] = ClampCoord(pen);
     int baseline = ClampCoord(int64_t(y) + metrics.Ascent());
@@ -197,18 +205,29 @@ void PainterDraw::DrawText(int x, int y, const char16_t* text, int n, Font font,
         const std::string* family;
         std::vector<QChar> chars;
         std::vector<QPointF> positions;
+        bool pairs = false; // some of `chars` are surrogate pairs: one position for two units
     };
     std::vector<Run> runs;
     for (int i = 0; i < n; ++i) {
         char16_t ch = text[i];
         if (ch == ' ' || ch == 0xA0) continue;
-        const std::string* family = draw_internal::FamilyForUnit(font, ch);
+        // A surrogate pair is one character, drawn at its first unit; a lone half is nothing.
+        const bool pair = ch >= 0xD800 && ch < 0xDC00 && i + 1 < n && text[i + 1] >= 0xDC00 &&
+                          text[i + 1] < 0xE000;
+        const std::string* family =
+            pair ? draw_internal::FamilyForCharacter(font, 0x10000 + (char32_t(ch - 0xD800) << 10) +
+                                                               (text[i + 1] - 0xDC00))
+                 : draw_internal::FamilyForUnit(font, ch);
         if (!family) continue;
         auto run = std::find_if(runs.begin(), runs.end(),
                                 [&](const Run& r) { return r.family == family; });
         if (run == runs.end()) run = runs.insert(runs.end(), Run{family, {}, {}});
+        run->positions.push_back(QPointF(xs[size_t(i)] / stretch, baseline));
         run->chars.push_back(QChar(ch));
-        run->positions.push_back(QPointF(xs[i] / stretch, baseline));
+        if (pair) {
+            run->chars.push_back(QChar(text[++i]));
+            run->pairs = true;
+        }
     }
     for (const Run& run : runs) {
         QRawFont raw = RawFontFor(*run.family, font);
@@ -216,7 +235,24 @@ void PainterDraw::DrawText(int x, int y, const char16_t* text, int n, Font font,
         int count = int(run.chars.size());
         QList<quint32> glyphs(count);
         int filled = count;
-        if (!raw.glyphIndexesForChars(run.chars.data(), count, glyphs.data(), &filled)) continue;
+        if (!run.pairs) {
+            if (!raw.glyphIndexesForChars(run.chars.data(), count, glyphs.data(), &filled))
+                continue;
+        } else {
+            // Character by character, so that each pair gives the one glyph of its position.
+            filled = 0;
+            for (int k = 0; k < count; ++filled) {
+                const int units = run.chars[size_t(k)].isHighSurrogate() && k + 1 < count ? 2 : 1;
+                // Qt wants room for a glyph per unit, and gives one for the pair.
+                quint32 got[2] = {0, 0};
+                int got_count = 2;
+                if (!raw.glyphIndexesForChars(run.chars.data() + k, units, got, &got_count) ||
+                    got_count != 1)
+                    got[0] = 0;
+                glyphs[filled] = got[0];
+                k += units;
+            }
+        }
         QList<QPointF> positions;
         QList<quint32> used;
         // Glyph 0 is the face's "missing" box: a unit no installed face has is measured with

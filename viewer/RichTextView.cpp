@@ -11,6 +11,7 @@
 #include "viewer/RichTextView.h"
 
 #include "richtext/layout/PageFlow.h"
+#include "richtext/model/Utf8.h"
 #include "richtext/qtf/Qtf.h"
 #include "viewer/LinkPreview.h"
 #include "viewer/PictureWindow.h"
@@ -47,6 +48,14 @@ bool ParagraphText(const RichText& document, int pos, std::u16string& text, int&
     text = place.Get(document.styles).GetPlainText();
     start = place.pos;
     return true;
+}
+
+int CharacterEdge(const RichText& document, int pos, bool forward) {
+    std::u16string text;
+    int start = 0;
+    if (!ParagraphText(document, pos, text, start) || !SplitsPair(text, size_t(pos - start)))
+        return pos;
+    return forward ? pos + 1 : pos - 1;
 }
 
 } // namespace rich_text_view

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+using rich_text_view::CharacterEdge;
 using rich_text_view::IsWordUnit;
 using rich_text_view::ParagraphText;
 
@@ -335,10 +336,10 @@ bool RichTextView::CaretKey(dword key) {
     int pos = cursor;
     switch (key & ~dword(K_SHIFT)) {
     case K_LEFT:
-        pos = std::max(cursor - 1, 0);
+        pos = CharacterEdge(document, std::max(cursor - 1, 0), false);
         break;
     case K_RIGHT:
-        pos = std::min(cursor + 1, length);
+        pos = CharacterEdge(document, std::min(cursor + 1, length), true);
         break;
     case K_UP:
         pos = VerticalNeighbour(cursor, false);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+using rich_text_view::CharacterEdge;
 using rich_text_view::IsWordUnit;
 using rich_text_view::ParagraphText;
 
@@ -100,6 +101,10 @@ void RichTextView::SetSelection(int anchor_pos, int cursor_pos) {
     const int length = std::max(document.GetLength(), 0); // a document without parts: -1
     anchor = std::clamp(anchor_pos, 0, length);
     cursor = std::clamp(cursor_pos, 0, length);
+    // Ends inside a pair widen the selection to hold it whole; a caret goes before it.
+    const int a = anchor;
+    anchor = CharacterEdge(document, a, a > cursor);
+    cursor = CharacterEdge(document, cursor, cursor > a);
     ScrollIntoView(cursor);
     RefreshSelection();
 }

@@ -16,6 +16,7 @@
 #include "richtext/layout/RichLayout.h"
 #include "draw/Limits.h"
 #include "richtext/layout/RichTextStops.h"
+#include "richtext/model/Utf8.h"
 #include "richtext/unicode/TextBreaks.h"
 #include "richtext/unicode/TextClass.h"
 #include "richtext/unicode/TextLanguage.h"
@@ -143,6 +144,13 @@ private:
             if (c >= 32) {
                 widths[i] = wm.Advance(c);
                 metrics[i] = cm;
+                // A surrogate pair measures as its character, all on its first unit.
+                if ((c & 0xF800) == 0xD800) {
+                    if (c < 0xDC00 && i + 1 < n && IsLowSurrogate(text[i + 1]))
+                        widths[i] = wm.SupplementaryAdvance(CombineSurrogates(c, text[i + 1]));
+                    else if (c >= 0xDC00 && i > 0 && IsHighSurrogate(text[i - 1]))
+                        widths[i] = 0;
+                }
             } else {
                 widths[i] = 0;
                 metrics[i] = c == 9 ? tab : cm;
@@ -198,10 +206,12 @@ public:
                     space = -1;
                 }
                 // The first character of a line never breaks: it stands alone however wide it
-                // is, and a tab whose stop lies beyond the line would otherwise leave an empty
-                // line behind it.
-                if (i != line_start && (x + widths[i] > avail_ ||
-                                        (is_tab && stop.position - f_.left_margin >= avail_))) {
+                // is (a surrogate pair with it), and a tab whose stop lies beyond the line would
+                // otherwise leave an empty line behind it.
+                if (i != line_start &&
+                    (x + widths[i] > avail_ ||
+                     (is_tab && stop.position - f_.left_margin >= avail_)) &&
+                    !(IsLowSurrogate(c) && IsHighSurrogate(chars[i - 1]))) {
                     int end = i, text_width = x;
                     if (space >= 0) {
                         end = space + 1;

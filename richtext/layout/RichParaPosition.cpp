@@ -5,6 +5,15 @@
 
 #include <algorithm>
 
+namespace {
+
+// Laid-out character k is the second half of a pair whose first half is k - 1 (k > 0).
+bool SplitsPair(const RichParaLayout& l, int k) {
+    return IsLowSurrogate(l.chars[size_t(k)]) && IsHighSurrogate(l.chars[size_t(k) - 1]);
+}
+
+} // namespace
+
 RichCaret ParaGetCaret(const RichParagraph& paragraph, int position, const Rect& page, PagePos pos,
                        int next_before, int next_first_height) {
     const RichParaLayout l = PlaceParagraph(paragraph, page, pos, next_before, next_first_height);
@@ -46,6 +55,11 @@ RichCaret ParaGetCaret(const RichParagraph& paragraph, int position, const Rect&
             c.caret_descent = l.char_metrics[size_t(k)].descent;
             ++k;
         }
+        // A position between the halves of a pair stands before the pair.
+        if (k > line.first_char && k < end && SplitsPair(l, k)) {
+            --k;
+            x -= l.char_widths[size_t(k)];
+        }
         c.left = x;
         c.right = k < end ? x + l.char_widths[size_t(k)] : x;
         if (k < end && l.char_metrics[size_t(k)].object_run) {
@@ -67,7 +81,11 @@ int PositionInLine(const RichParaLayout& l, int i, int x, const Rect& page) {
     int right = page.left + line.x_offset;
     for (int k = line.first_char; k < end; ++k) {
         right += l.char_widths[size_t(k)];
-        if (right > x) return l.char_positions[size_t(k)];
+        if (right > x) {
+            // Under the second half of a pair is under the pair.
+            if (k > line.first_char && SplitsPair(l, k)) --k;
+            return l.char_positions[size_t(k)];
+        }
     }
     return end < l.char_total ? l.char_positions[size_t(end)] : l.length;
 }

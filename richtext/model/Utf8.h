@@ -19,6 +19,7 @@
 // nothing.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -35,3 +36,39 @@ void AppendUtf8(std::string& out, char32_t c);
 
 // 16-bit text encoded as UTF-8.
 std::string WideToUtf8(std::u16string_view text);
+
+// Surrogate pairs in 16-bit text: a character beyond U+FFFF is a high half (D800..DBFF)
+// followed by a low half (DC00..DFFF), and it is one character: nothing steps, selects, cuts or
+// measures between its halves.
+inline bool IsHighSurrogate(char16_t c) {
+    return c >= 0xD800 && c < 0xDC00;
+}
+inline bool IsLowSurrogate(char16_t c) {
+    return c >= 0xDC00 && c < 0xE000;
+}
+inline char32_t CombineSurrogates(char16_t high, char16_t low) {
+    return 0x10000 + (char32_t(high - 0xD800) << 10) + char32_t(low - 0xDC00);
+}
+// True when `pos` falls between the two halves of a pair of `text`.
+inline bool SplitsPair(std::u16string_view text, size_t pos) {
+    return pos > 0 && pos < text.size() && IsLowSurrogate(text[pos]) &&
+           IsHighSurrogate(text[pos - 1]);
+}
+// `pos` moved back to the start of the pair it splits; any other position stays.
+inline size_t PairStart(std::u16string_view text, size_t pos) {
+    return SplitsPair(text, pos) ? pos - 1 : pos;
+}
+// The position one character after `pos` (two units over a pair), at most text.size().
+inline size_t NextCharacter(std::u16string_view text, size_t pos) {
+    if (pos >= text.size()) return text.size();
+    return pos +
+           (IsHighSurrogate(text[pos]) && pos + 1 < text.size() && IsLowSurrogate(text[pos + 1])
+                ? 2
+                : 1);
+}
+// The position one character before `pos` (two units over a pair), at least 0.
+inline size_t PreviousCharacter(std::u16string_view text, size_t pos) {
+    if (pos == 0) return 0;
+    pos = std::min(pos, text.size());
+    return PairStart(text, pos - 1);
+}

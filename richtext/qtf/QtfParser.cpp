@@ -367,12 +367,25 @@ void RichQtfParser::AppendChar(char16_t c) {
     pending_text_ += c;
 }
 
+// A character above U+FFFF goes in as its surrogate pair, both halves by the character path
+// (neither half is ever an access key, which is a letter up to 2047).
+void RichQtfParser::AppendCodePoint(char32_t c) {
+    if (c < 0x10000) {
+        AppendChar(char16_t(c));
+        return;
+    }
+    AppendChar(char16_t(0xD800 + ((c - 0x10000) >> 10)));
+    AppendChar(char16_t(0xDC00 + ((c - 0x10000) & 0x3FF)));
+}
+
 // One character at the cursor in UTF-8. The markup decides how many bytes it takes and which
 // are errors: a lead byte below 224 takes one more byte, one below 240 two more, those bytes must
-// be 128 or above, and a lead byte of 240 or above is an error; a lead byte cut by the end of
-// the text is dropped. What the bytes read as is the engine's one decoder's business (Utf8.h),
-// as everywhere else: a well-formed character, or one U+FFFD per byte that starts none. Three
-// bytes hold no character above U+FFFF. False when nothing was read (the end came first).
+// be 128 or above; a lead byte cut by the end of the text is dropped. A lead byte from 240 up is
+// an error unless it starts a well-formed four-byte character (U+10000..U+10FFFF in its
+// shortest form), which is kept as its surrogate pair; overlong four-byte forms, values beyond
+// U+10FFFF and the leads F5..FF stay errors. What the shorter sequences read as is the engine's
+// one decoder's business (Utf8.h), as everywhere else: a well-formed character, or one U+FFFD
+// per byte that starts none. False when nothing was read (the end came first).
 bool RichQtfParser::ReadUtf8Char() {
     const uint8_t b = uint8_t(term_[0]);
     if (b < 128) { // ASCII, the common case, needs no decoding
@@ -382,7 +395,13 @@ bool RichQtfParser::ReadUtf8Char() {
     }
     size_t length = 1;
     if (b >= 240) {
-        Error("Invalid UTF-8 sequence");
+        // DecodeUtf8 stops at a zero byte and at any byte that cannot continue the sequence.
+        size_t pos = 0;
+        const char32_t c = DecodeUtf8(std::string_view(term_, 4), pos);
+        if (pos != 4) Error("Invalid UTF-8 sequence");
+        term_ += 4;
+        AppendCodePoint(c);
+        return true;
     } else if (b >= 224) {
         if (uint8_t(term_[1]) < 128 || uint8_t(term_[2]) < 128) Error("Invalid UTF-8 sequence");
         length = 3;
@@ -454,10 +473,21 @@ void RichQtfParser::RawText() {
     if (*term_ == '\1') term_++;
 }
 
+// A code from U+10000 to U+10FFFF is its surrogate pair; one beyond U+10FFFF is no character
+// and reads as U+FFFD. The digits saturate just above U+10FFFF, so a long run of them cannot
+// wrap into a valid code. A surrogate half by code is kept as it is: two of them written one
+// after the other make the pair.
 void RichQtfParser::CharacterByCode() {
+    constexpr uint32_t kBeyondUnicode = 0x110000;
     uint32_t code = 0;
-    while (IsHex(*term_)) code = code * 16 + uint32_t(HexValue(*term_++));
-    if (code >= 32) AppendChar(char16_t(code));
+    while (IsHex(*term_)) {
+        code = code * 16 + uint32_t(HexValue(*term_++));
+        if (code > kBeyondUnicode) code = kBeyondUnicode;
+    }
+    if (code >= kBeyondUnicode)
+        AppendChar(u'\uFFFD');
+    else if (code >= 32)
+        AppendCodePoint(char32_t(code));
     if (*term_ == ';') term_++;
 }
 

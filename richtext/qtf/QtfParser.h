@@ -62,6 +62,7 @@ private:
     void Flush();
     void EndPara();
     void AppendChar(char16_t c);
+    void AppendCodePoint(char32_t c);
     void StorePendingTableBeforeContent();
     RichTxt& Container();
     bool ReadUtf8Char();

@@ -336,6 +336,36 @@ TEST_F(TextDraw, UnitsTheFaceLacksAreDrawnWithTheFaceThatMeasuredThem) {
     EXPECT_LE(last, 10 + advance + 2);
 }
 
+TEST_F(TextDraw, ASurrogatePairMeasuresAndDrawsAsOneCharacter) {
+    // U+1F600 in two units: one advance, given to the first unit, and one glyph there. A lone
+    // half draws nothing.
+    const int advance = GetFontMetrics(font_).SupplementaryAdvance(0x1F600);
+    ASSERT_GT(advance, 0) << "no installed face has U+1F600";
+    const int dx[] = {advance, 0};
+    const Image pair = Paint(u"\U0001F600", dx, font_);
+    int first = -1, last = -1;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 200; ++x)
+            if (const RGBA c = At(pair, x, y); c.r < 200 || c.g < 200 || c.b < 200) {
+                if (first < 0 || x < first) first = x;
+                last = std::max(last, x);
+            }
+    ASSERT_GE(first, 0) << "nothing drawn";
+    EXPECT_GE(first, 10 - 2);
+    EXPECT_LE(last, 10 + advance + 2);
+    // Its own glyph, not the missing-glyph box: U+1F601 beside it in the same face looks
+    // different.
+    const int dx2[] = {GetFontMetrics(font_).SupplementaryAdvance(0x1F601), 0};
+    const Image other = Paint(u"\U0001F601", dx2, font_);
+    bool differs = false;
+    for (int y = 0; y < 40 && !differs; ++y)
+        for (int x = 0; x < 200 && !differs; ++x) differs = !(At(pair, x, y) == At(other, x, y));
+    EXPECT_TRUE(differs) << "both drawn as the same box";
+    const int half[] = {advance};
+    std::vector<bool> lone = InkColumns(Paint(u"\xD83D", half, font_), 0, 40);
+    EXPECT_EQ(FirstInk(lone, 0), -1);
+}
+
 TEST_F(TextDraw, NullInkDrawsNothing) {
     ImageDraw d(50, 30);
     d.DrawText(0, 0, u"Hello", font_, Color::Null());

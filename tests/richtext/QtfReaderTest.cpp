@@ -56,6 +56,22 @@ TEST(QtfReader, MainLoopBuildsParagraphsAndRuns) {
         {"page break", "a^^b", {"a", "b"}},
         {"utf-8 after {_}", "[{_} \xC3\xA9t\xC3\xA9]", {"\u00E9t\u00E9"}},
         {"three-byte utf-8", "\xE2\x82\xAC", {"\u20AC"}},
+        // Four bytes are one character beyond U+FFFF, kept as its surrogate pair, and reading
+        // goes on after it.
+        {"four-byte utf-8",
+         "a\xF0\x9F\x98\x80"
+         "b&c",
+         {"a\U0001F600b", "c"}},
+        {"four-byte utf-8, lowest", "\xF0\x90\x80\x80", {"\U00010000"}},
+        {"four-byte utf-8, highest", "\xF4\x8F\xBF\xBF", {"\U0010FFFF"}},
+        {"four-byte utf-8 in a block", "[* \xF0\x9F\x91\x8D]x", {"\U0001F44D|x"}},
+        {"character by code beyond FFFF", "@$1F600;x", {"\U0001F600x"}},
+        {"character by code, highest", "@$10FFFF;", {"\U0010FFFF"}},
+        {"character by code beyond 10FFFF", "@$110000;x", {"\uFFFDx"}},
+        // A long run of digits saturates: it does not wrap round to "A" (2^32 + 0x41).
+        {"character by code, long", "@$100000041;x", {"\uFFFDx"}},
+        {"character by code, leading zeros", "@$00000000001F600;", {"\U0001F600"}},
+        {"surrogate halves by code", "@$D83D;@$DE00;", {"\U0001F600"}},
         {"lead byte at the end", "a\xC3", {"a"}},
         // C3 takes the next byte, which cannot continue it; A9 takes the next one in turn.
         {"malformed bytes go by the lead byte", "\xC3\xC3\xA9\xA9", {"\uFFFD\uFFFD\uFFFD\uFFFD"}},
@@ -241,9 +257,10 @@ TEST(QtfReader, CharacterSets) {
 
 TEST(QtfReader, CharactersThePackedFormCannotHoldAreDropped) {
     // Codes reaching below 32 would turn into format codes when packed. Overlong UTF-8 does not
-    // reach them: it is malformed, and reads as U+FFFD.
+    // reach them: it is malformed, and reads as U+FFFD. A code beyond FFFF is a character of its
+    // own, not its low 16 bits.
     RichText text = ReadQtfDocument("a\xC0\x82@$10002;@$EE1F;\1x\2y\1");
-    EXPECT_EQ(Parts(text), Strings{"a\uFFFD\uFFFDxy"});
+    EXPECT_EQ(Parts(text), Strings{"a\uFFFD\uFFFD\U00010002xy"});
 }
 
 // Malformed UTF-8 that the markup still takes as text reads as the engine's one decoder reads
@@ -277,10 +294,10 @@ TEST(QtfReader, TheSameBytesReadAsTheSameTextEverywhere) {
         PaintObjectPlaceholder(w, {100, 100}, bytes);
         EXPECT_EQ(w.AllText(), wide);
     }
-    // Four bytes: the markup refuses them in plain text (an error); elsewhere they read as the
-    // surrogate pair.
+    // Four bytes read as the surrogate pair, in plain and in raw text.
     const std::string emoji = "\xF0\x9F\x98\x80";
     EXPECT_EQ(ReadWithoutError("\1" + emoji + "\1").GetPara(0).GetPlainText(), u"\U0001F600");
+    EXPECT_EQ(ReadWithoutError(emoji).GetPara(0).GetPlainText(), u"\U0001F600");
     RecordingDraw w;
     PaintObjectPlaceholder(w, {100, 100}, emoji);
     EXPECT_EQ(w.AllText(), u"\U0001F600");
@@ -423,6 +440,30 @@ TEST(QtfReader, SyntaxErrorsEndReadingWithAnErrorLine) {
          "Invalid UUID !",
          39},
         {"ok&\xF0x", {"ok", "ERROR: Invalid UTF-8 sequence: \uFFFDx"}, "Invalid UTF-8 sequence", 3},
+        // Four bytes that make no character above U+FFFF: overlong, beyond U+10FFFF, cut by a
+        // byte that does not continue them or by the end, and the leads F5..FF.
+        {"a&\xF0\x8F\xBF\xBFx",
+         {"a", "ERROR: Invalid UTF-8 sequence: \uFFFD\uFFFD\uFFFD\uFFFDx"},
+         "Invalid UTF-8 sequence",
+         2},
+        {"\xF4\x90\x80\x80",
+         {"ERROR: Invalid UTF-8 sequence: \uFFFD\uFFFD\uFFFD\uFFFD"},
+         "Invalid UTF-8 sequence",
+         0},
+        {"\xF0\x9F\x98x",
+         {"ERROR: Invalid UTF-8 sequence: \uFFFD\uFFFD\uFFFDx"},
+         "Invalid UTF-8 sequence",
+         0},
+        {"\xF0\x9F", {"ERROR: Invalid UTF-8 sequence: \uFFFD\uFFFD"}, "Invalid UTF-8 sequence", 0},
+        {"\xF5\x80\x80\x80",
+         {"ERROR: Invalid UTF-8 sequence: \uFFFD\uFFFD\uFFFD\uFFFD"},
+         "Invalid UTF-8 sequence",
+         0},
+        {"\xF8\x88\x80\x80\x80",
+         {"ERROR: Invalid UTF-8 sequence: \uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
+         "Invalid UTF-8 sequence",
+         0},
+        {"\xFFx", {"ERROR: Invalid UTF-8 sequence: \uFFFDx"}, "Invalid UTF-8 sequence", 0},
         {"\xC3x", {"ERROR: Invalid UTF-8 sequence: \uFFFDx"}, "Invalid UTF-8 sequence", 0},
         {"\xE2\x82x",
          {"ERROR: Invalid UTF-8 sequence: \uFFFD\uFFFDx"},

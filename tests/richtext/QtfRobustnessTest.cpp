@@ -297,9 +297,10 @@ TEST(QtfRobustness, HugeNumbersStayInRange) {
              EXPECT_EQ(t.GetStoredPara(0).style_id, big);
              EXPECT_EQ(t.GetStyle(big).next, big);
          }},
+        // Codes beyond U+10FFFF, however many digits, are no character.
         {"@$FFFFFFFFFFFFFFFFFFFF;",
-         [&](const RichText& t) { EXPECT_EQ(para(t).runs.at(0).text, u"\uFFFF"); }},
-        {"@$123456789;", [&](const RichText& t) { EXPECT_EQ(para(t).runs.at(0).text, u"\u6789"); }},
+         [&](const RichText& t) { EXPECT_EQ(para(t).runs.at(0).text, u"\uFFFD"); }},
+        {"@$123456789;", [&](const RichText& t) { EXPECT_EQ(para(t).runs.at(0).text, u"\uFFFD"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.qtf);

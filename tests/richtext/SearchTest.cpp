@@ -79,6 +79,12 @@ TEST(Search, MatchTable) {
          "s", "[S]tra[\xC3\x9F]e"},
         {"non-BMP case folding", "plain:\xF0\x90\x90\x80x", "\xF0\x90\x90\xA8",
          "[\xF0\x90\x90\x80]x"},
+        {"a character beyond U+FFFF, read by the reader",
+         "a\xF0\x9F\x91\x8D"
+         "b@$1F600;c \xF0\x9F\x98\x80",
+         "\xF0\x9F\x98\x80",
+         "a\xF0\x9F\x91\x8D"
+         "b[\xF0\x9F\x98\x80]c [\xF0\x9F\x98\x80]"},
         {"phrase", "print the topic. the topic print", "\"the topic\"",
          "print [the topic]. [the topic] print"},
         {"phrase in its order only", "print the topic", "\"topic the\"", "-"},
@@ -215,6 +221,8 @@ TEST(Search, SnippetsCutAtWordsAroundTheMatch) {
          10, "abcdefghij", 0, 10, true, true},
         {"a tab and an object show as spaces", "aaaa-|needle@@raw:1&1 bbbb", "needle", 80,
          "aaaa needle  bbbb", 5, 11, false, false},
+        {"a match of a pair", "abc \xF0\x9F\x98\x80 def", "\xF0\x9F\x98\x80", 20,
+         "abc \xF0\x9F\x98\x80 def", 4, 6, false, false},
         {"surrogate pairs stay whole", "plain:" + faces + faces + "needle" + faces + faces,
          "needle", 20, faces + "needle" + faces, 8, 14, true, true},
     };

@@ -129,7 +129,13 @@ TEST_F(AccessibleTest, OffsetsAreDocumentPositionsWithObjectsAsTheirNames) {
         ASSERT_EQ(All(), QString::fromStdU16String(expected)) << qtf;
         for (int pos = 0; pos <= d.GetLength(); pos++) {
             view.SetSelection(pos, pos);
-            ASSERT_EQ(text->cursorPosition(), offsets[size_t(pos)]) << qtf << " at " << pos;
+            // A caret between the halves of a pair stands before the pair.
+            const bool splits =
+                pos > 0 && pos < d.GetLength() &&
+                QChar::isHighSurrogate(expected[size_t(offsets[size_t(pos)] - 1)]) &&
+                QChar::isLowSurrogate(expected[size_t(offsets[size_t(pos)])]);
+            ASSERT_EQ(text->cursorPosition(), offsets[size_t(pos - (splits ? 1 : 0))])
+                << qtf << " at " << pos;
         }
     }
     view.SetQtf(kDocument, 160, 1000);
@@ -142,6 +148,47 @@ TEST_F(AccessibleTest, OffsetsAreDocumentPositionsWithObjectsAsTheirNames) {
     EXPECT_EQ(text->textAtOffset(14, QAccessible::ParagraphBoundary, &start, &end),
               "Plain link one and two\n");
     EXPECT_EQ(text->textAtOffset(14, QAccessible::CharBoundary, &start, &end), "a");
+}
+
+// "a👍b😀c": a character asked for at either half of a pair is the whole pair, and the steps
+// before and after it go over it.
+TEST_F(AccessibleTest, ThePairsOfTheTextAreWholeCharacters) {
+    Open(600, 400,
+         "a\xF0\x9F\x91\x8D"
+         "b@$1F600;c");
+    ASSERT_EQ(All(), QString::fromStdU16String(u"a\U0001F44Db\U0001F600c"));
+    struct Case {
+        int offset, start, end;
+        std::u16string character;
+    };
+    const Case cases[] = {
+        {0, 0, 1, u"a"}, {1, 1, 3, u"\U0001F44D"}, {2, 1, 3, u"\U0001F44D"},
+        {3, 3, 4, u"b"}, {4, 4, 6, u"\U0001F600"}, {5, 4, 6, u"\U0001F600"},
+    };
+    for (const Case& c : cases) {
+        int start = -1, end = -1;
+        EXPECT_EQ(text->textAtOffset(c.offset, QAccessible::CharBoundary, &start, &end),
+                  QString::fromStdU16String(c.character))
+            << c.offset;
+        EXPECT_EQ(start, c.start) << c.offset;
+        EXPECT_EQ(end, c.end) << c.offset;
+    }
+    int start = -1, end = -1;
+    EXPECT_EQ(text->textAfterOffset(0, QAccessible::CharBoundary, &start, &end),
+              QString::fromStdU16String(u"\U0001F44D"));
+    EXPECT_EQ(text->textAfterOffset(1, QAccessible::CharBoundary, &start, &end), "b");
+    EXPECT_EQ(text->textBeforeOffset(4, QAccessible::CharBoundary, &start, &end), "b");
+    EXPECT_EQ(text->textBeforeOffset(3, QAccessible::CharBoundary, &start, &end),
+              QString::fromStdU16String(u"\U0001F44D"));
+    EXPECT_EQ(text->textBeforeOffset(5, QAccessible::CharBoundary, &start, &end), "b");
+    // The caret set between halves stands before the pair.
+    text->setCursorPosition(5);
+    EXPECT_EQ(text->cursorPosition(), 4);
+    text->setSelection(0, 2, 5);
+    int sel_start = -1, sel_end = -1;
+    text->selection(0, &sel_start, &sel_end);
+    EXPECT_EQ(sel_start, 1);
+    EXPECT_EQ(sel_end, 6);
 }
 
 TEST_F(AccessibleTest, LinksHeadingsAndObjectsAreChildren) {

@@ -388,6 +388,58 @@ TEST_F(ViewTest, CopyPutsPlainTextOnTheClipboard) {
     EXPECT_EQ(ReadClipboardUnicodeText(), u"");
 }
 
+// "a👍b😀c": positions 2 and 5 fall between the halves of a pair. No key, selection end or copy
+// stops there.
+TEST_F(ViewTest, PairsAreSteppedSelectedAndCopiedWhole) {
+    Open(400, 300);
+    SetQtf("a@$1F44D;b@$1F600;c");
+    view.SetFocus();
+    QTest::keyClick(&view, Qt::Key_F7);
+    ASSERT_TRUE(view.IsCaretBrowsing());
+    struct Move {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int cursor, anchor;
+    };
+    const Qt::KeyboardModifiers none = Qt::NoModifier, shift = Qt::ShiftModifier;
+    const Move moves[] = {
+        {Qt::Key_Right, none, 1, 1},  {Qt::Key_Right, none, 3, 3},  {Qt::Key_Right, none, 4, 4},
+        {Qt::Key_Right, none, 6, 6},  {Qt::Key_Right, none, 7, 7},  {Qt::Key_Left, none, 6, 6},
+        {Qt::Key_Left, none, 4, 4},   {Qt::Key_Left, none, 3, 3},   {Qt::Key_Left, shift, 1, 3},
+        {Qt::Key_Right, shift, 3, 3}, {Qt::Key_Right, shift, 4, 3}, {Qt::Key_Right, shift, 6, 3},
+    };
+    for (const Move& m : moves) {
+        QTest::keyClick(&view, m.key, m.modifiers);
+        EXPECT_EQ(view.GetCursor(), m.cursor) << QTest::toString(m.key) << " " << m.modifiers;
+        EXPECT_EQ(view.GetAnchor(), m.anchor) << QTest::toString(m.key) << " " << m.modifiers;
+    }
+    ClearClipboard();
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(ReadClipboardUnicodeText(), u"b\U0001F600");
+
+    // Ends set inside a pair (as the accessible text may) widen the selection over it; a caret
+    // there goes before the pair.
+    struct Ends {
+        int anchor, cursor, want_anchor, want_cursor;
+        std::u16string copy;
+    };
+    const Ends ends[] = {
+        {2, 5, 1, 6, u"\U0001F44Db\U0001F600"},
+        {5, 2, 6, 1, u"\U0001F44Db\U0001F600"},
+        {0, 2, 0, 3, u"a\U0001F44D"},
+        {5, 5, 4, 4, u""},
+    };
+    for (const Ends& e : ends) {
+        view.SetSelection(e.anchor, e.cursor);
+        EXPECT_EQ(view.GetAnchor(), e.want_anchor) << e.anchor << "," << e.cursor;
+        EXPECT_EQ(view.GetCursor(), e.want_cursor) << e.anchor << "," << e.cursor;
+        if (e.copy.empty()) continue;
+        ClearClipboard();
+        view.Copy();
+        EXPECT_EQ(ReadClipboardUnicodeText(), e.copy) << e.anchor << "," << e.cursor;
+    }
+}
+
 TEST_F(ViewTest, ContextMenuOffersCopy) {
     Bar bar(Bar::MENU);
     view.ContextMenu(bar);
