@@ -1,5 +1,6 @@
 // The reference of QTF's codes, as data: every code the reader takes inside a format block
-// ("[" codes " " text "]") and every sequence of its main loop, with its arguments, the model
+// ("[" codes " " text "]"), every table and cell format code ("{{" widths codes " ", "::" codes
+// " ") and every sequence of its main loop, with its arguments, the model
 // field it sets, where the packed paragraph keeps that field, a one-line description and an
 // example. A tool prints it as the authors' manual page; a test holds the reader's code switch
 // and this table to each other, so a code added to one and not the other fails it.
@@ -15,6 +16,7 @@ enum class QtfCodeKind : uint8_t {
     RunFormat,  // a format-block code that changes the character format
     ParaFormat, // a format-block code that changes the paragraph format
     Reader,     // a format-block code that changes the reader's state, no format field
+    Table,      // a table or cell format code, after "{{" and its widths or after "::"
     Sequence,   // a sequence of the main loop, outside format blocks
 };
 

@@ -15,7 +15,7 @@ using qtf_test::ReadWithoutError;
 namespace {
 
 bool IsFormatBlockCode(const QtfCode& c) {
-    return c.kind != QtfCodeKind::Sequence;
+    return c.kind != QtfCodeKind::Sequence && c.kind != QtfCodeKind::Table;
 }
 
 // The document and the error a text reads to, as one string.
@@ -128,11 +128,34 @@ TEST(QtfCodes, TheReaderTakesInAFormatBlockExactlyTheCodesOfTheTable) {
     }
 }
 
+TEST(QtfCodes, TheReaderTakesAsTableCodesExactlyTheTableCodesOfTheTable) {
+    std::set<uint8_t> listed;
+    for (const QtfCode& c : QtfCodes())
+        if (c.kind == QtfCodeKind::Table) {
+            ASSERT_EQ(std::string(c.code).size(), 1u) << c.code;
+            EXPECT_TRUE(listed.insert(uint8_t(c.code[0])).second) << "listed twice: " << c.code;
+        }
+    // A byte that is no table code stops reading with "Invalid cell format"; a code reads (or
+    // fails on its argument).
+    for (int b = 1; b < 256; ++b) {
+        if (b == ' ' || (b >= '0' && b <= '9') || b == ':') continue; // the widths, the end
+        const std::string code(1, char(b));
+        for (const char* form : {"{{1", "{{1 a::"}) {
+            std::optional<QtfError> error;
+            ReadQtfDocument(form + code + ";; x}}", error); // a colour takes a ";"
+            const bool taken = !error || error->message != "Invalid cell format";
+            EXPECT_EQ(taken, listed.count(uint8_t(b)) == 1)
+                << form << " code " << b << " '" << code << "'";
+        }
+    }
+}
+
 TEST(QtfCodes, EveryExampleReadsAndEveryRowIsComplete) {
     for (const QtfCode& c : QtfCodes()) {
         SCOPED_TRACE(c.code);
         EXPECT_NE(std::string(c.description), "");
         EXPECT_EQ(c.field.has_value(), std::string(c.sets) != "" && c.kind != QtfCodeKind::Reader &&
+                                           c.kind != QtfCodeKind::Table &&
                                            std::string(c.code) != "$$");
         if (*c.example) ReadWithoutError(c.example);
     }
@@ -156,7 +179,7 @@ TEST(QtfCodes, EachFormatCodeSetsTheFieldItsRowNames) {
 
 TEST(QtfCodes, PackedCodesComeFromTheFormatTable) {
     std::map<std::string, std::string> packed;
-    for (const QtfCode& c : QtfCodes()) packed[c.code] = QtfPackedCode(c);
+    for (const QtfCode& c : QtfCodes()) packed.emplace(c.code, QtfPackedCode(c)); // the first
     EXPECT_EQ(packed["*"], "run codes 12, 13, 14");
     EXPECT_EQ(packed["c"], "run codes 21, 22, 23");
     EXPECT_EQ(packed["+"], "run code 5");
@@ -165,4 +188,5 @@ TEST(QtfCodes, PackedCodesComeFromTheFormatTable) {
     EXPECT_EQ(packed["~"], "header bit 0x8000");
     EXPECT_EQ(packed["s"], "stored beside the packed content");
     EXPECT_EQ(packed["{"], "not a format field");
+    EXPECT_EQ(packed["H"], "stored with the table");
 }
