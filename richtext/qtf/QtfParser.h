@@ -44,6 +44,8 @@ public:
     RichText target;
     // The error that stopped reading, if one did; offsets count from the text given to Parse.
     std::optional<QtfError> error;
+    // When set (before Parse), told of the problems read past and of labels and links.
+    QtfDiagnostics* diagnostics = nullptr;
 
 private:
     // Main loop pieces.
@@ -105,6 +107,16 @@ private:
     void Object();
 
     [[noreturn]] void Error(const char* message);
+    // Checking, only with `diagnostics` (QtfCheck.cpp).
+    void Note(const char* at, QtfSeverity severity, std::string message,
+              std::optional<size_t> related = std::nullopt);
+    void NoteRange(const char* at, char code, int value);
+    void NoteColor(const char* at, uint8_t code, const int* values, int count);
+    void NoteObject(const char* at, const RichObject& object, const std::string& name,
+                    bool registered);
+    void NoteOpenBlocks();
+    std::vector<size_t> open_blocks_;              // offsets of the open "[", with diagnostics
+    std::optional<size_t> outer_open_, outer_end_; // the last block closed at the outermost level
 
     // Reader state, in the order of its description.
     const char* text_ = nullptr; // the start of the text
