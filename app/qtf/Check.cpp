@@ -97,12 +97,20 @@ public:
 
 private:
     // A label on several paragraphs: noted at each of its codes after the first, or, when one
-    // code labels them all (its block goes on past "&"), at that code.
+    // code labels them all (its block goes on past "&"), at that code. A label on none: a
+    // paragraph takes the format of the last block read in it, which may not hold the label.
     static void CheckLabels(const std::vector<QtfMark>& marks,
                             const std::map<std::string, int>& labels,
                             std::vector<Problem>& problems) {
         std::map<std::string, std::vector<size_t>> places;
         for (const QtfMark& m : marks) places[m.text].push_back(m.offset);
+        for (const auto& [label, at] : places)
+            if (!labels.count(label))
+                problems.push_back({at[0], QtfSeverity::Error,
+                                    "the label \"" + label +
+                                        "\" is on no paragraph: a later block of its paragraph "
+                                        "gives the paragraph a format without it",
+                                    std::nullopt});
         for (const auto& [label, count] : labels) {
             if (count < 2) continue;
             const auto it = places.find(label);

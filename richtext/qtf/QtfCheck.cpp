@@ -1,10 +1,12 @@
 // What the reader tells a checker (QtfDiagnostics in Qtf.h): the problems it reads past, each
 // noted where the code at fault starts. Only a reader given a sink comes here.
 #include "richtext/model/RichObject.h"
+#include "richtext/model/RichObjectTypes.h"
 #include "richtext/qtf/QtfParser.h"
 
 #include <cstdio>
 #include <string_view>
+#include <variant>
 
 namespace {
 
@@ -84,7 +86,10 @@ void RichQtfParser::NoteObject(const char* at, const RichObject& object, const s
         Note(at, QtfSeverity::Error,
              name.empty() ? std::string("an object without a type name: shown as a grey box")
                           : "no object type \"" + name + "\" is known: shown as a grey box");
-    else if (object.IsVoid())
+    else if (const std::string* kept = std::get_if<std::string>(&object.data);
+             object.IsVoid() ||
+             (kept && (object.type != FindObjectType("image") ||
+                       DecodeImagePayload(*kept).IsEmpty()))) // "image" decodes when painted
         Note(at, QtfSeverity::Error,
              "the \"" + name + "\" object's data cannot be decoded: shown as an empty picture");
 }
