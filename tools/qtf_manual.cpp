@@ -60,8 +60,7 @@ template <class Pick> void Section(std::ostream& out, const char* title, Pick&& 
         if (*c.arguments) out << " \\fI" << Roff(c.arguments) << "\\fP";
         out << "\n" << Roff(c.description) << "\n";
         if (*c.sets)
-            out << ".br\nSets \\fB" << Roff(c.sets) << "\\fP (" << Roff(QtfPackedCode(c))
-                << ").\n";
+            out << ".br\nSets \\fB" << Roff(c.sets) << "\\fP (" << Roff(QtfPackedCode(c)) << ").\n";
         if (*c.example) out << ".br\nExample: \\fB" << Roff(c.example) << "\\fP\n";
     }
 }

@@ -17,6 +17,10 @@ constexpr int kMaxCheckedHeight = 1200;
 // leave a page no room for the text.
 constexpr int kMaxCheckedLength = 3968;
 
+// Problems, labels and links noted for one text, each: a text of 64 MiB of one faulty code could
+// otherwise hold millions of notes, gigabytes of messages. Past the limit one more note says so.
+constexpr size_t kMaxNotes = 10000;
+
 // The colour letters and digits the colour table names; any other byte gives white or dark red.
 constexpr std::string_view kColorCodes = "0123456789klrgbRwLCycmoOBGKMYnN";
 
@@ -45,6 +49,15 @@ const char* CodeMeaning(char code) {
 
 void RichQtfParser::Note(const char* at, QtfSeverity severity, std::string message,
                          std::optional<size_t> related) {
+    std::vector<QtfDiagnostic>& problems = diagnostics->problems;
+    if (problems.size() > kMaxNotes) return;
+    if (problems.size() == kMaxNotes) {
+        problems.push_back(
+            {size_t(at - text_), QtfSeverity::Warning,
+             "more than " + std::to_string(kMaxNotes) + " problems: the rest are not listed",
+             std::nullopt});
+        return;
+    }
     diagnostics->problems.push_back({size_t(at - text_), severity, std::move(message), related});
 }
 
@@ -98,4 +111,18 @@ void RichQtfParser::NoteOpenBlocks() {
     for (size_t offset : open_blocks_)
         Note(text_ + offset, QtfSeverity::Error,
              "'[' is never closed: its block runs to the end of the text");
+}
+
+void RichQtfParser::NoteMark(std::vector<QtfMark>& marks, const char* at, const std::string& text) {
+    if (marks.size() < kMaxNotes) {
+        marks.push_back({size_t(at - text_), text});
+        return;
+    }
+    const bool links = &marks == &diagnostics->links;
+    const uint8_t bit = links ? 1 : 2;
+    if (marks_full_ & bit) return;
+    marks_full_ |= bit;
+    Note(at, QtfSeverity::Warning,
+         "more than " + std::to_string(kMaxNotes) + (links ? " links" : " labels") +
+             ": the rest are not checked");
 }

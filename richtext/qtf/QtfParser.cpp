@@ -638,7 +638,7 @@ void RichQtfParser::ReadFormatCodes() {
         case '^':
             rf.link_target = ReadTextUpTo('^');
             if (diagnostics && !rf.link_target.empty())
-                diagnostics->links.push_back({size_t(at + 1 - text_), rf.link_target});
+                NoteMark(diagnostics->links, at + 1, rf.link_target);
             break;
         case 'I':
             rf.index_entry = Utf8ToWide(ReadTextUpTo(';'));
@@ -739,7 +739,7 @@ void RichQtfParser::ReadFormatCodes() {
         case ':':
             format_.label = ReadTextUpTo(':');
             if (diagnostics && !format_.label.empty())
-                diagnostics->labels.push_back({size_t(at + 1 - text_), format_.label});
+                NoteMark(diagnostics->labels, at + 1, format_.label);
             break;
         case 's':
             ApplyStyle();

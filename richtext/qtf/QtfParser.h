@@ -115,8 +115,10 @@ private:
     void NoteObject(const char* at, const RichObject& object, const std::string& name,
                     bool registered);
     void NoteOpenBlocks();
+    void NoteMark(std::vector<QtfMark>& marks, const char* at, const std::string& text);
     std::vector<size_t> open_blocks_;              // offsets of the open "[", with diagnostics
     std::optional<size_t> outer_open_, outer_end_; // the last block closed at the outermost level
+    uint8_t marks_full_ = 0; // bit 1: links, bit 2: labels past the limit, noted once
 
     // Reader state, in the order of its description.
     const char* text_ = nullptr; // the start of the text

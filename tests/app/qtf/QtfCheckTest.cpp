@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,23 @@ TEST(QtfCheck, UnreadableFilesAndBadUsage) {
     // Standard input, named "-".
     const qtf_run::Result input = Qtf({"check", "-"}, "[Z x]");
     EXPECT_EQ(input.out, "-:1:2: warning: unknown code 'Z' (ignored)\n");
+}
+
+// A text of many faults lists the first 10,000 of each kind and says that there are more.
+TEST(QtfCheck, ManyFaultsAreListedUpToTheLimit) {
+    std::string codes, links;
+    for (int i = 0; i < 20000; ++i) codes += "[Z x]";
+    for (int i = 0; i < 20000; ++i) links += "[^#a^ x]";
+    const qtf_run::Result many_codes = Qtf({"check", "-"}, codes);
+    EXPECT_EQ(std::count(many_codes.out.begin(), many_codes.out.end(), '\n'), 10001);
+    EXPECT_NE(many_codes.out.find("\n-:1:50002: warning: more than 10000 problems: the rest are "
+                                  "not listed\n"),
+              std::string::npos);
+    const qtf_run::Result many_links = Qtf({"check", "-"}, links);
+    EXPECT_EQ(std::count(many_links.out.begin(), many_links.out.end(), '\n'), 10001);
+    EXPECT_NE(many_links.out.find("\n-:1:80003: warning: more than 10000 links: the rest are not "
+                                  "checked\n"),
+              std::string::npos);
 }
 
 // A sink changes nothing in what is read: the compiled-in topics and every faulty fixture.
