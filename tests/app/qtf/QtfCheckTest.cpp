@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -162,22 +163,31 @@ TEST(QtfCheck, ManyFaultsAreListedUpToTheLimit) {
               std::string::npos);
 }
 
-// A sink changes nothing in what is read: the compiled-in topics and every faulty fixture.
+// A sink changes nothing in what is read: the compiled-in topics, every faulty fixture and the
+// fuzzing corpus.
 TEST(QtfCheck, ReadingWithASinkReadsTheSameDocument) {
     std::vector<std::string> texts;
     for (const TopicListing& t : ListTopics())
         texts.push_back(FindTopicPage("topic://" + t.package + "/" + t.group + "/" + t.topic).text);
     for (const Case& c : kCases) texts.push_back(kHead + c.line2);
-    ASSERT_GE(texts.size(), 5u + std::size(kCases));
+    // And every text the reader's fuzzing kept: what the sink notes may not differ either.
+    for (const auto& entry :
+         std::filesystem::directory_iterator(VELLUMORA_SOURCE_DIR "/fuzz/corpus/qtf_text"))
+        texts.push_back(qtf_run::ReadFile(entry.path().string()));
+    int compared = 0;
     for (const std::string& text : texts) {
         std::optional<QtfError> plain_error, checked_error;
         QtfDiagnostics diagnostics;
         const std::string plain = DumpRichTextJson(ReadQtfDocument(text, plain_error));
+        // A style defined without an id takes a random one: such a text never reads the same.
+        if (DumpRichTextJson(ReadQtfDocument(text, plain_error)) != plain) continue;
         const std::string checked =
             DumpRichTextJson(ReadQtfDocument(std::string_view(text), checked_error, &diagnostics));
         EXPECT_EQ(plain, checked);
         EXPECT_EQ(plain_error, checked_error);
+        ++compared;
     }
+    EXPECT_GE(compared, 1000);
 }
 
 } // namespace
