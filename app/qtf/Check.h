@@ -3,8 +3,8 @@
 // the order of the files and, within one, of the text.
 //
 // What the reader tells (QtfDiagnostics): the error that stops reading, codes it ignores, styles
-// it does not know, sizes and colours out of range, blocks never closed, objects nothing can
-// show. Then what only the files together tell: labels on more than one paragraph of a file,
+// it does not know, sizes and colours out of range, blocks and tables never closed, objects nothing
+// can show. Then what only the files together tell: labels on more than one paragraph of a file,
 // links to labels or topics that neither the files nor the compiled-in topics hold (a FILE is
 // the topic "topic://NAME", NAME its file name without folder and extension, as qtf view and qtf
 // html take it), and links with no scheme that name no topic either.

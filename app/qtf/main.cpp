@@ -86,11 +86,11 @@ commands:
                               the document as printing prints it (default paper a4)
   qtf check [FILE...]         every problem found in the FILEs (by default the compiled-in
                               topics), one line each: FILE:LINE:COLUMN: error|warning: MESSAGE
-                              (reader errors, unknown codes and styles, blocks never closed,
-                              sizes and colours out of range, objects nothing can show, labels
-                              defined twice, links to topics or labels no FILE or compiled-in
-                              topic holds, links without a scheme); exit 0 clean, 1 errors,
-                              2 warnings alone under --strict
+                              (reader errors, unknown codes and styles, blocks and tables
+                              never closed, sizes and colours out of range, objects nothing
+                              can show, labels defined twice, links to topics or labels no
+                              FILE or compiled-in topic holds, links without a scheme);
+                              exit 0 clean, 1 errors, 2 warnings alone under --strict
   qtf from-markdown FILE.md... [-o OUT]
                               Markdown (with tables and strikethrough) as QTF: headings
                               labelled by their anchors, lists, quotes, code, tables,

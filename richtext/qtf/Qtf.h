@@ -27,9 +27,9 @@ struct QtfError {
 
 // What the reader can tell a checker about a text beside the error that stops it, each at a byte
 // offset of the text: problems it reads past (an unknown code, an unknown style, a size beyond
-// any page, a block never closed, an object nothing can show), and every label and link target
-// it reads, so that a checker can hold them against the other texts. Reading with a sink gives
-// the same document as reading without one.
+// any page, a block or table never closed, an object nothing can show), and every label and
+// link target it reads, so that a checker can hold them against the other texts. Reading with a
+// sink gives the same document as reading without one; at most 10,000 of each are noted.
 enum class QtfSeverity : uint8_t { Warning, Error };
 struct QtfDiagnostic {
     size_t offset = 0; // where the code at fault starts

@@ -111,6 +111,12 @@ void RichQtfParser::NoteOpenBlocks() {
     for (size_t offset : open_blocks_)
         Note(text_ + offset, QtfSeverity::Error,
              "'[' is never closed: its block runs to the end of the text");
+    for (size_t i = 0; i < open_tables_.size(); ++i) {
+        const bool old_form = old_table_mode_ && i + 1 == open_tables_.size();
+        Note(text_ + open_tables_[i].start, QtfSeverity::Error,
+             old_form ? "'++' is never closed by another '++': the table ends with the text"
+                      : "'{{' is never closed by '}}': the table ends with the text");
+    }
 }
 
 void RichQtfParser::NoteMark(std::vector<QtfMark>& marks, const char* at, const std::string& text) {

@@ -25,6 +25,7 @@ struct QtfTableBuilder {
     RichTable table;            // the table being filled
     int cell_count = 0;         // cells stored so far (grid form)
     std::vector<int> row_cells; // cells stored in each row (old form)
+    size_t start = 0;           // the offset of its "{{" or "++"
 
     QtfTableBuilder();
 };

@@ -44,6 +44,11 @@ const Case kCases[] = {
      "2:12: error: Unmatched ']' (reading stopped here)\n"},
     {"block never closed", "x&[* bold&",
      "2:3: error: '[' is never closed: its block runs to the end of the text\n"},
+    {"table never closed", "x&{{1:1 a||b&",
+     "2:3: error: '{{' is never closed by '}}': the table ends with the text\n"},
+    {"old table never closed", "{{1 a||++b||c",
+     "2:1: error: '{{' is never closed by '}}': the table ends with the text\n"
+     "2:8: error: '++' is never closed by another '++': the table ends with the text\n"},
     {"font height", "[+9999 big&]",
      "2:2: warning: a font height of 9999 dots (\"+\") is out of range: 0 to 1200\n"},
     {"margin", "[l5000 x&]",
