@@ -747,8 +747,9 @@ void RichQtfParser::ReadFormatCodes() {
         case ';':
             break; // the usual separator of codes
         default:
-            // Not a code: ignored, "[" and "]" included.
-            if (diagnostics) {
+            // Not a code: ignored, "[" and "]" included. A carriage return before the line feed
+            // that ends the codes is a line end written as CR LF.
+            if (diagnostics && !(c == '\r' && *term_ == '\n')) {
                 char shown[32];
                 if (c == ']' || c == '[')
                     std::snprintf(shown, sizeof shown, "'%c'", char(c));

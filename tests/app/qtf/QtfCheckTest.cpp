@@ -36,6 +36,7 @@ const Case kCases[] = {
     {"style name", "[s\"Body\" x&]",
      "2:2: error: no style is named \"Body\": the default style is used\n"},
     {"unknown code", "[Z x&]", "2:2: warning: unknown code 'Z' (ignored)\n"},
+    {"tab among codes", "[*\t y&]", "2:3: warning: unknown code byte 0x09 (ignored)\n"},
     {"bracket among codes", "[*] bold&]",
      "2:3: warning: unknown code ']' in a block's codes: they end only at a blank (ignored)\n"},
     {"unmatched bracket", "a]", "2:3: error: Unmatched ']' (reading stopped here)\n"},
@@ -118,7 +119,7 @@ TEST(QtfCheck, FilesLinkToOneAnotherAndCleanFilesPrintNothing) {
     WriteFile(a, kHead + "[^topic://b#there^ to b] [^#here^ here] [^https://example.org^ web] "
                          "[^mailto:a@example.org^ mail] [^topic://vellumora/app/help$en-us^ "
                          "help]&[:here: Here]&");
-    WriteFile(b, kHead + "[:there: There [^topic://a#here^ back]]&");
+    WriteFile(b, kHead + "[:there:\r\nThere [^topic://a#here^ back]]&"); // a CR LF ends codes
     const qtf_run::Result both = Qtf({"check", "--strict", a, b});
     EXPECT_EQ(both.out, "");
     EXPECT_EQ(both.code, 0);
