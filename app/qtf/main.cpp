@@ -1,13 +1,14 @@
 // qtf: the headless renderer. Reads one QTF file with the viewer's engine and writes its plain
 // text, its model as JSON, a PNG picture of what the view shows, or a PDF of what printing
 // prints; it also lists and prints the compiled-in topics, and finds text in topics and files.
-// For authors: Markdown to QTF (Markdown.h), HTML pages (Html.h), a live view of a file
-// (View.h) and the versions it was built with (Version.h).
+// For authors: a checker of QTF files (Check.h), Markdown to QTF (Markdown.h), HTML pages
+// (Html.h), a live view of a file (View.h) and the versions it was built with (Version.h).
 //
 // Reading runs nothing and opens nothing but the one regular file named (or standard input for
 // "-"). An output file is replaced whole, once complete (Output.h); an output that is the input
 // file is refused. Exit codes: 0 success, 1 bad usage or an input/output that cannot be used
 // (a failed write included), 2 the document was read with a reader error and --strict was given.
+#include "app/qtf/Check.h"
 #include "app/qtf/Html.h"
 #include "app/qtf/Markdown.h"
 #include "app/qtf/Output.h"
@@ -83,6 +84,13 @@ commands:
                               paper with the document's colours mapped for it
   qtf pdf FILE -o OUT.pdf [--paper a4|letter]
                               the document as printing prints it (default paper a4)
+  qtf check [FILE...]         every problem found in the FILEs (by default the compiled-in
+                              topics), one line each: FILE:LINE:COLUMN: error|warning: MESSAGE
+                              (reader errors, unknown codes and styles, blocks and tables
+                              never closed, sizes and colours out of range, objects nothing
+                              can show, labels defined twice, links to topics or labels no
+                              FILE or compiled-in topic holds, links without a scheme);
+                              exit 0 clean, 1 errors, 2 warnings alone under --strict
   qtf from-markdown FILE.md... [-o OUT]
                               Markdown (with tables and strikethrough) as QTF: headings
                               labelled by their anchors, lists, quotes, code, tables,
@@ -106,17 +114,21 @@ commands:
                               or the file's name; LABEL and SECTION: the nearest labelled
                               paragraph before the match). No match: no lines, exit 0.
 
+The markup itself, code by code, with a short tutorial: see qtf(5) ("man 5 qtf").
+
 FILE may be "-" for standard input. An output file is replaced only once it is
 complete (a failed write leaves an older one as it was); an output that is the
 input file is refused.
 
 options:
   --strict                    exit with 2 when the document has a reader error (or,
-                              for from-markdown, when something was reported)
+                              for from-markdown, when something was reported; for check,
+                              when it found warnings alone)
   -h, --help                  show this help
   --version                   the version of qtf and of the libraries it was built with
 
-exit codes: 0 success, 1 bad usage or unusable input or output, 2 reader error with --strict
+exit codes: 0 success, 1 bad usage or unusable input or output (check: errors found),
+2 reader error with --strict (check: warnings alone, with --strict)
 )";
 
 struct Options {
@@ -397,6 +409,11 @@ int Run(int argc, char** argv) {
         if (auto error = WriteOutput(std::nullopt, SearchLines(o.args[0], documents)))
             return Fail(*error);
         return 0;
+    }
+    if (c == "check") {
+        if (o.output || o.width || o.zoom || o.paper || o.dark)
+            return Usage("check takes --strict only");
+        return CheckCommand(o.args, o.strict, ReadInput);
     }
     if (c == "from-markdown") {
         if (o.args.empty()) return Usage("from-markdown takes FILEs");

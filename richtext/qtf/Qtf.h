@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The error that stopped reading.
 struct QtfError {
@@ -22,6 +23,31 @@ struct QtfError {
     size_t offset = 0;
 
     bool operator==(const QtfError&) const = default;
+};
+
+// What the reader can tell a checker about a text beside the error that stops it, each at a byte
+// offset of the text: problems it reads past (an unknown code, an unknown style, a size beyond
+// any page, a block or table never closed, an object nothing can show), and every label and
+// link target it reads, so that a checker can hold them against the other texts. Reading with a
+// sink gives the same document as reading without one; at most 10,000 of each are noted.
+enum class QtfSeverity : uint8_t { Warning, Error };
+struct QtfDiagnostic {
+    size_t offset = 0; // where the code at fault starts
+    QtfSeverity severity = QtfSeverity::Warning;
+    std::string message;
+    // Another place the message ends by naming ("... opened at"): a checker writes it after it.
+    std::optional<size_t> related;
+    bool operator==(const QtfDiagnostic&) const = default;
+};
+struct QtfMark {
+    size_t offset = 0; // where the code's text starts
+    std::string text;  // the label or the link target, as the document keeps it
+    bool operator==(const QtfMark&) const = default;
+};
+struct QtfDiagnostics {
+    std::vector<QtfDiagnostic> problems; // in the order they were read
+    std::vector<QtfMark> labels;         // every ":" code with a label
+    std::vector<QtfMark> links;          // every "^" code with a target
 };
 
 // Which colours the colour codes give: their fixed values, or for some of them the toolkit's
@@ -42,6 +68,11 @@ RichText ReadQtfDocument(std::string_view text, QtfColors use_system_colors = Qt
 RichText ReadQtfDocument(std::string_view text, std::optional<QtfError>& error,
                          QtfColors use_system_colors = QtfColors::Fixed,
                          uint8_t access_key = kNoAccessKey);
+
+// The same, telling `diagnostics` (when not null) what QtfDiagnostics holds; the error that
+// stops reading is in `error` alone.
+RichText ReadQtfDocument(std::string_view text, std::optional<QtfError>& error,
+                         QtfDiagnostics* diagnostics);
 
 // The same for a text that ends at its first zero byte, read in place: a text in a view is
 // copied first to give it one.

@@ -21,6 +21,7 @@ const uint8_t* SkipControls(const uint8_t* p) {
 } // namespace
 
 void RichQtfParser::Object() {
+    const char* at = term_ - 2;
     StorePendingTableBeforeContent();
     Flush();
     if (*term_ == '#') {
@@ -69,7 +70,8 @@ void RichQtfParser::Object() {
     term_ = reinterpret_cast<const char*>(p);
 
     RichObject object;
-    object.SetPayload(name, payload, width, height);
+    const bool registered = object.SetPayload(name, payload, width, height);
+    if (diagnostics) NoteObject(at, object, name, registered);
     object.keep_ratio = keep_ratio;
     object.ydelta = ydelta;
     paragraph_.AppendObject(object, format_.run_format);

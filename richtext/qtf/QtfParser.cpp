@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -149,6 +150,16 @@ RichText ReadQtfZeroTerminated(const char* text, std::optional<QtfError>& error,
                                QtfColors use_system_colors, uint8_t access_key) {
     RichQtfParser parser(use_system_colors == QtfColors::System, access_key);
     parser.Parse(text);
+    error = std::move(parser.error);
+    return std::move(parser.target);
+}
+
+RichText ReadQtfDocument(std::string_view text, std::optional<QtfError>& error,
+                         QtfDiagnostics* diagnostics) {
+    const std::string buffer(text.substr(0, text.find('\0')));
+    RichQtfParser parser(false, kNoAccessKey);
+    parser.diagnostics = diagnostics;
+    parser.Parse(buffer.c_str());
     error = std::move(parser.error);
     return std::move(parser.target);
 }
@@ -526,6 +537,7 @@ void RichQtfParser::FormatBlockStart() {
         Error("Too deeply nested");
     }
     format_stack_.emplace_back(format_, charset_);
+    if (diagnostics) open_blocks_.push_back(size_t(term_ - 1 - text_));
     try {
         ReadFormatCodes();
     } catch (const Exc&) {
@@ -537,10 +549,22 @@ void RichQtfParser::FormatBlockStart() {
 
 void RichQtfParser::FormatBlockEnd() {
     Flush();
-    if (format_stack_.empty()) Error("Unmatched ']'");
+    if (format_stack_.empty()) {
+        if (diagnostics && outer_end_)
+            Note(text_ + *outer_end_, QtfSeverity::Warning,
+                 "this ']' already closed the outermost block, opened at", outer_open_);
+        Error("Unmatched ']'");
+    }
     format_ = std::move(format_stack_.back().first);
     charset_ = format_stack_.back().second;
     format_stack_.pop_back();
+    if (diagnostics && !open_blocks_.empty()) {
+        if (open_blocks_.size() == 1) {
+            outer_open_ = open_blocks_.back();
+            outer_end_ = size_t(term_ - 1 - text_);
+        }
+        open_blocks_.pop_back();
+    }
 }
 
 void RichQtfParser::SetFace(int face) {
@@ -553,7 +577,7 @@ void RichQtfParser::ReadFormatCodes() {
     for (;;) {
         const uint8_t c = uint8_t(*term_);
         if (c == 0) Error("Unexpected end of text");
-        term_++;
+        const char* at = term_++;
         switch (c) {
         case ' ':
         case '\n':
@@ -586,6 +610,7 @@ void RichQtfParser::ReadFormatCodes() {
         case '+':
             // A height beyond 16 bits becomes the nearest one a font holds, not its low bits.
             font.height = int16_t(std::clamp(ReadNumber(), int(INT16_MIN), int(INT16_MAX)));
+            if (diagnostics) NoteRange(at, '+', font.height);
             break;
         case '0':
         case '1':
@@ -625,6 +650,10 @@ void RichQtfParser::ReadFormatCodes() {
             auto it = face_names_.find(name);
             if (it == face_names_.end()) {
                 int face = FindFaceByName(name);
+                if (diagnostics && face < 0)
+                    Note(at, QtfSeverity::Warning,
+                         "no installed face is named \"" + name +
+                             "\": the sans-serif face is used");
                 it = face_names_.emplace(std::move(name), face < 0 ? Font::SANSSERIF : face).first;
             }
             SetFace(it->second);
@@ -638,6 +667,8 @@ void RichQtfParser::ReadFormatCodes() {
             break;
         case '^':
             rf.link_target = ReadTextUpTo('^');
+            if (diagnostics && !rf.link_target.empty())
+                NoteMark(diagnostics->links, at + 1, rf.link_target);
             break;
         case 'I':
             rf.index_entry = Utf8ToWide(ReadTextUpTo(';'));
@@ -663,24 +694,31 @@ void RichQtfParser::ReadFormatCodes() {
             break;
         case 'l':
             format_.left_margin = ReadNumber();
+            if (diagnostics) NoteRange(at, 'l', format_.left_margin);
             break;
         case 'r':
             format_.right_margin = ReadNumber();
+            if (diagnostics) NoteRange(at, 'r', format_.right_margin);
             break;
         case 'i':
             format_.first_indent = ReadNumber();
+            if (diagnostics) NoteRange(at, 'i', format_.first_indent);
             break;
         case 'b':
             format_.space_before = ReadNumber();
+            if (diagnostics) NoteRange(at, 'b', format_.space_before);
             break;
         case 'a':
             format_.space_after = ReadNumber();
+            if (diagnostics) NoteRange(at, 'a', format_.space_after);
             break;
         case 't':
             format_.tab_size = ReadStrictNumber();
+            if (diagnostics) NoteRange(at, 't', format_.tab_size);
             break;
         case '~':
             ReadTabStop();
+            if (diagnostics && at[1] != '~') NoteRange(at, '~', format_.tab_stops.back().position);
             break;
         case 'O': {
             const char b = *term_;
@@ -730,12 +768,31 @@ void RichQtfParser::ReadFormatCodes() {
             break;
         case ':':
             format_.label = ReadTextUpTo(':');
+            if (diagnostics && !format_.label.empty())
+                NoteMark(diagnostics->labels, at + 1, format_.label);
             break;
         case 's':
             ApplyStyle();
             break;
+        case ';':
+            break; // the usual separator of codes
         default:
-            break; // not a code: ignored, "[" and "]" included
+            // Not a code: ignored, "[" and "]" included. A carriage return before the line feed
+            // that ends the codes is a line end written as CR LF.
+            if (diagnostics && !(c == '\r' && *term_ == '\n')) {
+                char shown[32];
+                if (c == ']' || c == '[')
+                    std::snprintf(shown, sizeof shown, "'%c'", char(c));
+                else if (c > 32 && c < 127)
+                    std::snprintf(shown, sizeof shown, "'%c'", char(c));
+                else
+                    std::snprintf(shown, sizeof shown, "byte 0x%02X", unsigned(c));
+                Note(at, QtfSeverity::Warning,
+                     std::string("unknown code ") + shown +
+                         (c == ']' ? " in a block's codes: they end only at a blank" : "") +
+                         " (ignored)");
+            }
+            break;
         }
     }
 }
@@ -864,19 +921,26 @@ std::string RichQtfParser::ReadTextUpTo(char terminator, bool* terminated) {
 Color RichQtfParser::ReadColor() {
     const uint8_t c = uint8_t(*term_);
     if (c == 0) return Color(128, 0, 0); // the end is not consumed
-    term_++;
+    const char* at = term_++;
     if (c == '(') {
         int r = ReadNumber();
         int g = r, b = r;
+        bool three = false;
         if (*term_ == '.') {
             term_++;
             g = ReadNumber();
             if (*term_ == '.') term_++;
             b = ReadNumber();
+            three = true;
         }
         if (*term_ == ')') term_++;
+        if (diagnostics) {
+            const int values[3] = {r, g, b};
+            NoteColor(at, c, values, three ? 3 : 1);
+        }
         return Color(r & 255, g & 255, b & 255);
     }
+    if (diagnostics) NoteColor(at, c, nullptr, 0);
     Color fixed = FixedColor(c);
     return use_system_colors_ ? SystemColor(c, fixed) : fixed;
 }
@@ -919,6 +983,7 @@ void RichQtfParser::ReadCharset() {
 // The end
 
 void RichQtfParser::EndOfText() {
+    if (diagnostics) NoteOpenBlocks();
     if (paragraph_.runs.empty()) paragraph_.format = format_;
     if (old_table_mode_) FinishOldTable();
     while (!open_tables_.empty()) FinishGridTable();

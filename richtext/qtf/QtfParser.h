@@ -25,6 +25,7 @@ struct QtfTableBuilder {
     RichTable table;            // the table being filled
     int cell_count = 0;         // cells stored so far (grid form)
     std::vector<int> row_cells; // cells stored in each row (old form)
+    size_t start = 0;           // the offset of its "{{" or "++"
 
     QtfTableBuilder();
 };
@@ -44,6 +45,8 @@ public:
     RichText target;
     // The error that stopped reading, if one did; offsets count from the text given to Parse.
     std::optional<QtfError> error;
+    // When set (before Parse), told of the problems read past and of labels and links.
+    QtfDiagnostics* diagnostics = nullptr;
 
 private:
     // Main loop pieces.
@@ -106,6 +109,18 @@ private:
     void Object();
 
     [[noreturn]] void Error(const char* message);
+    // Checking, only with `diagnostics` (QtfCheck.cpp).
+    void Note(const char* at, QtfSeverity severity, std::string message,
+              std::optional<size_t> related = std::nullopt);
+    void NoteRange(const char* at, char code, int value);
+    void NoteColor(const char* at, uint8_t code, const int* values, int count);
+    void NoteObject(const char* at, const RichObject& object, const std::string& name,
+                    bool registered);
+    void NoteOpenBlocks();
+    void NoteMark(std::vector<QtfMark>& marks, const char* at, const std::string& text);
+    std::vector<size_t> open_blocks_;              // offsets of the open "[", with diagnostics
+    std::optional<size_t> outer_open_, outer_end_; // the last block closed at the outermost level
+    uint8_t marks_full_ = 0; // bit 1: links, bit 2: labels past the limit, noted once
 
     // Reader state, in the order of its description.
     const char* text_ = nullptr; // the start of the text

@@ -40,11 +40,21 @@ StyleId RichQtfParser::StyleByNumber(int n) const {
 void RichQtfParser::ApplyStyle() {
     StyleId id;
     const char quote = *term_;
+    const char* at = term_ - 1;
     if (quote == '"' || quote == '\'') {
         term_++;
-        id = StyleByName(ReadTextUpTo(quote));
+        const std::string name = ReadTextUpTo(quote);
+        id = StyleByName(name);
+        if (diagnostics && name_places_.Find(target.styles, name) < 0)
+            Note(at, QtfSeverity::Error,
+                 "no style is named \"" + name + "\": the default style is used");
     } else {
-        id = StyleByNumber(ReadStrictNumber());
+        const int n = ReadStrictNumber();
+        id = StyleByNumber(n);
+        if (diagnostics && n != 0 && !style_numbers_.Find(n)) // 0: the default style
+            Note(at, QtfSeverity::Error,
+                 "no style " + std::to_string(n) +
+                     " is defined before this: the default style is used");
     }
     const uint32_t language = format_.run_format.language;
     const bool page_break = format_.page_break_before;
@@ -140,6 +150,7 @@ void RichQtfParser::StyleDefinition() {
         format_ = std::move(format_stack_.back().first);
         charset_ = format_stack_.back().second;
         format_stack_.pop_back();
+        if (diagnostics && !open_blocks_.empty()) open_blocks_.pop_back();
     }
     if (n < 0) return; // read, but a negative number defines nothing
     style_numbers_.Set(n, {id, next, DefineStyle(id, style)});

@@ -30,6 +30,7 @@ void RichQtfParser::TableStart() {
     if (!pending_text_.empty() || !paragraph_.runs.empty()) EndPara();
     if (int(open_tables_.size()) >= limits::kMaxTableDepth) Error("Too deeply nested");
     open_tables_.emplace_back();
+    open_tables_.back().start = size_t(term_ - 2 - text_);
     RichTable& table = open_tables_.back().table;
     table.AppendColumn(IsDigit() ? ReadNumber() : 1);
     while (*term_ == ':') {
@@ -63,6 +64,7 @@ void RichQtfParser::OldTable() {
     if (int(open_tables_.size()) >= limits::kMaxTableDepth) Error("Too deeply nested");
     open_tables_.emplace_back();
     QtfTableBuilder& b = open_tables_.back();
+    b.start = size_t(term_ - 2 - text_);
     b.row_cells.push_back(0);
     b.cell.extra_columns = 1;
     RichTableFormat format;

@@ -39,11 +39,14 @@ dpkg -i "$deb"
 installed=1
 files=$(dpkg -L vellumora)
 # The list the removal is checked against holds the package's files.
-for f in /usr/bin/qtf /usr/bin/vellumora /usr/share/applications/org.vellumora.Vellumora.desktop; do
+for f in /usr/bin/qtf /usr/bin/vellumora /usr/share/applications/org.vellumora.Vellumora.desktop \
+    /usr/share/man/man5/qtf.5; do
     grep -qx "$f" <<< "$files" || { echo "dpkg -L does not list $f"; exit 1; }
 done
 help=$(/usr/bin/qtf --help)
 grep -q 'usage: qtf COMMAND' <<< "$help"
+grep -q 'see qtf(5)' <<< "$help" || { echo "qtf --help names no qtf(5)"; exit 1; }
+man -w 5 qtf >/dev/null || { echo "man 5 qtf finds no page"; exit 1; }
 front=$(/usr/bin/qtf topic 'topic://vellumora/app/main$en-us' | /usr/bin/qtf text -)
 grep -q '^Welcome to Vellumora' <<< "$front" ||
     { echo "the installed qtf reads no front page"; exit 1; }
