@@ -1,6 +1,7 @@
 // Build-time tool: the manual page of the QTF markup, qtf(5). Copies a template and puts the
 // reference of the codes, printed from the reader's own table of them (QtfCodes.h), in place of
-// its line "@CODES@", so that the page lists exactly the codes the reader takes.
+// its line "@CODES@" (the table and cell codes in place of "@TABLE_CODES@"), so that the page
+// lists exactly the codes the reader takes.
 // usage: qtf_manual TEMPLATE OUT
 #include "richtext/qtf/QtfCodes.h"
 
@@ -81,11 +82,15 @@ int main(int argc, char** argv) {
     std::string line;
     bool placed = false;
     while (std::getline(in, line)) {
+        using K = QtfCodeKind;
+        if (line == "@TABLE_CODES@") {
+            Section(page, "Table and cell format codes", [](K k) { return k == K::Table; });
+            continue;
+        }
         if (line != "@CODES@") {
             page << line << "\n";
             continue;
         }
-        using K = QtfCodeKind;
         Section(page, "Character format codes",
                 [](K k) { return k == K::RunFormat || k == K::Reader; });
         page << ".PP\nThese codes change the format of the characters that follow them.\n";
