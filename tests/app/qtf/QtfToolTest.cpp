@@ -5,9 +5,9 @@
 #include "richtext/layout/PageFlow.h"
 #include "richtext/model/RichDump.h"
 #include "richtext/qtf/Qtf.h"
+#include "tests/app/qtf/QtfRun.h"
 #include "topics/TopicStore.h"
 
-#include <QCoreApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -34,51 +34,12 @@ namespace {
 
 const std::string kFixtures = VELLUMORA_SOURCE_DIR "/tests/app/qtf/fixtures/";
 
-struct Result {
-    int code = -1;
-    std::string out, err;
-};
+using qtf_run::Qtf;
+using qtf_run::ReadFile;
+using qtf_run::Result;
 
-void EnsureApplication() {
-    if (QCoreApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "app_qtf_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = new QCoreApplication(argc, argv);
-    (void)app;
-}
-
-Result RunProgram(const QString& program, const std::vector<std::string>& args,
-                  const std::string& input = {}) {
-    EnsureApplication();
-    QStringList list;
-    for (const std::string& a : args) list << QString::fromStdString(a);
-    QProcess p;
-    p.start(program, list);
-    if (!p.waitForStarted(30000)) return {};
-    p.write(input.data(), qint64(input.size()));
-    p.closeWriteChannel();
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        return {};
-    }
-    Result r;
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    QByteArray out = p.readAllStandardOutput(), err = p.readAllStandardError();
-    r.out.assign(out.constData(), size_t(out.size()));
-    r.err.assign(err.constData(), size_t(err.size()));
-    return r;
-}
-
-Result Qtf(const std::vector<std::string>& args, const std::string& input = {}) {
-    return RunProgram(QTF_BINARY, args, input);
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+Result RunProgram(const std::string& program, const std::vector<std::string>& args) {
+    return qtf_run::RunTool(program, args);
 }
 
 // How a child qtf is started by RunChild: its standard streams and limits.
