@@ -2,6 +2,8 @@
 
 #include "toolkit/QtBridge.h"
 
+#include "draw/DarkColors.h"
+
 #include <QApplication>
 #include <QListWidget>
 #include <QPainter>
@@ -79,7 +81,10 @@ public:
             draw(before, font, colour);
             if (!mark.isEmpty() && x < left + width) {
                 int w = std::min(mark_width, left + width - x);
-                painter->fillRect(QRect(x, y, w, fm.height()), QColor(255, 226, 110));
+                // Found words are marked as the view marks found text on light paper.
+                const Color fill = kLightPaperMarks.match;
+                painter->fillRect(QRect(x, y, w, fm.height()),
+                                  QColor(fill.GetR(), fill.GetG(), fill.GetB()));
                 draw(mark, bold_font, QColor(0, 0, 0));
             }
             draw(after, font, colour);
