@@ -380,16 +380,12 @@ PagePos GetTableTop(const RichTable& table, const RichPageContext& ctx) {
 
 namespace {
 
-// The live cells in row-major order with their text's start position in the table.
+// The live cells in row-major order with their text's start position in the table (the model's
+// walk of a table's cells); a visit that answers true stops.
 template <typename Visit> void ForEachLiveCell(const RichTable& table, Visit visit) {
-    int running = 0;
-    for (int i = 0; i < table.GetRowCount(); ++i)
-        for (int j = 0; j < table.GetColumnCount(); ++j) {
-            if (!table.IsLive(i, j)) continue;
-            const RichCell& cell = table.GetCell(i, j);
-            if (visit(i, j, cell, running)) return;
-            running += cell.text.GetLength() + 1;
-        }
+    ::ForEachLiveCell(table, 0, [&](const RichTable&, int i, int j, int running) {
+        return !visit(i, j, table.GetCell(i, j), running);
+    });
 }
 
 // The context in which the text of live cell (i, j) is laid out, or false without room.
