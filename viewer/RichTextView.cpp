@@ -13,6 +13,7 @@
 #include "richtext/layout/PageFlow.h"
 #include "richtext/model/Utf8.h"
 #include "richtext/qtf/Qtf.h"
+#include "richtext/unicode/TextClass.h"
 #include "viewer/LinkPreview.h"
 #include "viewer/PictureWindow.h"
 #include "viewer/RichTextAccessible.h"
@@ -50,14 +51,6 @@ bool ParagraphText(const RichText& document, int pos, std::u16string& text, int&
     return true;
 }
 
-int CharacterEdge(const RichText& document, int pos, bool forward) {
-    std::u16string text;
-    int start = 0;
-    if (!ParagraphText(document, pos, text, start) || !SplitsPair(text, size_t(pos - start)))
-        return pos;
-    return forward ? pos + 1 : pos - 1;
-}
-
 } // namespace rich_text_view
 
 RichTextView::RichTextView() : background(SColorPaper()) {
@@ -75,6 +68,39 @@ RichTextView::RichTextView() : background(SColorPaper()) {
 }
 
 RichTextView::~RichTextView() = default;
+
+// --- Caret stops ---------------------------------------------------------------------------------
+
+const RichTextView::CaretStops* RichTextView::StopsAt(int pos) const {
+    CaretStops& c = caret_stops;
+    if (c.serial == document_serial && pos >= c.start && pos <= c.start + c.stops.Length())
+        return &c;
+    const RichParaPlace place = FindParagraph(document, pos);
+    if (!place.IsPara()) return nullptr;
+    const RichParagraph paragraph = place.Get(document.styles);
+    c.text = paragraph.GetPlainText();
+    c.stops.Set(paragraph);
+    c.complex = unicode::NeedsComplexText(c.text);
+    c.start = place.pos;
+    c.serial = document_serial;
+    return &c;
+}
+
+int RichTextView::ClusterEdge(int pos, bool forward) const {
+    const CaretStops* c = StopsAt(pos);
+    if (!c || c->stops.IsCharacterStop(pos - c->start)) return pos;
+    const int local = pos - c->start;
+    return c->start + (forward ? c->stops.NextCharacter(local) : c->stops.PreviousCharacter(local));
+}
+
+bool RichTextView::IsWordStartAt(int pos) const {
+    const CaretStops* c = StopsAt(pos);
+    if (!c) return false;
+    const int i = pos - c->start, n = int(c->text.size());
+    if (c->complex) return i < c->stops.Length() && c->stops.IsWordStart(i);
+    return i < n && rich_text_view::IsWordUnit(c->text[size_t(i)]) &&
+           (i == 0 || !rich_text_view::IsWordUnit(c->text[size_t(i - 1)]));
+}
 
 // --- Geometry and zoom ---------------------------------------------------------------------------
 
@@ -180,6 +206,7 @@ void RichTextView::SetDocument(RichText text, int m, int d) {
     select_unit = SELECT_CHARACTERS;
     double_armed = offer_pending = false;
     document = std::move(text);
+    document_serial++;
     document_m = m;
     document_d = d;
     HidePreview();

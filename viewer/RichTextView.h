@@ -41,6 +41,7 @@
 
 #include "richtext/layout/PageTypes.h"
 #include "richtext/layout/RichLayout.h"
+#include "richtext/layout/RichTextStops.h"
 #include "richtext/model/RichRange.h"
 #include "richtext/model/RichText.h"
 #include "toolkit/Toolkit.h"
@@ -317,6 +318,29 @@ private:
     void OfferSelection();
     // The plain text of the selection shown.
     std::u16string SelectedText() const;
+
+    // The caret stops of one paragraph: the one the cursor was last in. They hold for the
+    // document of `serial` and the paragraph of positions [start, start + stops.Length()] (its
+    // end mark included); serial -1: nothing cached.
+    struct CaretStops {
+        int serial = -1;
+        int start = 0;
+        bool complex = false; // the text needs more than one advance per unit
+        std::u16string text;  // the paragraph's plain text
+        RichTextStops stops;
+    };
+    // The stops of the paragraph holding `pos`, computed again only when `pos` lies outside the
+    // cached one or the document changed; null when no paragraph holds `pos`.
+    const CaretStops* StopsAt(int pos) const;
+    // `pos`, or when it falls inside a grapheme cluster the cluster's edge on the side of
+    // `forward`: the caret and the selection's ends never split a character.
+    int ClusterEdge(int pos, bool forward) const;
+    // Whether a word starts at `pos`: by ICU's word boundaries in text that needs them, by
+    // IsWordUnit in plain text.
+    bool IsWordStartAt(int pos) const;
+
+    mutable CaretStops caret_stops;
+    int document_serial = 0; // counts SetDocument's documents
 
     int selection_shown_start = 0, selection_shown_end = 0;
     int cursor = 0, anchor = 0;

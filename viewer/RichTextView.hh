@@ -1,5 +1,5 @@
 // Internals of the rich text view shared by its own files (RichTextView*.cpp) and nothing else:
-// the units of words, the paragraph holding a position, the edges of characters.
+// the units of words and the paragraph holding a position.
 #pragma once
 
 #include "richtext/model/RichText.h"
@@ -20,9 +20,5 @@ inline bool IsWordUnit(char16_t ch) {
 // The plain text of the paragraph holding `pos` (in a table cell too) and the position where it
 // starts; false when no paragraph holds it.
 bool ParagraphText(const RichText& document, int pos, std::u16string& text, int& start);
-
-// `pos`, or when it falls between the halves of a surrogate pair the pair's edge on the side
-// of `forward`: the caret and the selection's ends never split a character.
-int CharacterEdge(const RichText& document, int pos, bool forward);
 
 } // namespace rich_text_view

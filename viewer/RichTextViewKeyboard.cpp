@@ -12,10 +12,6 @@
 #include <cstdint>
 #include <vector>
 
-using rich_text_view::CharacterEdge;
-using rich_text_view::IsWordUnit;
-using rich_text_view::ParagraphText;
-
 namespace {
 
 // F7 toggles caret browsing, as in web browsers.
@@ -336,11 +332,18 @@ bool RichTextView::CaretKey(dword key) {
     int pos = cursor;
     switch (key & ~dword(K_SHIFT)) {
     case K_LEFT:
-        pos = CharacterEdge(document, std::max(cursor - 1, 0), false);
+    case K_RIGHT: {
+        // One grapheme cluster; from a paragraph's edge onto the next one's.
+        const bool right = (key & ~dword(K_SHIFT)) == K_RIGHT;
+        const CaretStops* c = StopsAt(cursor);
+        const int local = c ? cursor - c->start : 0;
+        if (c && (right ? local < c->stops.Length() : local > 0))
+            pos = c->start +
+                  (right ? c->stops.NextCharacter(local) : c->stops.PreviousCharacter(local));
+        else
+            pos = ClusterEdge(std::clamp(cursor + (right ? 1 : -1), 0, length), right);
         break;
-    case K_RIGHT:
-        pos = CharacterEdge(document, std::min(cursor + 1, length), true);
-        break;
+    }
     case K_UP:
         pos = VerticalNeighbour(cursor, false);
         break;
@@ -415,28 +418,17 @@ int RichTextView::VerticalNeighbour(int pos, bool down) const {
 }
 
 int RichTextView::WordEdge(int pos, bool forward) const {
-    // The text of the paragraph last looked at, so that a step inside it costs nothing.
-    std::u16string text;
-    int start = 0;
-    bool in_text = false;
-    auto is_word = [&](int p) {
-        if (!in_text || p < start || p > start + int(text.size())) {
-            in_text = ParagraphText(document, p, text, start);
-            if (!in_text) return false; // no paragraph (past the end): a boundary
-        }
-        if (p == start + int(text.size())) return false; // the paragraph's end
-        return IsWordUnit(text[size_t(p - start)]);
-    };
+    // The start of the next word, or of this word or the one before; across paragraph ends, at
+    // most kWordScanLimit positions far. The paragraph's stops are kept, so a step inside it
+    // computes nothing.
     const int length = document.GetLength();
     int p = pos, budget = kWordScanLimit;
     if (forward) {
-        // The start of the next word.
-        while (p < length && budget-- > 0 && is_word(p)) p++;
-        while (p < length && budget-- > 0 && !is_word(p)) p++;
+        while (p < length && budget-- > 0 && !IsWordStartAt(++p)) {
+        }
     } else {
-        // The start of this word, or of the one before.
-        while (p > 0 && budget-- > 0 && !is_word(p - 1)) p--;
-        while (p > 0 && budget-- > 0 && is_word(p - 1)) p--;
+        while (p > 0 && budget-- > 0 && !IsWordStartAt(--p)) {
+        }
     }
     return p;
 }

@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <vector>
 
-using rich_text_view::CharacterEdge;
 using rich_text_view::IsWordUnit;
 using rich_text_view::ParagraphText;
 
@@ -101,20 +100,34 @@ void RichTextView::SetSelection(int anchor_pos, int cursor_pos) {
     const int length = std::max(document.GetLength(), 0); // a document without parts: -1
     anchor = std::clamp(anchor_pos, 0, length);
     cursor = std::clamp(cursor_pos, 0, length);
-    // Ends inside a pair widen the selection to hold it whole; a caret goes before it.
+    // Ends inside a cluster widen the selection to hold it whole; a caret goes before it.
     const int a = anchor;
-    anchor = CharacterEdge(document, a, a > cursor);
-    cursor = CharacterEdge(document, cursor, cursor > a);
+    anchor = ClusterEdge(a, a > cursor);
+    cursor = ClusterEdge(cursor, cursor > a);
     ScrollIntoView(cursor);
     RefreshSelection();
 }
 
 RichRange RichTextView::GetWordRange(int pos) const {
-    std::u16string text;
-    int start = 0;
-    if (!ParagraphText(document, pos, text, start)) return {pos, pos};
+    const CaretStops* c = StopsAt(pos);
+    if (!c) return {pos, pos};
+    const std::u16string& text = c->text;
+    const int start = c->start;
     const int n = int(text.size());
     int i = pos - start;
+    if (c->complex) {
+        // ICU's segments: a word, a run of spaces, a piece of punctuation; past the last
+        // character, the word that ends the paragraph.
+        const RichTextStops& stops = c->stops;
+        if (i >= stops.Length()) {
+            if (i == 0) return {pos, pos};
+            const RichRange last = stops.SegmentAt(stops.Length() - 1);
+            if (!stops.IsWordStart(last.begin)) return {pos, pos};
+            i = last.begin;
+        }
+        const RichRange r = stops.SegmentAt(i);
+        return {start + r.begin, start + r.end};
+    }
     if (i >= n) {
         // Past the paragraph's last character: the word that ends it.
         if (n == 0 || !IsWordUnit(text[size_t(n - 1)])) return {pos, pos};

@@ -32,6 +32,11 @@ public:
     // holding or before pos (0 when none precedes). Spaces and punctuation are not words.
     int NextWord(int pos) const { return breaks_.NextWordStart(pos); }
     int PreviousWord(int pos) const { return breaks_.PreviousWordStart(pos); }
+    // Whether a word (not spaces or punctuation) starts at pos.
+    bool IsWordStart(int pos) const {
+        constexpr uint8_t word = unicode::kWordStart | unicode::kWordLetters;
+        return (breaks_.Flags(pos) & word) == word;
+    }
     // The segment around pos a double click selects: a word, a run of spaces or one piece of
     // punctuation; an empty range at pos outside [0, Length).
     RichRange SegmentAt(int pos) const;

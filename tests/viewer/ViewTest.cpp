@@ -4,6 +4,7 @@
 #include "draw/DarkColors.h"
 #include "richtext/layout/PageFlow.h"
 #include "richtext/model/RichObjectTypes.h"
+#include "richtext/model/Utf8.h"
 #include "richtext/qtf/Qtf.h"
 #include "richtext/search/RichSearch.h"
 #include "toolkit/Toolkit.h"
@@ -21,8 +22,12 @@
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+#include <unicode/brkiter.h>
+#include <unicode/unistr.h>
 
+#include <algorithm>
 #include <climits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -438,6 +443,108 @@ TEST_F(ViewTest, PairsAreSteppedSelectedAndCopiedWhole) {
         view.Copy();
         EXPECT_EQ(ReadClipboardUnicodeText(), e.copy) << e.anchor << "," << e.cursor;
     }
+}
+
+namespace {
+
+// A paragraph of clusters of several units and words without spaces between them.
+const char kClusterText[] = "e\xCC\x81 \xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7\xE0\xA4\xBF "
+                            "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD \xF0\x9F\x87\xAB\xF0\x9F\x87\xB7 "
+                            "\xE0\xB8\xA0\xE0\xB8\xB2\xE0\xB8\xA9\xE0\xB8\xB2\xE0\xB9\x84\xE0\xB8"
+                            "\x97\xE0\xB8\xA2\xE0\xB8\x87\xE0\xB9\x88\xE0\xB8\xB2\xE0\xB8\xA2"
+                            "\xE0\xB8\x99\xE0\xB8\xB4\xE0\xB8\x94\xE0\xB9\x80\xE0\xB8\x94\xE0\xB8"
+                            "\xB5\xE0\xB8\xA2\xE0\xB8\xA7";
+
+// ICU's own boundaries of the text: every cluster edge, and the word starts (the boundaries
+// that begin a segment of letters, numbers, kana or ideographs).
+std::vector<int> IcuBoundaries(const std::u16string& text, bool words) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> it(
+        words ? icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status)
+              : icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    EXPECT_TRUE(U_SUCCESS(status));
+    const icu::UnicodeString u(false, reinterpret_cast<const UChar*>(text.data()),
+                               int32_t(text.size()));
+    it->setText(u);
+    std::vector<int> found;
+    int32_t begin = it->first();
+    for (int32_t b = it->next(); b != icu::BreakIterator::DONE; begin = b, b = it->next()) {
+        // The rule status names the segment that ends at the boundary just reached.
+        if (!words)
+            found.push_back(begin);
+        else if (it->getRuleStatus() >= UBRK_WORD_NUMBER)
+            found.push_back(begin);
+    }
+    if (!words) found.push_back(int(text.size()));
+    return found;
+}
+
+} // namespace
+
+// "e" with a combining acute, क्षि, a thumb with a skin tone, a flag and a Thai sentence: the
+// arrows step over each cluster as one, Shift+Right selects one whole, Ctrl+Left/Right stop at
+// ICU's word starts, and a double click on a Thai word selects that word.
+TEST_F(ViewTest, ClustersAndWordsOfEveryScriptAreStepsOfTheCaret) {
+    Open(600, 300);
+    SetQtf(kClusterText);
+    const std::u16string text = Utf8ToWide(kClusterText);
+    ASSERT_EQ(view.GetDocument().GetLength(), int(text.size()));
+    const std::vector<int> clusters = IcuBoundaries(text, false);
+    const std::vector<int> words = IcuBoundaries(text, true);
+    // The text's own cluster count, as written: 4 clusters and spaces, and the Thai letters.
+    ASSERT_GE(clusters.size(), 9u);
+    ASSERT_GE(words.size(), 3u);
+    view.SetFocus();
+    QTest::keyClick(&view, Qt::Key_F7);
+    ASSERT_TRUE(view.IsCaretBrowsing());
+
+    for (size_t i = 1; i < clusters.size(); i++) {
+        QTest::keyClick(&view, Qt::Key_Right);
+        EXPECT_EQ(view.GetCursor(), clusters[i]) << "Right " << i;
+    }
+    for (size_t i = clusters.size() - 1; i-- > 0;) {
+        QTest::keyClick(&view, Qt::Key_Left);
+        EXPECT_EQ(view.GetCursor(), clusters[i]) << "Left " << i;
+    }
+
+    // Shift+Right selects each cluster whole.
+    const std::u16string whole[] = {u"e\u0301", u"\u0915\u094D\u0937\u093F",
+                                    u"\U0001F44D\U0001F3FD", u"\U0001F1EB\U0001F1F7"};
+    for (const std::u16string& cluster : whole) {
+        const int at = int(text.find(cluster));
+        view.SetSelection(at, at);
+        QTest::keyClick(&view, Qt::Key_Right, Qt::ShiftModifier);
+        ClearClipboard();
+        view.Copy();
+        EXPECT_EQ(ReadClipboardUnicodeText(), cluster) << at;
+        // An end set inside the cluster goes to its edge.
+        view.SetSelection(at + 1, at + 1);
+        EXPECT_EQ(view.GetCursor(), at) << at;
+    }
+
+    view.SetSelection(0, 0);
+    for (size_t i = 1; i <= words.size(); i++) {
+        QTest::keyClick(&view, Qt::Key_Right, Qt::ControlModifier);
+        const int want = i < words.size() ? words[i] : int(text.size());
+        EXPECT_EQ(view.GetCursor(), want) << "Ctrl+Right " << i;
+    }
+    for (size_t i = words.size(); i-- > 0;) {
+        QTest::keyClick(&view, Qt::Key_Left, Qt::ControlModifier);
+        EXPECT_EQ(view.GetCursor(), words[i]) << "Ctrl+Left " << i;
+    }
+
+    // A double click in the middle of the Thai sentence's second word.
+    const int thai = int(text.find(u'\u0E20'));
+    auto at = std::find(words.begin(), words.end(), thai);
+    ASSERT_NE(at, words.end());
+    ASSERT_NE(at + 1, words.end()) << "ICU finds more than one Thai word";
+    const int word_begin = *(at + 1);
+    const int word_end = at + 2 != words.end() ? *(at + 2) : int(text.size());
+    ASSERT_GT(word_end - word_begin, 1);
+    QTest::mouseDClick(&view, Qt::LeftButton, Qt::NoModifier,
+                       PointOf(word_begin + (word_end - word_begin) / 2));
+    EXPECT_EQ(view.GetSelectionStart(), word_begin);
+    EXPECT_EQ(view.GetSelectionEnd(), word_end);
 }
 
 TEST_F(ViewTest, ContextMenuOffersCopy) {
