@@ -539,7 +539,19 @@ QString RichTextAccessible::UnitAt(int offset, QAccessible::TextBoundaryType typ
         end = o->offset + o->units;
         return text(start, end);
     }
-    QString got = QAccessibleTextInterface::textAtOffset(offset, type, &start, &end);
+    // Characters are grapheme clusters and words ICU's segments, as the caret steps; the end
+    // marks (no cluster of a paragraph) as Qt finds them.
+    const int pos = at.Position(offset);
+    const RichRange unit = type == QAccessible::CharBoundary ? View().GetClusterRange(pos)
+                                                             : View().GetSegmentRange(pos);
+    QString got;
+    if (unit.IsEmpty()) {
+        got = QAccessibleTextInterface::textAtOffset(offset, type, &start, &end);
+    } else {
+        start = at.Offset(unit.begin);
+        end = at.Offset(unit.end);
+        got = text(start, end);
+    }
     if (start >= end) return got;
     // An object's name is a word of its own: a word beside it ends at its edge.
     bool cut = false;

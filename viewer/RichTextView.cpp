@@ -93,6 +93,21 @@ int RichTextView::ClusterEdge(int pos, bool forward) const {
     return c->start + (forward ? c->stops.NextCharacter(local) : c->stops.PreviousCharacter(local));
 }
 
+RichRange RichTextView::GetClusterRange(int pos) const {
+    const CaretStops* c = StopsAt(pos);
+    const int i = c ? pos - c->start : -1;
+    if (!c || i >= c->stops.Length()) return {pos, pos};
+    const int begin = c->stops.IsCharacterStop(i) ? i : c->stops.PreviousCharacter(i);
+    return {c->start + begin, c->start + c->stops.NextCharacter(i)};
+}
+
+RichRange RichTextView::GetSegmentRange(int pos) const {
+    const CaretStops* c = StopsAt(pos);
+    if (!c) return {pos, pos};
+    const RichRange r = c->stops.SegmentAt(pos - c->start);
+    return {c->start + r.begin, c->start + r.end};
+}
+
 bool RichTextView::IsWordStartAt(int pos) const {
     const CaretStops* c = StopsAt(pos);
     if (!c) return false;

@@ -128,11 +128,17 @@ public:
     void Copy();
     // Selects the whole document (Ctrl+A).
     void SelectAll();
-    // The word (Ctrl+Left/Right's stops: letters, digits and '_'; otherwise a run of spaces or
-    // one other character) and the paragraph holding a position (in a table cell, the cell's
-    // paragraph, without its end); at a paragraph's end the word before it.
+    // The word (Ctrl+Left/Right's stops: in plain text letters, digits and '_', otherwise a run
+    // of spaces or one other character; in text of other scripts, combining marks, pairs or
+    // emoji ICU's word segments) and the paragraph holding a position (in a table cell, the
+    // cell's paragraph, without its end); at a paragraph's end the word before it.
     RichRange GetWordRange(int pos) const;
     RichRange GetParagraphRange(int pos) const;
+    // The grapheme cluster holding a position, and ICU's word segment holding it (a word, a run
+    // of spaces or one piece of punctuation): what the caret steps over and what a screen reader
+    // reads as one character and one word. Empty at a paragraph's end and outside paragraphs.
+    RichRange GetClusterRange(int pos) const;
+    RichRange GetSegmentRange(int pos) const;
 
     // Called with the link when the user clicks a link. By default the link goes, unchanged, to
     // the desktop's opener (LaunchWebBrowser).

@@ -3,6 +3,8 @@
 #include "viewer/RichTextAccessible.h"
 
 #include "richtext/layout/PageFlow.h"
+#include "richtext/model/Utf8.h"
+#include "tests/viewer/IcuBoundaries.h"
 #include "toolkit/Toolkit.h"
 #include "viewer/HelpWindow.h"
 #include "viewer/RichTextView.h"
@@ -189,6 +191,48 @@ TEST_F(AccessibleTest, ThePairsOfTheTextAreWholeCharacters) {
     text->selection(0, &sel_start, &sel_end);
     EXPECT_EQ(sel_start, 1);
     EXPECT_EQ(sel_end, 6);
+}
+
+// A reader asking for the character or the word at any offset gets the whole cluster and
+// ICU's whole word: "e" with its accent, क्षि, the thumb with its skin tone, the flag, a Thai
+// word of the sentence.
+TEST_F(AccessibleTest, ClustersAreCharactersAndIcuWordsAreWords) {
+    Open(600, 400, kClusterText);
+    const std::u16string all = All().toStdU16String();
+    ASSERT_EQ(all, Utf8ToWide(kClusterText));
+    const std::vector<int> clusters = IcuBoundaries(all, false);
+    for (size_t i = 0; i + 1 < clusters.size(); i++)
+        for (int offset = clusters[i]; offset < clusters[i + 1]; offset++) {
+            int start = -1, end = -1;
+            EXPECT_EQ(text->textAtOffset(offset, QAccessible::CharBoundary, &start, &end)
+                          .toStdU16String(),
+                      all.substr(size_t(clusters[i]), size_t(clusters[i + 1] - clusters[i])))
+                << offset;
+            EXPECT_EQ(start, clusters[i]) << offset;
+            EXPECT_EQ(end, clusters[i + 1]) << offset;
+        }
+    // The step after the thumb is the flag's space, the one before the flag that space too.
+    const int flag = int(all.find(u"\U0001F1EB"));
+    int start = -1, end = -1;
+    EXPECT_EQ(text->textAfterOffset(flag - 2, QAccessible::CharBoundary, &start, &end), " ");
+    EXPECT_EQ(
+        text->textAfterOffset(flag - 1, QAccessible::CharBoundary, &start, &end).toStdU16String(),
+        u"\U0001F1EB\U0001F1F7");
+    EXPECT_EQ(text->textBeforeOffset(flag + 3, QAccessible::CharBoundary, &start, &end), " ");
+
+    // Every Thai word ICU finds, from any offset inside it.
+    const std::vector<int> words = IcuBoundaries(all, true);
+    const int thai = int(all.find(u'\u0E20'));
+    for (size_t i = 0; i < words.size(); i++) {
+        if (words[i] < thai) continue;
+        const int word_end = i + 1 < words.size() ? words[i + 1] : int(all.size());
+        for (int offset = words[i]; offset < word_end; offset++) {
+            EXPECT_EQ(text->textAtOffset(offset, QAccessible::WordBoundary, &start, &end)
+                          .toStdU16String(),
+                      all.substr(size_t(words[i]), size_t(word_end - words[i])))
+                << offset;
+        }
+    }
 }
 
 TEST_F(AccessibleTest, LinksHeadingsAndObjectsAreChildren) {

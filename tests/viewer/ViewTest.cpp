@@ -7,6 +7,7 @@
 #include "richtext/model/Utf8.h"
 #include "richtext/qtf/Qtf.h"
 #include "richtext/search/RichSearch.h"
+#include "tests/viewer/IcuBoundaries.h"
 #include "toolkit/Toolkit.h"
 #include "tools/PayloadEncoding.h"
 #include "topics/TopicStore.h"
@@ -22,8 +23,6 @@
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
-#include <unicode/brkiter.h>
-#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <climits>
@@ -445,42 +444,6 @@ TEST_F(ViewTest, PairsAreSteppedSelectedAndCopiedWhole) {
     }
 }
 
-namespace {
-
-// A paragraph of clusters of several units and words without spaces between them.
-const char kClusterText[] = "e\xCC\x81 \xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7\xE0\xA4\xBF "
-                            "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD \xF0\x9F\x87\xAB\xF0\x9F\x87\xB7 "
-                            "\xE0\xB8\xA0\xE0\xB8\xB2\xE0\xB8\xA9\xE0\xB8\xB2\xE0\xB9\x84\xE0\xB8"
-                            "\x97\xE0\xB8\xA2\xE0\xB8\x87\xE0\xB9\x88\xE0\xB8\xB2\xE0\xB8\xA2"
-                            "\xE0\xB8\x99\xE0\xB8\xB4\xE0\xB8\x94\xE0\xB9\x80\xE0\xB8\x94\xE0\xB8"
-                            "\xB5\xE0\xB8\xA2\xE0\xB8\xA7";
-
-// ICU's own boundaries of the text: every cluster edge, and the word starts (the boundaries
-// that begin a segment of letters, numbers, kana or ideographs).
-std::vector<int> IcuBoundaries(const std::u16string& text, bool words) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> it(
-        words ? icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status)
-              : icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    EXPECT_TRUE(U_SUCCESS(status));
-    const icu::UnicodeString u(false, reinterpret_cast<const UChar*>(text.data()),
-                               int32_t(text.size()));
-    it->setText(u);
-    std::vector<int> found;
-    int32_t begin = it->first();
-    for (int32_t b = it->next(); b != icu::BreakIterator::DONE; begin = b, b = it->next()) {
-        // The rule status names the segment that ends at the boundary just reached.
-        if (!words)
-            found.push_back(begin);
-        else if (it->getRuleStatus() >= UBRK_WORD_NUMBER)
-            found.push_back(begin);
-    }
-    if (!words) found.push_back(int(text.size()));
-    return found;
-}
-
-} // namespace
-
 // "e" with a combining acute, क्षि, a thumb with a skin tone, a flag and a Thai sentence: the
 // arrows step over each cluster as one, Shift+Right selects one whole, Ctrl+Left/Right stop at
 // ICU's word starts, and a double click on a Thai word selects that word.
@@ -545,6 +508,11 @@ TEST_F(ViewTest, ClustersAndWordsOfEveryScriptAreStepsOfTheCaret) {
                        PointOf(word_begin + (word_end - word_begin) / 2));
     EXPECT_EQ(view.GetSelectionStart(), word_begin);
     EXPECT_EQ(view.GetSelectionEnd(), word_end);
+
+    // Another document at the same positions: its own stops, not those kept of this one.
+    SetQtf("ab cd");
+    QTest::keyClick(&view, Qt::Key_Right);
+    EXPECT_EQ(view.GetCursor(), 1);
 }
 
 TEST_F(ViewTest, ContextMenuOffersCopy) {
