@@ -31,14 +31,6 @@ namespace {
 // Advances are kept in 16 bits; a glyph this wide is already far beyond any page.
 constexpr int kMaxAdvance = 32767;
 
-// Floor of num / den + 1/2: rounding half up, also for negative values.
-int64_t RoundDiv(int64_t num, int64_t den) {
-    int64_t n = 2 * num + den, d = 2 * den;
-    int64_t q = n / d;
-    if ((n % d != 0) && ((n < 0) != (d < 0))) --q;
-    return q;
-}
-
 std::string Lower(std::string s) {
     for (char& c : s)
         if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
@@ -292,7 +284,7 @@ public:
     }
 
     static int Scale(int units, int height, int upem) {
-        return int(RoundDiv(int64_t(units) * height, upem));
+        return int(ScaleDesignUnits(units, height, upem));
     }
 
 protected:

@@ -7,6 +7,15 @@
 
 #include <string>
 
+// Design units scaled to an em height and rounded half up (also below zero), with no hinting:
+// the one rule by which every metric and glyph advance of a font file is scaled.
+inline int64_t ScaleDesignUnits(int64_t units, int em, int upem) {
+    const int64_t n = 2 * units * em + upem, d = 2 * int64_t(upem);
+    int64_t q = n / d;
+    if ((n % d != 0) && ((n < 0) != (d < 0))) --q;
+    return q;
+}
+
 namespace draw_internal {
 
 // A font with face 0 / height 0 replaced by the standard font and a negative height made

@@ -7,6 +7,8 @@
 // kept once per size).
 #include "draw/Shaper.h"
 
+#include "draw/FontInternal.h"
+
 #include <hb.h>
 
 #include <algorithm>
@@ -20,15 +22,9 @@ namespace {
 // layout adds many of them in an int.
 constexpr int kMaxGlyphMove = 32767;
 
-int64_t RoundDiv(int64_t num, int64_t den) {
-    int64_t n = 2 * num + den, d = 2 * den;
-    int64_t q = n / d;
-    if ((n % d != 0) && ((n < 0) != (d < 0))) --q;
-    return q;
-}
-
 int Scale(int64_t units, int em, int upem) {
-    return int(std::clamp<int64_t>(RoundDiv(units * em, upem), -kMaxGlyphMove, kMaxGlyphMove));
+    return int(
+        std::clamp<int64_t>(ScaleDesignUnits(units, em, upem), -kMaxGlyphMove, kMaxGlyphMove));
 }
 
 struct OpenFont {
