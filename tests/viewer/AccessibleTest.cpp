@@ -12,6 +12,8 @@
 #include <QAccessible>
 #include <QTest>
 
+#include "tests/viewer/Announced.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -648,19 +650,8 @@ TEST_F(AccessibleTest, AttributesComeInRunsOfOneFormat) {
     }
 }
 
-// Tab to a link: the caret goes to its start with its text selected (what a reader announces),
-// the accessibility focus stays on the text, and caret browsing goes on from there.
-// The names of the window's notifications, the announcements a screen reader hears, in the
-// order they were first made.
-std::vector<std::string> Announced(QWidget& window) {
-    std::vector<std::string> names;
-    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&window);
-    for (int i = 0; iface && i < iface->childCount(); ++i)
-        if (QAccessibleInterface* c = iface->child(i); c && c->role() == QAccessible::Notification)
-            names.push_back(c->text(QAccessible::Name).toStdString());
-    return names;
-}
-
+// Tab to a link: the caret goes to its start without selecting it, the accessibility focus stays
+// on the text, the link is announced, and caret browsing goes on from there.
 TEST_F(AccessibleTest, TabToALinkPutsTheCaretOnItAndKeepsTheFocusOnTheText) {
     Open(600, 400, kDocument);
     window.activateWindow();

@@ -12,6 +12,8 @@
 #include <QListWidget>
 #include <QTest>
 
+#include "tests/viewer/Announced.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -162,17 +164,6 @@ template <class Pred> bool ProcessUntil(Pred done, int bound_ms = 5000) {
     while (!done() && t.elapsed() < bound_ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return done();
-}
-
-// The names of the window's notifications, the announcements a screen reader hears, in the
-// order they were first made (the window keeps four, in turn).
-std::vector<std::string> Announced(QWidget& window) {
-    std::vector<std::string> names;
-    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&window);
-    for (int i = 0; iface && i < iface->childCount(); ++i)
-        if (QAccessibleInterface* c = iface->child(i); c && c->role() == QAccessible::Notification)
-            names.push_back(c->text(QAccessible::Name).toStdString());
-    return names;
 }
 
 // Screen readers hear the count once typing has rested (not after every key), at once after a
