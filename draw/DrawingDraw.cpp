@@ -341,6 +341,9 @@ DrawingDraw::~DrawingDraw() = default;
 
 Draw::~Draw() = default;
 
+// Surfaces that keep no text of their own draw nothing for glyphs until they learn to.
+void Draw::DrawGlyphs(int, int, const GlyphRun&, Color) {}
+
 Drawing DrawingDraw::GetResult() const {
     return {impl_->size, impl_->data};
 }

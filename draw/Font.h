@@ -13,6 +13,15 @@
 #include <vector>
 
 // ---------------------------------------------------------------------------------------------
+// One face of one font file, as fontconfig names it: what a cluster is shaped and drawn with.
+struct FontFileId {
+    std::string path;   // the file
+    int index = 0;      // the face inside a collection (.ttc); 0 for a single font
+    std::string family; // fontconfig's first family name of the face
+    bool color = false; // a colour font (emoji bitmaps or colour layers)
+};
+
+// ---------------------------------------------------------------------------------------------
 // Font: face index, flags, height (em size in the surface's units, 0 = standard height) and
 // width (0 = natural).
 

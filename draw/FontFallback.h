@@ -24,14 +24,6 @@
 #include <string>
 #include <string_view>
 
-// One face of one font file, as fontconfig names it: what a cluster is shaped and drawn with.
-struct FontFileId {
-    std::string path;   // the file
-    int index = 0;      // the face inside a collection (.ttc); 0 for a single font
-    std::string family; // fontconfig's first family name of the face
-    bool color = false; // a colour font (emoji bitmaps or colour layers)
-};
-
 // The file of the font's face and style, with face 0 and a height of 0 resolved as the metrics
 // resolve them. nullptr only when fontconfig offers no font at all.
 const FontFileId* GetFontFile(Font font);

@@ -25,6 +25,30 @@ struct Drawing {
 };
 
 // ---------------------------------------------------------------------------------------------
+// GlyphRun: glyphs of one face, placed by the caller (the layout shaped and measured them).
+// Lengths are in the surface's units; x is rightwards from the call's x, y downwards from its
+// baseline.
+
+struct GlyphRun {
+    const FontFileId* file = nullptr; // the face the glyph ids belong to
+    int height = 0;                   // em height
+    int width = 0;                    // em width for condensed or expanded text; 0: as the height
+    const uint32_t* glyphs = nullptr;
+    const int* xs = nullptr; // each glyph's x: its pen position plus its own offset
+    const int* ys = nullptr; // each glyph's y from the baseline, its offset (downwards)
+    int count = 0;
+    // The text the glyphs show, for surfaces that keep it (PDF): clusters[k] is the index in
+    // `text` of the first unit of glyph k's cluster; the glyphs of one cluster share it.
+    const char16_t* text = nullptr;
+    int text_length = 0;
+    const int* clusters = nullptr;
+    // The run's font and width: underline and strikeout are drawn over [0, advance) by the
+    // font's rules, as DrawText draws them.
+    Font font;
+    int advance = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
 // Draw: a drawing surface. Coordinates are ints in the surface's units, relative to the current
 // origin; Clipoff and Offset push a state that End pops.
 
@@ -49,6 +73,10 @@ public:
                   const int* dx = nullptr) {
         DrawText(x, y, text.data(), int(text.size()), font, ink, dx);
     }
+    // Draws shaped glyphs of one font file with the baseline at y (see GlyphRun). The layout
+    // measured these glyphs; every surface draws them from the same face at the given places,
+    // so what is hit-tested is what is drawn.
+    virtual void DrawGlyphs(int x, int y, const GlyphRun& run, Color ink);
     // Draws the image with its top-left corner at x, y, at its pixel size; a non-null tint
     // replaces the colour of every pixel, keeping its alpha.
     virtual void DrawImage(int x, int y, const Image& image, Color tint = Color::Null()) = 0;
