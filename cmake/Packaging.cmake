@@ -24,5 +24,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The document is laid out with the Liberation faces' metrics.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2")
+# Text in other scripts and emoji falls back to these when installed.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-core, fonts-noto-cjk, fonts-noto-color-emoji")
 
 include(CPack)

@@ -116,6 +116,11 @@ commands:
 
 The markup itself, code by code, with a short tutorial: see qtf(5) ("man 5 qtf").
 
+Text in every script is drawn with the fonts installed: each character in its run's font,
+or else the best font that has it for the run's language; Debian's fonts-noto-core,
+fonts-noto-cjk and fonts-noto-color-emoji cover Latin, Greek, Cyrillic, Chinese,
+Japanese, Korean, Indic scripts, Thai, Khmer, Lao and emoji.
+
 FILE may be "-" for standard input. An output file is replaced only once it is
 complete (a failed write leaves an older one as it was); an output that is the
 input file is refused.

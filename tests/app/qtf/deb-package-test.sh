@@ -34,6 +34,7 @@ deb=$(ls "$out"/vellumora_*.deb)
 info=$(dpkg-deb --info "$deb")
 grep -q 'Package: vellumora' <<< "$info"
 grep -q 'Depends:.*fonts-liberation2' <<< "$info"
+grep -q '^ Recommends: fonts-noto-core, fonts-noto-cjk, fonts-noto-color-emoji$' <<< "$info"
 
 dpkg -i "$deb"
 installed=1
@@ -46,6 +47,7 @@ done
 help=$(/usr/bin/qtf --help)
 grep -q 'usage: qtf COMMAND' <<< "$help"
 grep -q 'see qtf(5)' <<< "$help" || { echo "qtf --help names no qtf(5)"; exit 1; }
+grep -q 'fonts-noto-cjk' <<< "$help" || { echo "qtf --help names no fonts for other scripts"; exit 1; }
 man -w 5 qtf >/dev/null || { echo "man 5 qtf finds no page"; exit 1; }
 front=$(/usr/bin/qtf topic 'topic://vellumora/app/main$en-us' | /usr/bin/qtf text -)
 grep -q '^Welcome to Vellumora' <<< "$front" ||
