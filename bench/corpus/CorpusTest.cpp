@@ -4,7 +4,9 @@
 #include "richtext/qtf/Qtf.h"
 
 #include <gtest/gtest.h>
+#if VELLUMORA_BENCH_MD4C
 #include <md4c.h>
+#endif
 
 #include <optional>
 #include <sstream>
@@ -111,6 +113,7 @@ TEST(Corpus, StyledCorpusReadsBackAsThePlainText) {
     EXPECT_TRUE(bullet);
 }
 
+#if VELLUMORA_BENCH_MD4C
 // md4c's reading of the Markdown corpus: its text, a space at the end of every block.
 struct MarkdownRead {
     std::string text;
@@ -193,6 +196,8 @@ TEST(Corpus, MarkdownReadsAsTheSameTextAsTheQtf) {
         }
     }
 }
+
+#endif
 
 // Every script's sentence shows up in the mixed corpus between English sentences, and the QTF
 // reads back as the same paragraphs, each span in its language.
