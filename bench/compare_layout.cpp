@@ -388,17 +388,25 @@ void BM_PaintQt(benchmark::State& state) {
 }
 FIGURE_BENCHMARK(BM_PaintQt);
 
-// The lines of the corpus by the floor and by the engine: the floor does the same job only when
-// they are about the same.
+// The lines of the corpus by the floor, and how many of them the engine breaks or measures
+// otherwise (first unit, units, text width, ascent): the floor does the same job only when that
+// is about none.
 std::string FloorLinesNote() {
-    size_t floor = 0, engine = 0;
+    size_t lines = 0, different = 0;
     FloorLayout f;
     for (const RichParagraph& p : GetCorpus().paragraphs) {
         FloorFormat(p, kLayoutWidth, f);
-        floor += f.lines.size();
-        engine += FormatLines(p, kLayoutWidth).lines.size();
+        const RichParaLayout layout = FormatLines(p, kLayoutWidth);
+        lines += f.lines.size();
+        for (size_t i = 0; i < std::max(f.lines.size(), layout.lines.size()); i++)
+            different += i >= f.lines.size() || i >= layout.lines.size() ||
+                         f.lines[i].first != layout.lines[i].first_char ||
+                         f.lines[i].count != layout.lines[i].char_count ||
+                         f.lines[i].width != layout.lines[i].text_width ||
+                         f.lines[i].ascent != layout.lines[i].line_ascent;
     }
-    return std::to_string(floor) + " lines (the engine: " + std::to_string(engine) + ")";
+    return std::to_string(lines) + " lines, " + std::to_string(different) +
+           " of them broken or measured otherwise by the engine";
 }
 
 } // namespace
