@@ -6,7 +6,11 @@
 // Figures: layout.engine, characters per second of FormatLines over every paragraph of the
 // plain corpus at 5000 dots in Liberation Sans of height 100; layout.qt_textlayout, the same
 // paragraphs laid out by QTextLayout at 800 pixels in Liberation Sans at 16 pixels (the same
-// geometry at 160/1000); layout.ratio, engine speed over Qt's. paint.engine, ms to paint the
+// geometry at 160/1000); layout.ratio, engine speed over Qt's. layout.floor, the same
+// paragraphs through the greedy floor below (the least any layout of them does: each unit
+// taken from its run, its advance from the same font metrics, lines broken after spaces into
+// line records, in buffers kept from one paragraph to the next), and layout.floor.ratio, the
+// engine's speed over the floor's. paint.engine, ms to paint the
 // first 1280 x 800 frame of the corpus at 160/1000 into an ImageDraw (PaintParagraph of each
 // visible paragraph, which formats it again, as the view's paint does; positions come from the
 // line heights computed beforehand, as the page flow caches them); paint.qt_textlayout, ms to
@@ -30,6 +34,7 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -89,6 +94,97 @@ void BM_LayoutEngine(benchmark::State& state) {
     SetCharacters(state, c.characters);
 }
 FIGURE_BENCHMARK(BM_LayoutEngine);
+
+// The greedy floor: one paragraph's units, their advances and its lines, nothing else.
+struct FloorLine {
+    int first = 0, count = 0; // units
+    int width = 0;            // of the text, the spaces at its end excluded
+    int ascent = 0, descent = 0;
+};
+
+struct FloorRun {
+    int end = 0; // units
+    int ascent = 0, descent = 0;
+};
+
+struct FloorLayout {
+    std::vector<char16_t> chars;
+    std::vector<int> widths;
+    std::vector<FloorRun> runs;
+    std::vector<FloorLine> lines;
+};
+
+// Closes the line [first, end): its height from the runs it touches. `run` is the first run
+// that may touch it and moves on to the first run that may touch the next line.
+void AddFloorLine(FloorLayout& f, int first, int end, int width, size_t& run) {
+    FloorLine line{first, end - first, width, 0, 0};
+    size_t r = run;
+    for (; r < f.runs.size(); r++) {
+        line.ascent = std::max(line.ascent, f.runs[r].ascent);
+        line.descent = std::max(line.descent, f.runs[r].descent);
+        if (f.runs[r].end >= end) break;
+    }
+    run = r < f.runs.size() && f.runs[r].end > end ? r : r + 1;
+    f.lines.push_back(line);
+}
+
+// Breaks after the last space that fits (spaces hang past the width), or before the unit that
+// does not fit when the line has no space; a line holds at least one unit.
+void FloorFormat(const RichParagraph& p, int width, FloorLayout& f) {
+    f.chars.clear();
+    f.widths.clear();
+    f.runs.clear();
+    f.lines.clear();
+    for (const RichRun& run : p.runs) {
+        const FontMetrics& m = GetFontMetrics(run.format.font);
+        for (char16_t c : run.text) {
+            f.chars.push_back(c);
+            f.widths.push_back(m.Advance(c));
+        }
+        f.runs.push_back({int(f.chars.size()), m.Ascent(), m.Descent()});
+    }
+    const int n = int(f.chars.size());
+    size_t run = 0;
+    int start = 0, x = 0;    // the open line and the width of its units so far
+    int brk = -1, brk_x = 0; // the unit after its last space, and the width up to it
+    int brk_text = 0;        // the width of its text before that space
+    for (int i = 0; i < n; i++) {
+        const int w = f.widths[size_t(i)];
+        if (f.chars[size_t(i)] == u' ') {
+            if (brk != i) brk_text = x; // the first of a row of spaces
+            x += w;
+            brk = i + 1;
+            brk_x = x;
+            continue;
+        }
+        while (x + w > width && i > start) {
+            if (brk > start) {
+                AddFloorLine(f, start, brk, brk_text, run);
+                start = brk;
+                x -= brk_x;
+            } else {
+                AddFloorLine(f, start, i, x, run);
+                start = i;
+                x = 0;
+            }
+            brk = -1;
+        }
+        x += w;
+    }
+    if (n == 0 || start < n) AddFloorLine(f, start, n, x, run);
+}
+
+void BM_LayoutFloor(benchmark::State& state) {
+    const Corpus& c = GetCorpus();
+    FloorLayout f;
+    for (auto _ : state)
+        for (const RichParagraph& p : c.paragraphs) {
+            FloorFormat(p, kLayoutWidth, f);
+            benchmark::DoNotOptimize(f.lines.data());
+        }
+    SetCharacters(state, c.characters);
+}
+FIGURE_BENCHMARK(BM_LayoutFloor);
 
 // Lays the text out at kQtWidth; lines stacked from y 0. Returns the height.
 qreal QtLayoutParagraph(QTextLayout& layout) {
@@ -292,6 +388,27 @@ void BM_PaintQt(benchmark::State& state) {
 }
 FIGURE_BENCHMARK(BM_PaintQt);
 
+// The lines of the corpus by the floor, and how many of them the engine breaks or measures
+// otherwise (first unit, units, text width, ascent): the floor does the same job only when that
+// is about none.
+std::string FloorLinesNote() {
+    size_t lines = 0, different = 0;
+    FloorLayout f;
+    for (const RichParagraph& p : GetCorpus().paragraphs) {
+        FloorFormat(p, kLayoutWidth, f);
+        const RichParaLayout layout = FormatLines(p, kLayoutWidth);
+        lines += f.lines.size();
+        for (size_t i = 0; i < std::max(f.lines.size(), layout.lines.size()); i++)
+            different += i >= f.lines.size() || i >= layout.lines.size() ||
+                         f.lines[i].first != layout.lines[i].first_char ||
+                         f.lines[i].count != layout.lines[i].char_count ||
+                         f.lines[i].width != layout.lines[i].text_width ||
+                         f.lines[i].ascent != layout.lines[i].line_ascent;
+    }
+    return std::to_string(lines) + " lines, " + std::to_string(different) +
+           " of them broken or measured otherwise by the engine";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -313,6 +430,10 @@ int main(int argc, char** argv) {
                                      "QTextLayout at 800 px, " + size_note));
     figures.Add(bench::Ratio{"layout.ratio", "layout.engine", "layout.qt_textlayout",
                              "engine speed / QTextLayout speed", bench::AtLeast(10)});
+    figures.Add(bench::CounterFigure("layout.floor", "BM_LayoutFloor", "chars", "chars/s", 1,
+                                     "the greedy floor at 5000 dots, " + FloorLinesNote()));
+    figures.Add(bench::Ratio{"layout.floor.ratio", "layout.engine", "layout.floor",
+                             "engine speed / floor speed", bench::AtLeast(0.85)});
     const std::string engine_lines = std::to_string(EngineFrame().lines);
     const std::string qt_lines = std::to_string(GetQtFrame().lines);
     figures.Add(bench::TimeFigure("paint.engine", "BM_PaintEngine",

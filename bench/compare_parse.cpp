@@ -8,14 +8,19 @@
 // reader speed; mem.packed, bytes of packed paragraph storage per character of the styled
 // corpus, and mem.packed.ratio, those bytes over the UTF-8 bytes of the text (with .help, the
 // same for the help topic); mem.packed.ratio.content counts the link targets the packed form
-// stores with the text. MB = 10^6 bytes.
-// The styled corpus is VELLUMORA_BENCH_PARSE_SIZE bytes (default 1M).
+// stores with the text. parse.md4c, MB/s of the same styled corpus written in Markdown read by
+// md4c (every callback counted, nothing built), and parse.md4c.ratio, our reader's MB/s of QTF
+// over md4c's MB/s of Markdown. MB = 10^6 bytes.
+// The styled corpus is VELLUMORA_BENCH_PARSE_SIZE bytes of QTF (default 1M).
 #include "bench/corpus/Corpus.h"
 #include "bench/harness/Figures.h"
 #include "richtext/qtf/Qtf.h"
 #include "topics/TopicStore.h"
 
 #include <benchmark/benchmark.h>
+#if VELLUMORA_BENCH_MD4C
+#include <md4c.h>
+#endif
 
 #include <string>
 
@@ -89,6 +94,54 @@ void BM_Read(benchmark::State& state) {
 }
 FIGURE_BENCHMARK(BM_Read)->Arg(0)->Arg(1);
 
+#if VELLUMORA_BENCH_MD4C
+// The styled corpus's text in Markdown: the same paragraphs as StyledText().
+const std::string& MarkdownText() {
+    static const std::string text =
+        corpus::StyledMarkdown(bench::CorpusSize("VELLUMORA_BENCH_PARSE_SIZE", 1 << 20));
+    return text;
+}
+
+// What md4c reports, counted, so that the callbacks cannot be left out.
+struct MarkdownCounts {
+    size_t blocks = 0, spans = 0, text_bytes = 0;
+};
+
+int CountBlock(MD_BLOCKTYPE, void*, void* data) {
+    static_cast<MarkdownCounts*>(data)->blocks++;
+    return 0;
+}
+int CountSpan(MD_SPANTYPE, void*, void* data) {
+    static_cast<MarkdownCounts*>(data)->spans++;
+    return 0;
+}
+int CountText(MD_TEXTTYPE, const MD_CHAR*, MD_SIZE size, void* data) {
+    static_cast<MarkdownCounts*>(data)->text_bytes += size;
+    return 0;
+}
+
+void BM_Md4c(benchmark::State& state) {
+    const std::string& text = MarkdownText();
+    MD_PARSER parser{};
+    parser.flags = MD_FLAG_TABLES;
+    parser.enter_block = CountBlock;
+    parser.leave_block = CountBlock;
+    parser.enter_span = CountSpan;
+    parser.leave_span = CountSpan;
+    parser.text = CountText;
+    for (auto _ : state) {
+        MarkdownCounts counts;
+        if (md_parse(text.data(), MD_SIZE(text.size()), &parser, &counts) != 0) {
+            state.SkipWithError("md4c failed");
+            break;
+        }
+        benchmark::DoNotOptimize(counts);
+    }
+    SetBytes(state, text.size());
+}
+FIGURE_BENCHMARK(BM_Md4c);
+#endif
+
 size_t Utf8Size(const std::u16string& s) {
     size_t n = 0;
     for (size_t i = 0; i < s.size(); i++) {
@@ -146,6 +199,17 @@ int main(int argc, char** argv) {
         bench::CounterFigure("parse.scan", "BM_Scan/0", "bytes", "MB/s", 1e-6, corpus_note));
     figures.Add(bench::Ratio{"parse.ratio", "parse.scan", "parse.qtf", "scan speed / reader speed",
                              bench::AtMost(8)});
+#if VELLUMORA_BENCH_MD4C
+    figures.Add(bench::CounterFigure("parse.md4c", "BM_Md4c", "bytes", "MB/s", 1e-6,
+                                     "the styled corpus in Markdown, " +
+                                         std::to_string(MarkdownText().size() / 1024) + " KiB"));
+    figures.Add(bench::Ratio{"parse.md4c.ratio", "parse.qtf", "parse.md4c",
+                             "reader MB/s of QTF / md4c MB/s of the same text in Markdown",
+                             bench::AtLeast(0.8)});
+#else
+    figures.Unmeasured("parse.md4c", "built without md4c");
+    figures.Unmeasured("parse.md4c.ratio", "built without md4c");
+#endif
     figures.Add(
         bench::CounterFigure("parse.qtf.help", "BM_Read/1", "bytes", "MB/s", 1e-6, help_note));
     figures.Add(

@@ -6,6 +6,8 @@
 // the same whatever the styled corpus does with them.
 #include "bench/corpus/Corpus.h"
 
+#include "bench/corpus/ScriptSentences.h"
+
 #include <cctype>
 #include <random>
 
@@ -219,30 +221,43 @@ std::vector<std::string> SplitWords(const std::string& text) {
     return words;
 }
 
-// Bold and link spans over the words of a body paragraph.
-std::string StyledBody(const std::string& text, std::mt19937& rng, int& link_number) {
+// Bold and link spans over the words of a body paragraph, as QTF and as Markdown.
+void StyledBody(const std::string& text, std::mt19937& rng, int& link_number, std::string& qtf,
+                std::string& markdown) {
     const std::vector<std::string> words = SplitWords(text);
-    std::string out;
     for (size_t i = 0; i < words.size();) {
-        if (i) out += ' ';
+        if (i) {
+            qtf += ' ';
+            markdown += ' ';
+        }
         const int r = Pick(rng, 60);
         size_t span = 1;
+        std::string target;
         if (r < 3) { // bold, 1 to 3 words
             span = std::min(words.size() - i, size_t(1 + Pick(rng, 3)));
-            out += "[* ";
+            qtf += "[* ";
+            markdown += "**";
         } else if (r < 5) { // link, 2 to 4 words
             span = std::min(words.size() - i, size_t(2 + Pick(rng, 3)));
-            out +=
-                "[^topic://vellumora/app/help$en-us#s" + std::to_string(link_number++ % 97) + "^ ";
+            target = "topic://vellumora/app/help$en-us#s" + std::to_string(link_number++ % 97);
+            qtf += "[^" + target + "^ ";
+            markdown += '[';
         }
         for (size_t k = 0; k < span; k++) {
-            if (k) out += ' ';
-            out += QtfEscape(words[i + k]);
+            if (k) {
+                qtf += ' ';
+                markdown += ' ';
+            }
+            qtf += QtfEscape(words[i + k]);
+            markdown += MarkdownEscape(words[i + k]);
         }
-        if (r < 5) out += ']';
+        if (r < 5) qtf += ']';
+        if (r < 3)
+            markdown += "**";
+        else if (r < 5)
+            markdown += "](" + target + ")";
         i += span;
     }
-    return out;
 }
 
 const char kStyleTable[] =
@@ -274,12 +289,16 @@ std::string PlainCorpus(size_t bytes, uint32_t seed) {
     return out;
 }
 
-std::string StyledCorpus(size_t bytes, uint32_t seed) {
+namespace {
+
+// Both forms of the styled corpus, paragraph by paragraph, until the QTF reaches `bytes`.
+void StyledCorpora(size_t bytes, uint32_t seed, std::string& qtf, std::string& markdown) {
     ParagraphSource source(seed);
     std::mt19937 styling(seed ^ 0x5EEDu);
-    std::string out = kStyleTable;
+    qtf = kStyleTable;
+    markdown.clear();
     int link_number = 0;
-    for (int i = 0; out.size() < bytes || i == 0; i++) {
+    for (int i = 0; qtf.size() < bytes || i == 0; i++) {
         const std::vector<std::string> sentences = source.NextSentences();
         if (i % 8 == 0) {
             // A heading made of the first words of the section's first sentence.
@@ -287,22 +306,93 @@ std::string StyledCorpus(size_t bytes, uint32_t seed) {
             words.resize(std::min<size_t>(words.size(), size_t(2 + Pick(styling, 4))));
             std::string heading = Join(words);
             if (heading.back() == ',' || heading.back() == '.') heading.pop_back();
-            out += "[s1; " + QtfEscape(heading) + "&]\n";
+            qtf += "[s1; " + QtfEscape(heading) + "&]\n";
+            markdown += "## " + MarkdownEscape(heading) + "\n\n";
         }
         if (i % 10 == 5) {
-            for (const std::string& s : sentences) out += "[s3; " + QtfEscape(s) + "&]\n";
-        } else if (i % 40 == 20) {
-            out += "{{2:3:3 ";
-            for (size_t k = 0; k < sentences.size(); k++) {
-                if (k) out += "||";
-                out += QtfEscape(sentences[k]);
+            for (const std::string& s : sentences) {
+                qtf += "[s3; " + QtfEscape(s) + "&]\n";
+                markdown += "- " + MarkdownEscape(s) + "\n";
             }
-            out += "}}&\n";
+            markdown += '\n';
+        } else if (i % 40 == 20) {
+            // Three columns; the first row is the Markdown table's header row.
+            qtf += "{{2:3:3 ";
+            const size_t cells = (sentences.size() + 2) / 3 * 3;
+            for (size_t k = 0; k < cells; k++) {
+                const std::string cell = k < sentences.size() ? sentences[k] : "";
+                if (k < sentences.size()) {
+                    if (k) qtf += "||";
+                    qtf += QtfEscape(cell);
+                }
+                markdown += "| " + MarkdownEscape(cell) + ' ';
+                if (k % 3 == 2) markdown += k == 2 ? "|\n| --- | --- | --- |\n" : "|\n";
+            }
+            qtf += "}}&\n";
+            markdown += '\n';
         } else {
-            out += "[s2; " + StyledBody(Join(sentences), styling, link_number) + "&]\n";
+            qtf += "[s2; ";
+            StyledBody(Join(sentences), styling, link_number, qtf, markdown);
+            qtf += "&]\n";
+            markdown += "\n\n";
         }
     }
-    out += "]";
+    qtf += "]";
+}
+
+} // namespace
+
+std::string StyledCorpus(size_t bytes, uint32_t seed) {
+    std::string qtf, markdown;
+    StyledCorpora(bytes, seed, qtf, markdown);
+    return qtf;
+}
+
+std::string StyledMarkdown(size_t bytes, uint32_t seed) {
+    std::string qtf, markdown;
+    StyledCorpora(bytes, seed, qtf, markdown);
+    return markdown;
+}
+
+std::vector<MixedParagraph> MixedParagraphs(size_t bytes, uint32_t seed) {
+    ParagraphSource source(seed);
+    constexpr size_t kScripts = sizeof(kScriptSentences) / sizeof(kScriptSentences[0]);
+    std::vector<MixedParagraph> out;
+    size_t total = 0;
+    for (size_t k = 0; total < bytes || out.empty(); k++) {
+        const std::vector<std::string> sentences = source.NextSentences();
+        const ScriptSentence& s = kScriptSentences[k % kScripts];
+        MixedParagraph p;
+        p.push_back({"en-us", sentences[0]});
+        p.push_back({s.language, s.text});
+        p.push_back({"en-us", sentences.size() > 1 ? sentences[1] : sentences[0]});
+        total += MixedPlainText(p).size() + 1;
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+std::string MixedPlainText(const MixedParagraph& paragraph) {
+    std::string out;
+    for (const MixedSpan& span : paragraph) {
+        if (!out.empty()) out += ' ';
+        out += span.text;
+    }
+    return out;
+}
+
+std::string MixedCorpus(size_t bytes, uint32_t seed) {
+    std::string out;
+    for (const MixedParagraph& p : MixedParagraphs(bytes, seed)) {
+        out += "[A+100;%EN-US ";
+        for (size_t i = 0; i < p.size(); i++) {
+            if (i) out += ' ';
+            std::string language = p[i].language;
+            for (char& c : language) c = char(std::toupper(uint8_t(c)));
+            out += "[%" + language + ' ' + QtfEscape(p[i].text) + ']';
+        }
+        out += "&]\n";
+    }
     return out;
 }
 
@@ -315,6 +405,17 @@ std::string QtfEscape(const std::string& text) {
                            b == ';' || b == '!' || b == '?' || b == '%' || b == '(' || b == ')' ||
                            b == '/' || b == '<' || b == '>' || b == '#';
         if (!plain) out += '`';
+        out += c;
+    }
+    return out;
+}
+
+std::string MarkdownEscape(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (char c : text) {
+        const uint8_t b = uint8_t(c);
+        if (b < 128 && std::ispunct(b) && b != ',' && b != '.' && b != '?' && b != ';') out += '\\';
         out += c;
     }
     return out;

@@ -1,5 +1,6 @@
-// The benchmark corpus: English-like paragraphs made from a fixed seed, as plain text and as
-// styled QTF.
+// The benchmark corpus: English-like paragraphs made from a fixed seed, as plain text, as
+// styled QTF and as the same styled text in Markdown; and a mixed-script corpus of those
+// paragraphs' sentences around the real sentences of every script (ScriptSentences.h).
 //
 // Both forms come from the same stream of paragraphs, so the styled corpus of a seed holds the
 // plain corpus's words (plus headings, bullets and table cells of its own). The output depends
@@ -31,8 +32,34 @@ std::string PlainCorpus(size_t bytes, uint32_t seed = kDefaultSeed);
 // lists, and now and then a three-column table of short cells.
 std::string StyledCorpus(size_t bytes, uint32_t seed = kDefaultSeed);
 
+// The same paragraphs as StyledCorpus(bytes, seed), with the same text, in Markdown (CommonMark
+// with GitHub's tables): headings "## ", bold "**", links "[text](target)", bullet lists "- "
+// and tables whose first row is the header row. Reads as the same words in the same order.
+std::string StyledMarkdown(size_t bytes, uint32_t seed = kDefaultSeed);
+
+// A stretch of a mixed-script paragraph in one language (BCP 47 tag, lower case).
+struct MixedSpan {
+    std::string language;
+    std::string text; // UTF-8
+};
+using MixedParagraph = std::vector<MixedSpan>;
+
+// Paragraphs of an English sentence, a sentence of one script and another English sentence,
+// going through the scripts of kScriptSentences in turn, until their plain text (one more byte
+// per paragraph for its line end) reaches `bytes`.
+std::vector<MixedParagraph> MixedParagraphs(size_t bytes, uint32_t seed = kDefaultSeed);
+// The paragraph's text: its spans joined by single spaces.
+std::string MixedPlainText(const MixedParagraph& paragraph);
+// The mixed paragraphs as QTF: one paragraph each in Liberation Sans ("A") of height 100, each
+// span in its own language.
+std::string MixedCorpus(size_t bytes, uint32_t seed = kDefaultSeed);
+
 // The text with every byte the QTF reader would not take as plain text escaped by a backquote.
 std::string QtfEscape(const std::string& text);
+
+// The text with every ASCII punctuation byte that Markdown could take as markup escaped by a
+// backslash (commas, full stops, question marks and semicolons stay as they are).
+std::string MarkdownEscape(const std::string& text);
 
 // "64K", "10M", "1048576": a size in bytes (K and M are powers of 1024); -1 when malformed.
 long long ParseSize(const std::string& text);

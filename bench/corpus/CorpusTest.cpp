@@ -1,8 +1,12 @@
 #include "bench/corpus/Corpus.h"
+#include "bench/corpus/ScriptSentences.h"
 #include "richtext/model/Utf8.h"
 #include "richtext/qtf/Qtf.h"
 
 #include <gtest/gtest.h>
+#if VELLUMORA_BENCH_MD4C
+#include <md4c.h>
+#endif
 
 #include <optional>
 #include <sstream>
@@ -107,6 +111,137 @@ TEST(Corpus, StyledCorpusReadsBackAsThePlainText) {
     EXPECT_TRUE(bold);
     EXPECT_TRUE(link);
     EXPECT_TRUE(bullet);
+}
+
+#if VELLUMORA_BENCH_MD4C
+// md4c's reading of the Markdown corpus: its text, a space at the end of every block.
+struct MarkdownRead {
+    std::string text;
+    int bold = 0, links = 0, headings = 0, items = 0, cells = 0;
+};
+
+MarkdownRead ReadMarkdown(const std::string& markdown) {
+    MarkdownRead read;
+    MD_PARSER parser{};
+    parser.flags = MD_FLAG_TABLES;
+    parser.enter_block = [](MD_BLOCKTYPE type, void*, void* data) {
+        MarkdownRead& r = *static_cast<MarkdownRead*>(data);
+        r.headings += type == MD_BLOCK_H;
+        r.items += type == MD_BLOCK_LI;
+        r.cells += type == MD_BLOCK_TH || type == MD_BLOCK_TD;
+        return 0;
+    };
+    parser.leave_block = [](MD_BLOCKTYPE, void*, void* data) {
+        static_cast<MarkdownRead*>(data)->text += ' ';
+        return 0;
+    };
+    parser.enter_span = [](MD_SPANTYPE type, void*, void* data) {
+        MarkdownRead& r = *static_cast<MarkdownRead*>(data);
+        r.bold += type == MD_SPAN_STRONG;
+        r.links += type == MD_SPAN_A;
+        return 0;
+    };
+    parser.leave_span = [](MD_SPANTYPE, void*, void*) { return 0; };
+    parser.text = [](MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* data) {
+        std::string& out = static_cast<MarkdownRead*>(data)->text;
+        if (type == MD_TEXT_SOFTBR || type == MD_TEXT_BR)
+            out += ' ';
+        else
+            out.append(text, size);
+        return 0;
+    };
+    EXPECT_EQ(md_parse(markdown.data(), MD_SIZE(markdown.size()), &parser, &read), 0);
+    return read;
+}
+
+// The Markdown corpus is the QTF corpus's text: md4c and our reader give the same words in the
+// same order, and the same number of bold spans, links, headings and bullet items.
+TEST(Corpus, MarkdownReadsAsTheSameTextAsTheQtf) {
+    for (size_t size : {size_t(0), size_t(300000)}) {
+        SCOPED_TRACE(size);
+        const MarkdownRead md = ReadMarkdown(corpus::StyledMarkdown(size));
+        std::optional<QtfError> error;
+        const RichText doc = ReadQtfDocument(corpus::StyledCorpus(size), error);
+        EXPECT_FALSE(error) << error->message << " at byte " << error->offset;
+        const std::vector<std::u16string> ours = Words(doc.GetPlainText());
+        const std::vector<std::u16string> theirs = Words(Utf8ToWide(md.text));
+        ASSERT_GT(ours.size(), 50u);
+        EXPECT_EQ(ours, theirs);
+
+        int bold = 0, links = 0, headings = 0, items = 0;
+        for (int i = 0; i < doc.GetPartCount(); i++) {
+            if (!doc.IsPara(i)) continue;
+            const RichParagraph p = doc.GetPara(i);
+            // The heading style's height; its text is bold too.
+            const bool heading = !p.runs.empty() && p.runs[0].format.font.height == 134;
+            headings += heading;
+            items += p.format.bullet != RichBullet::None;
+            const std::string* link = nullptr;
+            for (const RichRun& r : p.runs) {
+                bold += r.format.font.IsBold() && !heading;
+                if (!r.format.link_target.empty() && (!link || *link != r.format.link_target))
+                    links++;
+                link = &r.format.link_target;
+            }
+        }
+        EXPECT_EQ(md.headings, headings);
+        EXPECT_EQ(md.items, items);
+        EXPECT_EQ(md.links, links);
+        EXPECT_GT(md.bold, 0);
+        EXPECT_GE(bold, md.bold); // a bold span of several words may be several runs
+        if (size) {
+            EXPECT_GT(md.cells, 0);
+            EXPECT_GT(links, 0);
+            EXPECT_GT(items, 0);
+        }
+    }
+}
+
+#endif
+
+// Every script's sentence shows up in the mixed corpus between English sentences, and the QTF
+// reads back as the same paragraphs, each span in its language.
+TEST(Corpus, MixedCorpusHoldsEveryScriptAndReadsBack) {
+    constexpr size_t kScripts = std::size(corpus::kScriptSentences);
+    const std::vector<corpus::MixedParagraph> paragraphs = corpus::MixedParagraphs(30000);
+    ASSERT_GE(paragraphs.size(), kScripts);
+    size_t bytes = 0;
+    for (size_t i = 0; i < paragraphs.size(); i++) {
+        const corpus::MixedParagraph& p = paragraphs[i];
+        ASSERT_EQ(p.size(), 3u);
+        EXPECT_EQ(p[1].text, corpus::kScriptSentences[i % kScripts].text);
+        EXPECT_EQ(p[1].language, corpus::kScriptSentences[i % kScripts].language);
+        EXPECT_EQ(p[0].language, "en-us");
+        EXPECT_GE(Words(Utf8ToWide(p[0].text)).size(), 6u);
+        bytes += corpus::MixedPlainText(p).size() + 1;
+    }
+    EXPECT_GE(bytes, 30000u);
+    EXPECT_LT(bytes - corpus::MixedPlainText(paragraphs.back()).size() - 1, 30000u);
+
+    std::optional<QtfError> error;
+    const RichText doc = ReadQtfDocument(corpus::MixedCorpus(30000), error);
+    EXPECT_FALSE(error) << error->message << " at byte " << error->offset;
+    std::vector<RichParagraph> read;
+    for (int i = 0; i < doc.GetPartCount(); i++)
+        if (doc.IsPara(i) && doc.GetPara(i).Length() > 0) read.push_back(doc.GetPara(i));
+    ASSERT_EQ(read.size(), paragraphs.size());
+    for (size_t i = 0; i < read.size(); i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(read[i].GetPlainText(), Utf8ToWide(corpus::MixedPlainText(paragraphs[i])));
+        // The run holding the script sentence's first character.
+        int position = int(Utf8ToWide(paragraphs[i][0].text).size()) + 1;
+        const int run = read[i].FindRun(position);
+        ASSERT_LT(run, int(read[i].runs.size()));
+        const RichRun* script = &read[i].runs[size_t(run)];
+        // The packed code of "zh-cn": its four letters, 1 for A, five bits each.
+        const std::string& tag = paragraphs[i][1].language;
+        ASSERT_EQ(tag.size(), 5u);
+        const auto letter = [&](size_t k) { return uint32_t(tag[k] - 'a' + 1); };
+        EXPECT_EQ(script->format.language,
+                  letter(0) << 15 | letter(1) << 10 | letter(3) << 5 | letter(4));
+        EXPECT_EQ(script->format.font.height, 100);
+        EXPECT_EQ(script->format.font.face, Font::SANSSERIF);
+    }
 }
 
 } // namespace
