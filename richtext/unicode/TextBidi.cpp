@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <cstdlib>
 
 namespace unicode {
 namespace {
@@ -289,16 +288,9 @@ int BidiLine::PositionAt(int x) const {
             if (widths_[k] > 0 && x >= lefts_[k] && x < lefts_[k] + widths_[k]) return i;
         }
     }
-    int best = start_;
-    long long best_distance = LLONG_MAX;
-    for (int p = start_; p <= end_; ++p) {
-        const long long d = std::llabs((long long)CaretX(p) - x);
-        if (d < best_distance) {
-            best = p;
-            best_distance = d;
-        }
-    }
-    return best;
+    // Beside the line: before its start or after its end in the paragraph's direction.
+    const bool left = runs_.empty() || x < runs_.front().x;
+    return left == bool(paragraph_level_ & 1) ? end_ : start_;
 }
 
 } // namespace unicode

@@ -122,8 +122,10 @@ public:
     int UnitLeft(int i) const;
     int UnitRight(int i) const;
     // After Place: the position under x. Over a unit of some width, left or right half alike,
-    // its position; beside the line (or over a gap of zero width), the position in [start, end]
-    // whose caret is nearest x, the smaller of two equally near. An empty line gives start.
+    // its position. Beside the line, the position where it ends in the paragraph's direction
+    // (end right of a left-to-right paragraph's line, left of a right-to-left one's) or where
+    // it starts (start on the other side), so a drag past a line's end selects to its end.
+    // An empty line gives start.
     int PositionAt(int x) const;
     // After Place: the caret's x for a position in [start, end]. The caret stands with the
     // character before the position: at its right edge when that is left to right, at its left

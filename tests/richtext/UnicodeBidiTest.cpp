@@ -455,6 +455,9 @@ TEST(UnicodeBidi, LineEndsTakeTheParagraphLevel) {
     line.Order(tabbed, levels.data(), 0, 0, 5);
     EXPECT_EQ(line.Levels(), (std::vector<uint8_t>{1, 1, 0, 0, 1}));
     EXPECT_EQ(Visual(line), (std::vector<int>{1, 0, 2, 3, 4}));
+    const std::vector<uint8_t> all_odd(tabbed.size(), 1); // as an embedding would give them
+    line.Order(tabbed, all_odd.data(), 0, 0, 5);
+    EXPECT_EQ(line.Levels(), (std::vector<uint8_t>{1, 1, 0, 0, 1}));
     // Trailing whitespace, an isolate control and a removed control at the line's end.
     const std::u16string trailing = U16("\u05D0\u05D1 \u2069\u200B \u202C");
     levels.Compute(trailing, ParagraphDirection::LeftToRight);
@@ -494,6 +497,33 @@ TEST(UnicodeBidi, ClustersAndWidths) {
     EXPECT_EQ(line.PositionAt(118), 1);
     EXPECT_EQ(line.PositionAt(119), 3);
     EXPECT_EQ(line.PositionAt(99), 0);
+}
+
+TEST(UnicodeBidi, BesideTheLine) {
+    // Past the line's end in the paragraph's direction is the line's logical end, before its
+    // start the logical start, whatever the runs at either edge.
+    const struct {
+        const char* text;
+        int left, right; // positions for a click left and right of the line
+    } cases[] = {
+        {"abc \u0645\u0631\u062D\u0628\u0627", 0, 9}, // ends with Arabic
+        {"\u0645\u0631\u062D\u0628\u0627 abc", 9, 0}, // its first letter makes it right to left
+        {"\u05E9\u05DC\u05D5\u05DD abc", 8, 0},       // right to left, ends in Latin
+        {"\u05E9\u05DC\u05D5\u05DD", 4, 0},
+    };
+    BidiLevels levels;
+    BidiLine line;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::u16string text = U16(c.text);
+        levels.Compute(text);
+        line.Order(text, levels.data(), levels.ParagraphLevel(), 0, int(text.size()));
+        const std::vector<int> widths(text.size(), 10);
+        const int width = line.Place(widths.data(), 50);
+        EXPECT_EQ(line.PositionAt(49), c.left);
+        EXPECT_EQ(line.PositionAt(-1000), c.left);
+        EXPECT_EQ(line.PositionAt(50 + width), c.right);
+    }
 }
 
 TEST(UnicodeBidi, NeedsBidi) {
