@@ -499,6 +499,20 @@ TEST(UnicodeBidi, ClustersAndWidths) {
     EXPECT_EQ(line.PositionAt(99), 0);
 }
 
+TEST(UnicodeBidi, OneBaseLevelForTheWholeText) {
+    // A line feed inside the text starts no paragraph of its own: the Latin after it stays in
+    // the right-to-left paragraph the Hebrew before it makes.
+    BidiLevels levels;
+    levels.Compute(U16("\u05E9\u05DC\u05D5\u05DD\nabc"));
+    EXPECT_EQ(levels.ParagraphLevel(), 1);
+    EXPECT_EQ(std::vector<uint8_t>(levels.data(), levels.data() + levels.size()),
+              (std::vector<uint8_t>{1, 1, 1, 1, 1, 2, 2, 2}));
+    levels.Compute(u"", ParagraphDirection::RightToLeft);
+    EXPECT_EQ(levels.size(), 0);
+    EXPECT_EQ(levels.ParagraphLevel(), 1);
+    EXPECT_EQ(levels.Level(0), 1);
+}
+
 TEST(UnicodeBidi, BesideTheLine) {
     // Past the line's end in the paragraph's direction is the line's logical end, before its
     // start the logical start, whatever the runs at either edge.
