@@ -293,4 +293,21 @@ int BidiLine::PositionAt(int x) const {
     return left == bool(paragraph_level_ & 1) ? end_ : start_;
 }
 
+void BidiLine::Spans(int from, int to, std::vector<std::pair<int, int>>& spans) const {
+    spans.clear();
+    from = std::max(from, start_);
+    to = std::min(to, end_);
+    if (from >= to) return;
+    for (const VisualRun& run : runs_) {
+        const int a = std::max(from, run.start), b = std::min(to, run.start + run.length);
+        if (a >= b) continue;
+        const int left = run.IsRightToLeft() ? UnitLeft(b - 1) : UnitLeft(a);
+        const int right = run.IsRightToLeft() ? UnitRight(a) : UnitRight(b - 1);
+        if (!spans.empty() && spans.back().second == left)
+            spans.back().second = right;
+        else
+            spans.push_back({left, right});
+    }
+}
+
 } // namespace unicode

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace unicode {
@@ -133,6 +134,10 @@ public:
     // stands with the character at the position: at its left edge when left to right, at its
     // right edge when right to left. An empty line gives x0.
     int CaretX(int position) const;
+    // After Place: the x ranges [left, right) that the logical range [from, to) covers on the
+    // line, from left to right, one per visual run it meets (runs side by side merged), for a
+    // selection or a found-text mark. Replaces `spans`; none for an empty range.
+    void Spans(int from, int to, std::vector<std::pair<int, int>>& spans) const;
 
 private:
     std::vector<uint8_t> levels_;

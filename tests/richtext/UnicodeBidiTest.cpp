@@ -2,6 +2,7 @@
 // (Debian's unicode-data) through BidiLevels and BidiLine, and two paragraphs worked out by hand
 // with their x, carets and clicks.
 #include "richtext/unicode/TextBidi.h"
+#include "richtext/unicode/TextClass.h"
 
 #include <gtest/gtest.h>
 
@@ -330,6 +331,11 @@ struct HandCase {
     std::vector<int> visual;     // unit at each visual index
     std::vector<std::pair<int, int>> carets; // position, x
     std::vector<std::pair<int, int>> beside; // x beside the line, position
+    struct Selection {
+        int from, to;
+        std::vector<std::pair<int, int>> spans;
+    };
+    std::vector<Selection> selections;
 };
 
 void ExpectHandCase(const HandCase& h) {
@@ -369,6 +375,11 @@ void ExpectHandCase(const HandCase& h) {
     }
     for (auto [position, caret] : h.carets) EXPECT_EQ(line.CaretX(position), caret) << position;
     for (auto [bx, position] : h.beside) EXPECT_EQ(line.PositionAt(bx), position) << "x " << bx;
+    std::vector<std::pair<int, int>> spans;
+    for (const HandCase::Selection& s : h.selections) {
+        line.Spans(s.from, s.to, spans);
+        EXPECT_EQ(spans, s.spans) << "selection " << s.from << "-" << s.to;
+    }
 }
 
 TEST(UnicodeBidi, MixedArabicLineByHand) {
@@ -395,6 +406,12 @@ TEST(UnicodeBidi, MixedArabicLineByHand) {
                 {22, 220},  // after the space before def
                 {25, 250}}; // the end
     h.beside = {{-5, 0}, {250, 25}, {400, 25}};
+    h.selections = {{0, 25, {{0, 250}}},
+                    {2, 6, {{20, 40}, {190, 210}}},     // c, space, the first two letters
+                    {6, 12, {{120, 140}, {150, 190}}},  // three letters, space, 1 2
+                    {12, 15, {{100, 120}, {140, 150}}}, // 3, space, the first letter
+                    {3, 22, {{30, 220}}},               // the whole right-to-left block
+                    {5, 5, {}}};
     ExpectHandCase(h);
 }
 
@@ -420,6 +437,9 @@ TEST(UnicodeBidi, HebrewWithBracketsAndNumberByHand) {
                 {14, 90},  // after 3: its right edge
                 {20, 0}};  // the end: the line's left end
     h.beside = {{-5, 20}, {200, 0}, {300, 0}};
+    h.selections = {{3, 8, {{110, 130}, {140, 170}}},           // last letter, space, "(", a b
+                    {8, 12, {{60, 70}, {90, 110}, {130, 140}}}, // c, ")", space, 1
+                    {0, 20, {{0, 200}}}};
     ExpectHandCase(h);
 
     // The brackets are drawn mirrored at their odd level, the letters inside are not.
@@ -562,6 +582,13 @@ TEST(UnicodeBidi, NeedsBidi) {
     };
     for (size_t k = 0; k < std::size(cases); ++k)
         EXPECT_EQ(unicode::NeedsBidi(cases[k].text), cases[k].needs) << "case " << k;
+
+    // Reordering is for the shaped path only: every unit that can need it is complex too.
+    int outside = 0;
+    for (int u = 0; u < 65536; ++u)
+        if (unicode::IsBidiUnit(char16_t(u)) && !unicode::IsComplexUnit(char16_t(u)) &&
+            ++outside <= 5)
+            ADD_FAILURE() << "U+" << std::hex << u << " needs bidi but is simple";
 }
 
 } // namespace
