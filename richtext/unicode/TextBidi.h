@@ -118,7 +118,7 @@ public:
     // the line's width.
     int Place(const int* widths, int x0 = 0);
     // After Place: the left and right edge of paragraph unit i in [start, end) (equal for a
-    // unit of width 0, which stands where the cluster before it ends in reading order: at its
+    // unit of width 0, which stands where the cluster it belongs to ends in reading order: at its
     // right edge in a left-to-right run, at its left edge in a right-to-left one).
     int UnitLeft(int i) const;
     int UnitRight(int i) const;
