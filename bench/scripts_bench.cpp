@@ -9,6 +9,7 @@
 #include "bench/corpus/ScriptSentences.h"
 #include "draw/FontFallback.h"
 #include "draw/Shaper.h"
+#include "richtext/unicode/TextBidi.h"
 #include "richtext/unicode/TextBreaks.h"
 #include "richtext/unicode/TextClass.h"
 #include "richtext/unicode/TextRuns.h"
@@ -208,6 +209,62 @@ void BM_FallbackAndShape(benchmark::State& state) {
     Label(state);
 }
 BENCHMARK(BM_FallbackAndShape)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1});
+
+// Whether a paragraph can need reordering at all (one table lookup per unit).
+void BM_NeedsBidi(benchmark::State& state) {
+    const auto& doc = Corpus(int(state.range(0)));
+    for (auto _ : state) {
+        int bidi = 0;
+        for (const Paragraph& p : doc) bidi += unicode::NeedsBidi(p.text);
+        benchmark::DoNotOptimize(bidi);
+    }
+    Label(state);
+}
+BENCHMARK(BM_NeedsBidi)->Args({0, 0})->Args({1, 0});
+
+// Levels per unit. With state.range(1), only for the paragraphs NeedsBidi says need them, as
+// the layout asks; without, for every paragraph (ICU alone).
+void BM_BidiLevels(benchmark::State& state) {
+    const auto& doc = Corpus(int(state.range(0)));
+    unicode::BidiLevels levels;
+    for (auto _ : state)
+        for (const Paragraph& p : doc) {
+            if (state.range(1) && !unicode::NeedsBidi(p.text)) continue;
+            levels.Compute(p.text);
+            benchmark::DoNotOptimize(levels.data());
+        }
+    Label(state);
+    state.SetLabel(std::string(state.range(0) ? "mixed" : "latin") +
+                   (state.range(1) ? ", where NeedsBidi" : ", every paragraph"));
+}
+BENCHMARK(BM_BidiLevels)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1});
+
+// Levels, then lines of 60 units each put into visual order and placed with their widths, for
+// the paragraphs NeedsBidi says need it (what reordering adds to a layout).
+void BM_BidiLines(benchmark::State& state) {
+    const auto& doc = Corpus(int(state.range(0)));
+    unicode::BidiLevels levels;
+    unicode::BidiLine line;
+    std::vector<int> widths;
+    for (auto _ : state)
+        for (const Paragraph& p : doc) {
+            if (!unicode::NeedsBidi(p.text)) continue;
+            const int n = int(p.text.size());
+            levels.Compute(p.text);
+            widths.assign(size_t(n), 7);
+            for (int start = 0; start < n; start += 60) {
+                line.Order(p.text, levels.data(), levels.ParagraphLevel(), start,
+                           std::min(n, start + 60));
+                benchmark::DoNotOptimize(line.Place(widths.data()));
+            }
+        }
+    Label(state);
+    int64_t bidi_units = 0;
+    for (const Paragraph& p : doc)
+        if (unicode::NeedsBidi(p.text)) bidi_units += int64_t(p.text.size());
+    state.counters["bidi_share"] = double(bidi_units) / double(Units(doc));
+}
+BENCHMARK(BM_BidiLines)->Args({0, 0})->Args({1, 0});
 
 } // namespace
 

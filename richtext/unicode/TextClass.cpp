@@ -18,6 +18,16 @@ bool ComputeComplex(UChar32 c) {
     if (gc == U_NON_SPACING_MARK || gc == U_ENCLOSING_MARK || gc == U_COMBINING_SPACING_MARK ||
         gc == U_FORMAT_CHAR || gc == U_SURROGATE)
         return true;
+    // Right-to-left text is reordered, which only the complex path does: the Arabic semicolon,
+    // question mark and tatweel are of no script of their own, so count by direction too.
+    switch (u_charDirection(c)) {
+    case U_RIGHT_TO_LEFT:
+    case U_RIGHT_TO_LEFT_ARABIC:
+    case U_ARABIC_NUMBER:
+        return true;
+    default:
+        break;
+    }
     UErrorCode status = U_ZERO_ERROR;
     const UScriptCode script = uscript_getScript(c, &status);
     switch (script) {

@@ -10,6 +10,7 @@
 //   - a combining or enclosing mark, or a format character (ZWJ, ZWNJ, ZWSP, word joiner, bidi
 //     controls, BOM), the soft hyphen excepted (the simple path measures it as today);
 //   - half of a surrogate pair;
+//   - right to left (bidi class R, AL or AN, whatever its script);
 //   - of any script but Common, Latin, Greek, Cyrillic, Armenian, Georgian (or unassigned);
 //   - wide or full width (CJK ideographs, kana, Hangul, CJK punctuation, full-width forms);
 //   - of a line-break class that breaks without spaces or joins: SA (Thai, Lao, Khmer, Myanmar),
