@@ -171,9 +171,23 @@ TextClusters MakeClusters(const GlyphRun& run) {
         while (j < n && cluster_of(j) == cluster_of(i)) ++j;
         const int begin = i == 0 ? 0 : cluster_of(i);
         const int end = j == n ? run.text_length : cluster_of(j);
-        const size_t before = out.utf8.size();
-        AppendUtf8(run.text, begin, end, out.utf8);
-        out.clusters.push_back({int(out.utf8.size() - before), j - i});
+        // Right to left, a cluster of as many glyphs as characters (a letter and its marks) is
+        // given one glyph per character, in text order from the cluster's right.
+        std::vector<int> starts; // the cluster's characters
+        for (int u = begin; u < end; ++u)
+            if (!(IsLow(run.text[u]) && u > begin && IsHigh(run.text[u - 1]))) starts.push_back(u);
+        if (!forward && int(starts.size()) == j - i && j - i > 1) {
+            starts.push_back(end);
+            for (size_t c = 0; c + 1 < starts.size(); ++c) {
+                const size_t before = out.utf8.size();
+                AppendUtf8(run.text, starts[c], starts[c + 1], out.utf8);
+                out.clusters.push_back({int(out.utf8.size() - before), 1});
+            }
+        } else {
+            const size_t before = out.utf8.size();
+            AppendUtf8(run.text, begin, end, out.utf8);
+            out.clusters.push_back({int(out.utf8.size() - before), j - i});
+        }
         i = j;
     }
     return out;
