@@ -146,6 +146,17 @@ struct TextClusters {
     cairo_text_cluster_flags_t flags = cairo_text_cluster_flags_t(0);
 };
 
+// Whether the run's glyphs go from the end of its text to its start (right to left, in visual
+// order).
+bool IsBackward(const GlyphRun& run) {
+    bool backward = false;
+    for (int k = 1; k < run.count; ++k) {
+        if (run.clusters[k] > run.clusters[k - 1]) return false;
+        backward |= run.clusters[k] < run.clusters[k - 1];
+    }
+    return backward;
+}
+
 TextClusters MakeClusters(const GlyphRun& run) {
     TextClusters out;
     const int n = run.count;
@@ -275,6 +286,39 @@ struct PdfDraw::Impl {
         if (font.IsStrikeout())
             Rectangle(left, baseline + d.strikeout_offset, width, d.strikeout_thickness, ink);
     }
+    // Right-to-left text for readers that take a line's characters by their places (as
+    // pdftotext does, which reverses the text of a cluster and puts a mark after the letter
+    // to its left): every character of the run, in text order, from the right edge leftwards
+    // in slots of equal width, each a glyph of `face` drawn all but transparent with the
+    // character as its text.
+    void ShowTextLayer(const PdfFace& face, const GlyphRun& run, double left, double right,
+                       double baseline) {
+        std::vector<int> starts;
+        for (int u = 0; u < run.text_length; ++u)
+            if (!(IsLow(run.text[u]) && u > 0 && IsHigh(run.text[u - 1]))) starts.push_back(u);
+        if (starts.empty() || right <= left) return;
+        starts.push_back(run.text_length);
+        const double slot = (right - left) / double(starts.size() - 1);
+        uint32_t id = FT_Get_Char_Index(face.ft, 'o');
+        if (id == 0 && face.ft->num_glyphs > 1) id = 1;
+        UseFace(face, run.height, run.width);
+        cairo_text_extents_t letter;
+        cairo_glyph_t probe = {id, 0, 0};
+        cairo_glyph_extents(cr, &probe, 1, &letter);
+        if (letter.x_advance <= 0) return;
+        const double width = run.width > 0 ? run.width : run.height;
+        UseFace(face, run.height, int(std::clamp(width * slot / letter.x_advance, 1.0, 8 * width)));
+        cairo_set_source_rgba(cr, 0, 0, 0, kAlmostTransparent);
+        std::string utf8;
+        for (size_t c = 0; c + 1 < starts.size(); ++c) {
+            utf8.clear();
+            AppendUtf8(run.text, starts[c], starts[c + 1], utf8);
+            const cairo_glyph_t g = {id, right - slot * double(c + 1), baseline};
+            const cairo_text_cluster_t one = {int(utf8.size()), 1};
+            cairo_show_text_glyphs(cr, utf8.data(), int(utf8.size()), &g, 1, &one, 1,
+                                   cairo_text_cluster_flags_t(0));
+        }
+    }
     void UseFace(const PdfFace& face, int height, int width) {
         cairo_set_font_face(cr, face.cairo);
         cairo_matrix_t m;
@@ -301,6 +345,22 @@ struct PdfDraw::Impl {
         Source(ink.IsInvert() ? Color(0, 0, 0) : ink);
         if (!with_text) {
             cairo_show_glyphs(cr, glyphs.data(), run.count);
+        } else if (!face->color && IsBackward(run)) {
+            // The glyphs show the text; its characters are read from a layer of their own.
+            const cairo_text_cluster_t all = {1, run.count};
+            cairo_show_text_glyphs(cr, " ", 1, glyphs.data(), run.count, &all, 1,
+                                   cairo_text_cluster_flags_t(0));
+            double left = 1e300, right = -1e300;
+            for (const cairo_glyph_t& g : glyphs) {
+                cairo_text_extents_t e;
+                cairo_glyph_extents(cr, &g, 1, &e);
+                left = std::min(left, g.x);
+                right = std::max(right, g.x + e.x_advance);
+            }
+            const FontFileId* file = GetFontFile(run.font);
+            const PdfFace* text_face = file ? FaceFor(*file) : nullptr;
+            if (!text_face || text_face->color) text_face = face;
+            ShowTextLayer(*text_face, run, left, right, double(y));
         } else if (!face->color) {
             const TextClusters tc = MakeClusters(run);
             cairo_show_text_glyphs(cr, tc.utf8.data(), int(tc.utf8.size()), glyphs.data(),
