@@ -337,8 +337,12 @@ struct PdfDraw::Impl {
         const PdfFace* face = FaceFor(*run.file);
         if (!face) return;
         std::vector<cairo_glyph_t> glyphs(size_t(run.count));
+        // A glyph the face does not have is drawn as its missing-glyph box, with its text
+        // (cairo would leave out the whole run, text and all).
+        const uint32_t glyph_count = uint32_t(std::max<FT_Long>(face->ft->num_glyphs, 1));
         for (int k = 0; k < run.count; ++k)
-            glyphs[size_t(k)] = {run.glyphs[k], double(x) + run.xs[k], double(y) + run.ys[k]};
+            glyphs[size_t(k)] = {run.glyphs[k] < glyph_count ? run.glyphs[k] : 0,
+                                 double(x) + run.xs[k], double(y) + run.ys[k]};
         const bool with_text = run.text && run.text_length > 0 && run.clusters;
         cairo_save(cr);
         UseFace(*face, run.height, run.width);

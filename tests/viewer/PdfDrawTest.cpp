@@ -157,3 +157,41 @@ TEST(PdfDraw, ClipsToThePrintableAreaAndItsClipoffs) {
     pdf.End(); // one End too many is ignored
     EXPECT_TRUE(pdf.Finish());
 }
+
+TEST(PdfDraw, BadGlyphsAndFilesThatAreNoFontsKeepTheDocument) {
+    QTemporaryDir dir;
+    const std::string not_a_font = dir.filePath("not-a-font.ttf").toStdString();
+    std::ofstream(not_a_font) << "not a font";
+    const QString path = dir.filePath("bad.pdf");
+    std::string bytes;
+    {
+        PdfDraw pdf(
+            [&](std::string_view b) {
+                bytes.append(b);
+                return true;
+            },
+            kA4);
+        Shaper shaper;
+        const std::u16string text = u"नमस्ते";
+        const FontFileId* file = GetClusterFont(Font(Font::SANSSERIF, 200), "hi", text);
+        ASSERT_NE(file, nullptr);
+        Shaped s;
+        Shape(shaper, file, text, false, s);
+        // Glyph ids beyond the face's glyphs, then a file that is no font.
+        std::vector<uint32_t> ids = s.ids;
+        for (uint32_t& id : s.ids) id = 0xFFFFFF;
+        pdf.DrawGlyphs(600, 1200, s.run, Color(0, 0, 0));
+        const FontFileId bad{not_a_font, 0, "Bad", false};
+        s.ids = ids;
+        s.run.glyphs = s.ids.data();
+        s.run.file = &bad;
+        pdf.DrawGlyphs(600, 2400, s.run, Color(0, 0, 0));
+        s.run.file = file;
+        pdf.DrawGlyphs(600, 3600, s.run, Color(0, 0, 0));
+        EXPECT_FALSE(pdf.IsError());
+        ASSERT_TRUE(pdf.Finish());
+    }
+    std::ofstream(path.toStdString(), std::ios::binary) << bytes;
+    // The run of missing glyphs keeps its text; the file that is no font draws nothing.
+    EXPECT_EQ(QString::fromStdU16String(PageText(path, 1)).toStdString(), "नमस्तेनमस्ते");
+}

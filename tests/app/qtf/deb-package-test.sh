@@ -34,6 +34,8 @@ deb=$(ls "$out"/vellumora_*.deb)
 info=$(dpkg-deb --info "$deb")
 grep -q 'Package: vellumora' <<< "$info"
 grep -q 'Depends:.*fonts-liberation2' <<< "$info"
+# PDF files are written through cairo.
+grep -q 'Depends:.*libcairo2' <<< "$info"
 
 dpkg -i "$deb"
 installed=1
