@@ -6,6 +6,7 @@
 #include "draw/FontFallback.h"
 #include "draw/Shaper.h"
 
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -194,4 +195,106 @@ TEST(PdfDraw, BadGlyphsAndFilesThatAreNoFontsKeepTheDocument) {
     std::ofstream(path.toStdString(), std::ios::binary) << bytes;
     // The run of missing glyphs keeps its text; the file that is no font draws nothing.
     EXPECT_EQ(QString::fromStdU16String(PageText(path, 1)).toStdString(), "नमस्तेनमस्ते");
+}
+
+namespace {
+
+// The first page of the PDF as pdftoppm draws it at 72 pixels per inch: one pixel a point,
+// 600 / 72 dots.
+QImage Rasterise(const QString& pdf) {
+    QProcess p;
+    const QString stem = pdf + ".page";
+    p.start("pdftoppm", {"-r", "72", "-png", "-singlefile", pdf, stem});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) return {};
+    return QImage(stem + ".png").convertToFormat(QImage::Format_RGB32);
+}
+
+// The pixel of dot (x, y).
+QRgb At(const QImage& page, int x, int y) {
+    return page.pixel(x * 72 / 600, y * 72 / 600) & 0xFFFFFF;
+}
+
+} // namespace
+
+TEST(PdfDraw, ShapesImagesDrawingsClipsAndLines) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("shapes.pdf");
+    std::string bytes;
+    {
+        PdfDraw pdf(
+            [&](std::string_view b) {
+                bytes.append(b);
+                return true;
+            },
+            kA4);
+        pdf.DrawRect(600, 600, 600, 600, Color(255, 0, 0));
+        pdf.DrawRect(900, 600, 300, 600, Color::Invert()); // the right half of the red square
+        pdf.DrawRect(600, 1200, 600, 600, Color::Null());
+        pdf.DrawEllipse(1800, 600, 600, 600, Color(0, 128, 0));
+        // Images half transparent on their right: a blue one of 12 x 12 pixels stretched.
+        std::vector<RGBA> pixels(144, RGBA{0, 0, 255, 255});
+        for (int y = 0; y < 12; ++y)
+            for (int x = 6; x < 12; ++x) pixels[size_t(y * 12 + x)].a = 0;
+        const Image image(Size{12, 12}, pixels);
+        pdf.DrawImage(4200, 600, 600, 600, image);
+        // A white one at its own size, 120 pixels (dots) wide, tinted.
+        std::vector<RGBA> big(120 * 120, RGBA{255, 255, 255, 255});
+        for (int y = 0; y < 120; ++y)
+            for (int x = 60; x < 120; ++x) big[size_t(y * 120 + x)].a = 0;
+        pdf.DrawImage(600, 1800, Image(Size{120, 120}, big), Color(0, 0, 255));
+        // A recorded drawing of a blue square in its 100 x 100 corner, played into 600 x 600.
+        DrawingDraw recorder(200, 200);
+        recorder.DrawRect(0, 0, 100, 100, Color(0, 0, 255));
+        pdf.DrawDrawing(1800, 1800, 600, 600, recorder.GetResult());
+        // Clipped and offset.
+        pdf.Clipoff(3000, 1800, 300, 300);
+        pdf.DrawRect(-3000, -1800, 6000, 6000, Color(0, 0, 0));
+        pdf.End();
+        pdf.Offset(3600, 1800);
+        pdf.DrawRect(0, 0, 300, 300, Color(255, 0, 255));
+        pdf.End();
+        // Underlined and struck-out text, whose lines run through the gap between two words.
+        Font font(Font::SANSSERIF, 200);
+        pdf.DrawText(600, 3000, u"a          b", Font(font).Underline(), Color(0, 0, 0));
+        pdf.DrawText(600, 3600, u"a          b", Font(font).Strikeout(), Color(0, 0, 0));
+        pdf.DrawText(600, 4200, u"a          b", font, Color(0, 0, 0));
+        ASSERT_TRUE(pdf.Finish());
+    }
+    std::ofstream(path.toStdString(), std::ios::binary) << bytes;
+    const QImage page = Rasterise(path);
+    ASSERT_FALSE(page.isNull());
+    const QRgb white = 0xFFFFFF, red = 0xFF0000, cyan = 0x00FFFF, blue = 0x0000FF;
+    const struct {
+        const char* what;
+        int x, y;
+        QRgb colour;
+    } points[] = {
+        {"the red square", 700, 900, red},
+        {"its inverted half", 1100, 900, cyan},
+        {"the null colour draws nothing", 900, 1500, white},
+        {"the ellipse's centre", 2100, 900, 0x008000},
+        {"outside the ellipse, in its box's corner", 1850, 650, white},
+        {"the stretched image's opaque half", 4300, 900, blue},
+        {"its transparent half", 4650, 900, white},
+        {"the tinted image's opaque half", 630, 1830, blue},
+        {"its transparent half", 700, 1830, white},
+        {"the drawing's square, scaled", 2000, 2000, blue},
+        {"outside the drawing's square", 2300, 2300, white},
+        {"inside the clip", 3150, 1950, 0x000000},
+        {"outside the clip", 3450, 1950, white},
+        {"above the clip", 3150, 1700, white},
+        {"the offset square", 3750, 1950, 0xFF00FF},
+    };
+    for (const auto& p : points) EXPECT_EQ(At(page, p.x, p.y), p.colour) << p.what;
+    // The column through the gap between the words: dark somewhere for the underlined and the
+    // struck-out line, white through the plain one.
+    auto dark_in_gap = [&](int top) {
+        const int x = (600 + 600 + GetTextSize(u"a          ", Font(Font::SANSSERIF, 200)).cx) / 2;
+        for (int y = top; y < top + 400; y += 600 / 72)
+            if (qGray(page.pixel(x * 72 / 600, y * 72 / 600)) < 128) return true;
+        return false;
+    };
+    EXPECT_TRUE(dark_in_gap(3000)) << "underline";
+    EXPECT_TRUE(dark_in_gap(3600)) << "strikeout";
+    EXPECT_FALSE(dark_in_gap(4200)) << "plain";
 }
