@@ -204,6 +204,7 @@ TEST_F(PrintPdfTest, PrinterSurfaceRecordsDeviceAndPlacesBrowserPage) {
     PrintDraw* draw = job.GetPrintDraw();
     ASSERT_EQ(&surface, static_cast<Draw*>(draw));
     EXPECT_FALSE(draw->IsError());
+    EXPECT_TRUE(draw->WritesPdf()) << "a PDF file is written by the PDF surface";
     EXPECT_EQ(draw->GetPrintableMM(), (Size{203, 287}));
     EXPECT_EQ(draw->GetPixelsPerInch(), 600);
     EXPECT_EQ(draw->GetDevicePixelsPerInch(), (Size{1200, 1200}));

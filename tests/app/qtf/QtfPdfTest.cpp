@@ -90,7 +90,8 @@ const ScriptRow kScriptRows[] = {
               "يعامل بعضهم بعضًا بروح الإخاء."},
     {"EN-US", "The same emoji written as codes: \U0001F44D\U0001F3FD and a flag "
               "\U0001F1EB\U0001F1F7, after e\U00000301."},
-    {"EN-US", "Well done 👍🏽! The family 👨\u200D👩\u200D👧 flew to 🇫🇷 and came back ❤\uFE0F with "
+    {"EN-US", "Well done 👍🏽! The family 👨\u200D👩\u200D👧 flew to 🇫🇷 and came back ❤\uFE0F "
+              "with "
               "photos 📷."},
 };
 
