@@ -90,9 +90,9 @@ const ScriptRow kScriptRows[] = {
               "يعامل بعضهم بعضًا بروح الإخاء."},
     {"EN-US", "The same emoji written as codes: \U0001F44D\U0001F3FD and a flag "
               "\U0001F1EB\U0001F1F7, after e\U00000301."},
-    {"EN-US", "Well done 👍🏽! The family 👨\u200D👩\u200D👧 flew to 🇫🇷 and came back ❤\uFE0F "
-              "with "
-              "photos 📷."},
+    {"EN-US", "Well done \U0001F44D\U0001F3FD! The family \U0001F468\u200D\U0001F469\u200D"
+              "\U0001F467 flew to \U0001F1EB\U0001F1F7 and came back \u2764\uFE0F with "
+              "photos \U0001F4F7."},
 };
 
 // Code points of UTF-8 text, without whitespace and without the direction marks U+202A to
