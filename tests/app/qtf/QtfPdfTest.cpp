@@ -210,8 +210,8 @@ TEST_F(QtfPdfTest, TitleIsTheFirstHeadingOrTheFilesName) {
 }
 
 TEST_F(QtfPdfTest, AFailedAppendFailsThePrintAndKeepsTheOlderFile) {
-    // The whole file's size, links and outline included; then a limit on file sizes that Qt's
-    // part of the file stays under and the links and outline do not.
+    // The whole file's size, links and outline included; then a limit on file sizes that the
+    // writer's part of the file stays under and the links and outline do not.
     const std::string fixture = kFixtures + "navigation.qtf";
     const std::string whole = Path("whole.pdf");
     ASSERT_EQ(Qtf({"pdf", fixture, "-o", whole}).code, 0);
