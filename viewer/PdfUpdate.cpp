@@ -23,7 +23,7 @@
 
 namespace {
 
-// The cross-reference table and trailer are at most this long: Qt writes 20 bytes per object.
+// The cross-reference table and trailer are at most this long: a table entry is 20 bytes.
 constexpr int64_t kMaxTableBytes = int64_t(64) << 20;
 // A dictionary the update rewrites (catalog, page tree node, page) is at most this long.
 constexpr size_t kMaxObjectBytes = 1 << 20;

@@ -4,8 +4,9 @@
 // points at the file's own. The bytes already in the file are never changed, so a reader that
 // ignores the update still sees the document as it was written.
 //
-// The reader of the existing file understands what Qt's PDF engine writes (a classic
-// cross-reference table, uncompressed catalog, page tree and page dictionaries) and little more:
+// The reader of the existing file understands what cairo's PDF surface (PdfDraw) and Qt's PDF
+// engine write (a classic cross-reference table, uncompressed catalog, page tree and page
+// dictionaries) and little more:
 // a file it does not understand is left as it is, with kNotUnderstood, and printing goes on.
 // It reads only the table and the few objects it rewrites, never the whole file.
 //

@@ -9,6 +9,7 @@
 #include <QPrinter>
 #include <QString>
 
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <string_view>
@@ -102,14 +103,34 @@ PrinterPainter::PrinterPainter(QPrinter& printer, const std::string& name) : pri
             Fail(*error);
             return;
         }
-        printer.setOutputFileName(QString::fromStdString(output.TempPath()));
+        // The sheet as the printer has it: whole points, as a PDF's media box gives them; the
+        // dots' origin at the corner of the printable area.
+        const QPageLayout layout = printer.pageLayout();
+        const QRect sheet = layout.fullRectPoints();
+        const QRectF paint = layout.paintRect(QPageLayout::Point);
+        PdfDraw::Sheet pdf_sheet;
+        pdf_sheet.width = sheet.width();
+        pdf_sheet.height = sheet.height();
+        pdf_sheet.origin_x = paint.left();
+        pdf_sheet.origin_y = paint.top();
+        pdf_sheet.printable = {int(int64_t(printer.width()) * PrintDraw::kDotsPerInch /
+                                   std::max(1, printer.logicalDpiX())),
+                               int(int64_t(printer.height()) * PrintDraw::kDotsPerInch /
+                                   std::max(1, printer.logicalDpiY()))};
+        pdf = std::make_unique<PdfDraw>(
+            [this](std::string_view bytes) { return output.Write(bytes); }, pdf_sheet);
+        if (pdf->IsError()) {
+            FailWriting(output.Message(0));
+            Finish();
+            return;
+        }
+        pdf->SetTitle(name);
+        started = true;
+        return;
     }
     started = painter.begin(&printer);
     if (!started) {
-        if (output.IsOpen())
-            FailWriting(output.Message(0));
-        else
-            Fail(StartFailure(printer));
+        Fail(StartFailure(printer));
         Finish();
         return;
     }
@@ -137,14 +158,14 @@ void PrinterPainter::FailWriting(std::string otherwise) {
 void PrinterPainter::Finish() {
     if (finished) return;
     finished = true;
-    if (started) {
-        if (error) {
+    if (pdf) {
+        // A failed document is ended too, and its file removed below.
+        if (!pdf->Finish() && !error) FailWriting(t_("the printer could not finish the document"));
+    } else if (started) {
+        if (error)
             printer.abort();
-            // The PDF engine has no abort: its file is ended, and removed below.
-            if (output.IsOpen() && painter.isActive()) painter.end();
-        } else if (!painter.end()) {
-            FailWriting(t_("the printer could not finish the document"));
-        }
+        else if (!painter.end())
+            Fail(t_("the printer could not finish the document"));
     }
     if (!output.IsOpen()) return;
     if (!error && pdf_finisher)
@@ -154,7 +175,6 @@ void PrinterPainter::Finish() {
     if (!error)
         if (auto failure = output.Commit()) Fail(*failure);
     output.Discard();
-    printer.setOutputFileName(destination);
 }
 
 } // namespace print_internal
@@ -165,7 +185,13 @@ PrintDrawDocument::PrintDrawDocument(QPrinter& printer, const std::string& name)
 PrintDrawDocument::~PrintDrawDocument() = default;
 
 PrintDraw::PrintDraw(QPrinter& printer, const std::string& name)
-    : PrintDrawDocument(printer, name), PainterDraw(doc_->painter, kDotsPerInch) {
+    : PrintDrawDocument(printer, name) {
+    if (doc_->pdf) {
+        target_ = doc_->pdf.get();
+    } else {
+        painter_ = std::make_unique<PainterDraw>(doc_->painter, kDotsPerInch);
+        target_ = painter_.get();
+    }
     printable_px_ = {printer.width(), printer.height()};
     printable_mm_ = {printer.widthMM(), printer.heightMM()};
     ppi_ = {printer.logicalDpiX(), printer.logicalDpiY()};
@@ -174,11 +200,50 @@ PrintDraw::PrintDraw(QPrinter& printer, const std::string& name)
     QRect paint = printer.pageLayout().paintRectPixels(resolution);
     physical_px_ = {full.width(), full.height()};
     physical_offset_ = {paint.left() - full.left(), paint.top() - full.top()};
-    page_open_ = doc_->started; // QPainter::begin opens the first sheet
+    page_open_ = doc_->started; // the document comes with its first sheet
 }
 
-// The document is ended by the PrintDrawDocument base, after PainterDraw has closed its states.
+// The document is ended by the PrintDrawDocument base, after the surface has closed its states.
 PrintDraw::~PrintDraw() = default;
+
+bool PrintDraw::WritesPdf() const {
+    return doc_->pdf != nullptr;
+}
+
+void PrintDraw::DrawRect(int x, int y, int cx, int cy, Color color) {
+    target_->DrawRect(x, y, cx, cy, color);
+}
+void PrintDraw::DrawEllipse(int x, int y, int cx, int cy, Color color) {
+    target_->DrawEllipse(x, y, cx, cy, color);
+}
+void PrintDraw::DrawText(int x, int y, const char16_t* text, int n, Font font, Color ink,
+                         const int* dx) {
+    target_->DrawText(x, y, text, n, font, ink, dx);
+}
+void PrintDraw::DrawGlyphs(int x, int y, const GlyphRun& run, Color ink) {
+    target_->DrawGlyphs(x, y, run, ink);
+}
+void PrintDraw::DrawImage(int x, int y, const Image& image, Color tint) {
+    target_->DrawImage(x, y, image, tint);
+}
+void PrintDraw::DrawImage(int x, int y, int cx, int cy, const Image& image) {
+    target_->DrawImage(x, y, cx, cy, image);
+}
+void PrintDraw::DrawDrawing(int x, int y, int cx, int cy, const Drawing& drawing) {
+    target_->DrawDrawing(x, y, cx, cy, drawing);
+}
+void PrintDraw::Clipoff(int x, int y, int cx, int cy) {
+    target_->Clipoff(x, y, cx, cy);
+}
+void PrintDraw::Offset(int x, int y) {
+    target_->Offset(x, y);
+}
+void PrintDraw::End() {
+    target_->End();
+}
+bool PrintDraw::IsPainting(int x, int y, int cx, int cy) const {
+    return target_->IsPainting(x, y, cx, cy);
+}
 
 bool PrintDraw::IsError() const {
     return doc_->error;
@@ -191,7 +256,7 @@ const std::string& PrintDraw::GetError() const {
 void PrintDraw::StartPage() {
     if (doc_->error || doc_->finished) return;
     if (pages_started_ > 0) {
-        if (!doc_->printer.newPage()) {
+        if (doc_->pdf ? !doc_->pdf->NewPage() : !doc_->printer.newPage()) {
             doc_->FailWriting(
                 Text(QString(t_("the printer could not start sheet %1")).arg(pages_started_ + 1)));
             return;

@@ -1,10 +1,13 @@
 // Printer surfaces: PrintDraw paints on a QPrinter in dots, PrintPageDraw routes the page flow's
 // painting to the one paper page being printed.
 //
-// The mapping from dots to the device is a plain scale (600 dots to the device's pixels per
-// inch on each axis) with the origin at the printable area's top-left corner. It is a world
-// transform, not a window/viewport pair, so that PainterDraw's clip (taken through the world
-// transform) covers exactly the printable area.
+// A printer set to write a PDF file gets the file written by PdfDraw (cairo), which keeps the
+// text of every script; the QPrinter then only gives the sheet, its margins and the file's
+// name. Any other printer is painted through a QPainter: the mapping from dots to the device is
+// a plain scale (600 dots to the device's pixels per inch on each axis) with the origin at the
+// printable area's top-left corner. It is a world transform, not a window/viewport pair, so
+// that PainterDraw's clip (taken through the world transform) covers exactly the printable
+// area. Either way the origin is the printable area's corner and drawing is clipped to it.
 #pragma once
 
 #include "draw/PainterDraw.h"
@@ -20,8 +23,8 @@ namespace print_internal {
 struct PrinterPainter; // the print document and its painter (viewer/PrintDraw.hh)
 } // namespace print_internal
 
-// Owns PrintDraw's print document ahead of its PainterDraw base: the document's painter is begun
-// before that base is built on it, and the document is ended (or aborted) only once that base is
+// Owns PrintDraw's print document ahead of its surface: the document's painter is begun before
+// the surface is built on it, and the document is ended (or aborted) only once that surface is
 // gone.
 class PrintDrawDocument {
 protected:
@@ -38,7 +41,7 @@ protected:
 // error flag is set. Failing to start the document, a page, or to end the document sets the
 // error flag and says what failed (GetError); from then on no page is started or ended and
 // nothing reaches the printer. The printer is not owned and must outlive the surface.
-class PrintDraw : private PrintDrawDocument, public PainterDraw {
+class PrintDraw : private PrintDrawDocument, public Draw {
 public:
     static constexpr int kDotsPerInch = 600;
 
@@ -63,6 +66,29 @@ public:
     // print with that reason; 0 or a negative value does not.
     void SetPdfFinisher(std::function<int(const std::string& path, QPrinter& printer)> finisher);
 
+    void DrawRect(int x, int y, int cx, int cy, Color color) override;
+    void DrawEllipse(int x, int y, int cx, int cy, Color color) override;
+    void DrawText(int x, int y, const char16_t* text, int n, Font font, Color ink,
+                  const int* dx = nullptr) override;
+    void DrawGlyphs(int x, int y, const GlyphRun& run, Color ink) override;
+    void DrawImage(int x, int y, const Image& image, Color tint = Color::Null()) override;
+    void DrawImage(int x, int y, int cx, int cy, const Image& image) override;
+    void DrawDrawing(int x, int y, int cx, int cy, const Drawing& drawing) override;
+    void Clipoff(int x, int y, int cx, int cy) override;
+    void Offset(int x, int y) override;
+    void End() override;
+    bool IsPainting(int x, int y, int cx, int cy) const override;
+    int GetPixelsPerInch() const override { return kDotsPerInch; }
+
+    using Draw::Clipoff;
+    using Draw::DrawImage;
+    using Draw::DrawRect;
+    using Draw::DrawText;
+    using Draw::IsPainting;
+
+    // Whether the document is a PDF file written by PdfDraw.
+    bool WritesPdf() const;
+
     // Device figures, recorded when the surface is built.
     Size GetPrintableSize() const { return printable_px_; } // device pixels
     Size GetPrintableMM() const { return printable_mm_; }   // whole millimetres
@@ -71,6 +97,8 @@ public:
     Point GetPhysicalOffset() const { return physical_offset_; } // printable area's corner
 
 private:
+    Draw* target_ = nullptr; // the PDF writer, or painter_
+    std::unique_ptr<PainterDraw> painter_;
     bool page_open_ = false;
     int pages_started_ = 0;
     Size printable_px_, printable_mm_, ppi_, physical_px_;

@@ -2,19 +2,21 @@
 #pragma once
 
 #include "viewer/OutputFile.h"
+#include "viewer/PdfDraw.h"
 
 #include <QPainter>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 class QPrinter;
 
 namespace print_internal {
 // The printer's document and the painter on it: begun when built, ended (or aborted, after an
-// error) by Finish or when destroyed. A PDF file is printed into a temporary file beside it, put
-// in place only once the document is complete.
+// error) by Finish or when destroyed. A PDF file is written by `pdf` (the painter is then never
+// begun) into a temporary file beside it, put in place only once the document is complete.
 struct PrinterPainter {
     PrinterPainter(QPrinter& printer, const std::string& name);
     ~PrinterPainter();
@@ -31,6 +33,7 @@ struct PrinterPainter {
     OutputFile output;   // open while a PDF file is printed
     QString destination; // the printer's file name, given back at the end
     QPainter painter;
+    std::unique_ptr<PdfDraw> pdf; // while a PDF file is written
     bool started = false;
     bool finished = false;
     bool error = false;

@@ -1,5 +1,5 @@
-// Printing without a dialog: page lists, centring, footers, and whole documents printed through
-// QPrinter's PDF output and read back with poppler's pdfinfo and pdftotext.
+// Printing without a dialog: page lists, centring, footers, and whole documents printed to PDF
+// files (written through cairo) and read back with poppler's pdfinfo and pdftotext.
 #include "viewer/PrintJob.h"
 
 #include "richtext/layout/PageFlow.h"
@@ -204,6 +204,7 @@ TEST_F(PrintPdfTest, PrinterSurfaceRecordsDeviceAndPlacesBrowserPage) {
     PrintDraw* draw = job.GetPrintDraw();
     ASSERT_EQ(&surface, static_cast<Draw*>(draw));
     EXPECT_FALSE(draw->IsError());
+    EXPECT_TRUE(draw->WritesPdf()) << "a PDF file is written by the PDF surface";
     EXPECT_EQ(draw->GetPrintableMM(), (Size{203, 287}));
     EXPECT_EQ(draw->GetPixelsPerInch(), 600);
     EXPECT_EQ(draw->GetDevicePixelsPerInch(), (Size{1200, 1200}));
@@ -359,7 +360,8 @@ TEST_F(PrintPdfTest, LandscapeTurnsTheSheet) {
     EXPECT_EQ(PdfInfo(path_, "Page size").substr(0, 9), "842 x 595") << PdfInfo(path_, "Page size");
 }
 
-// A device that refuses every sheet after the first, as a printer failing mid-job does.
+// A device that refuses every sheet after the first, as a printer failing mid-job does. A PDF
+// file is written by our own writer, which starts its sheets without the device.
 class FailingPrinter : public QPrinter {
 public:
     FailingPrinter() : QPrinter(QPrinter::HighResolution) {}
@@ -380,8 +382,6 @@ TEST_F(PrintPdfTest, FailuresSayWhatFailed) {
         {"a folder", dir_.path(), false,
          "cannot write " + dir_.path().toStdString() + ": " + std::strerror(EISDIR)},
         {"no printer and no file", {}, false, "no printer is installed"},
-        {"device fails at the second sheet", dir_.filePath("half.pdf"), true,
-         "the printer could not start sheet 2"},
     };
     for (const Case& c : cases) {
         std::unique_ptr<QPrinter> printer =
@@ -394,6 +394,16 @@ TEST_F(PrintPdfTest, FailuresSayWhatFailed) {
         EXPECT_EQ(result.error, c.error) << c.name;
     }
     EXPECT_FALSE(QFile::exists(dir_.filePath("missing"))) << "the probe leaves nothing behind";
+
+    // The sheets of a PDF file are not the device's to refuse.
+    {
+        FailingPrinter refusing;
+        refusing.setOutputFormat(QPrinter::PdfFormat);
+        refusing.setOutputFileName(dir_.filePath("whole.pdf"));
+        const PrintResult result = PrintDocument(ThreePages(), kBrowserPage, refusing, {});
+        EXPECT_EQ(result.status, PrintResult::PRINTED) << result.error;
+        EXPECT_EQ(PdfPages(dir_.filePath("whole.pdf")), 3);
+    }
 
     // After a failed start the surface neither starts nor ends pages.
     QPrinter printer(QPrinter::HighResolution);
@@ -574,8 +584,6 @@ TEST_F(PrintPdfTest, PrintToFileReplacesTheFileOnlyWhenComplete) {
         std::string error;
     };
     const Case cases[] = {
-        {"the device fails at the second sheet", file, -1, true,
-         "the printer could not start sheet 2"},
         {"the file size limit, halfway", file, 8192, false,
          "cannot write " + file.toStdString() + ": " + std::strerror(EFBIG)},
         {"a full device", "/dev/full", -1, false,

@@ -14,8 +14,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <regex>
 #include <sstream>
+#include <string_view>
 
 using namespace qtf_run;
 
@@ -47,6 +50,81 @@ std::vector<std::string> Navigation(const std::string& pdf) {
         lines.push_back(line);
     }
     return lines;
+}
+
+// The rows of tests/richtext/fixtures/scripts.qtf as written there, each with its language (the
+// "@$" codes of the emoji row as the characters they name).
+struct ScriptRow {
+    const char* language;
+    const char* text;
+};
+const ScriptRow kScriptRows[] = {
+    {"heading", " One paragraph per script"},
+    {"EN-US",
+     "All human beings are born free and equal in dignity and rights. They are endowed with reason "
+     "and conscience and should act towards one another in a spirit of brotherhood."},
+    {"FR-FR", "Tous les êtres humains naissent libres et égaux en dignité et en droits. Ils sont "
+              "doués de raison et de conscience."},
+    {"EL-GR",
+     "Όλοι οι άνθρωποι γεννιούνται ελεύθεροι και ίσοι στην αξιοπρέπεια και τα δικαιώματα."},
+    {"RU-RU", "Все люди рождаются свободными и равными в своем достоинстве и правах."},
+    {"ZH-CN",
+     "人人生而自由，在尊严和权利上一律平等。他们赋有理性和良心，并应以兄弟关系的精神相对待。"},
+    {"JA-JP",
+     "すべての人間は、生まれながらにして自由であり、かつ、尊厳と権利とについて平等である。人間は、"
+     "理性と良心とを授けられており、互いに同胞の精神をもって行動しなければならない。"},
+    {"KO-KR", "모든 인간은 태어날 때부터 자유로우며 그 존엄과 권리에 있어 동등하다. 인간은 "
+              "천부적으로 이성과 양심을 부여받았으며 서로 형제애의 정신으로 행동하여야 한다."},
+    {"HI-IN", "सभी मनुष्यों को गौरव और अधिकारों के मामले में जन्मजात स्वतन्त्रता और समानता प्राप्त है। उन्हें बुद्धि "
+              "और अन्तरात्मा की देन प्राप्त है और परस्पर उन्हें भाईचारे के भाव से बर्ताव करना चाहिये।"},
+    {"BN-BD", "সমস্ত মানুষ স্বাধীনভাবে সমান মর্যাদা এবং অধিকার নিয়ে জন্মগ্রহণ করে। তাঁদের বিবেক এবং বুদ্ধি "
+              "আছে; সুতরাং সকলেরই একে অপরের প্রতি ভ্রাতৃত্বসুলভ মনোভাব নিয়ে আচরণ করা উচিত।"},
+    {"TA-IN", "மனிதப் பிறவியினர் சகலரும் சுதந்திரமாகவே பிறக்கின்றனர்; அவர்கள் மதிப்பிலும், உரிமைகளிலும் "
+              "சமமானவர்கள். அவர்கள் நியாயத்தையும் மனசாட்சியையும் இயற்பண்பாகப் பெற்றவர்கள்."},
+    {"TH-TH", "มนุษย์ทั้งหลายเกิดมามีอิสระและเสมอภาคกันในเกียรติศักดิ์และสิทธิ ต่างมีเหตุผลและมโนธรรม "
+              "และควรปฏิบัติต่อกันด้วยเจตนารมณ์แห่งภราดรภาพ"},
+    {"KM-KH", "មនុស្សទាំងអស់ កើតមកមានសេរីភាព និងសមភាព ក្នុងផ្នែកសេចក្តីថ្លៃថ្នូរ និងសិទ្ធិ។ មនុស្សគ្រប់រូបមានវិចារណញ្ញាណ "
+              "និងសតិសម្បជញ្ញៈ ហើយត្រូវប្រព្រឹត្តចំពោះគ្នាទៅវិញទៅមក ក្នុងស្មារតីភាតរភាព។"},
+    {"LO-LA", "ມະນຸດທຸກຄົນເກີດມາມີອິດສະລະພາບ ແລະ ສະເໝີພາບກັນ."},
+    {"AR-EG", "يولد جميع الناس أحرارًا متساوين في الكرامة والحقوق. وقد وهبوا عقلاً وضميرًا وعليهم أن "
+              "يعامل بعضهم بعضًا بروح الإخاء."},
+    {"EN-US", "The same emoji written as codes: \U0001F44D\U0001F3FD and a flag "
+              "\U0001F1EB\U0001F1F7, after e\U00000301."},
+    {"EN-US", "Well done \U0001F44D\U0001F3FD! The family \U0001F468\u200D\U0001F469\u200D"
+              "\U0001F467 flew to \U0001F1EB\U0001F1F7 and came back \u2764\uFE0F with "
+              "photos \U0001F4F7."},
+};
+
+// Code points of UTF-8 text, without whitespace and without the direction marks U+202A to
+// U+202E. pdftotext makes its spaces from the gaps it sees between glyphs and its line ends
+// from the lines (also inside a Bengali or Khmer word, also for Pango's PDFs), and marks a run
+// of the other direction with embedding marks: none of that is text a row wrote, so both sides
+// are compared without it; every other character must come back, in order.
+std::u32string Letters(const std::string& utf8) {
+    std::u32string out;
+    for (size_t i = 0; i < utf8.size();) {
+        const unsigned char b = uint8_t(utf8[i]);
+        const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        char32_t c = n == 1 ? b : n == 2 ? b & 0x1F : n == 3 ? b & 0x0F : b & 0x07;
+        for (int k = 1; k < n && i + size_t(k) < utf8.size(); ++k)
+            c = c << 6 | (uint8_t(utf8[i + size_t(k)]) & 0x3F);
+        i += size_t(n);
+        const bool white = (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 ||
+                           c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 ||
+                           c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+        if (!white && !(c >= 0x202A && c <= 0x202E)) out += c;
+    }
+    return out;
+}
+
+std::string Hex(const std::u32string& s) {
+    std::string out;
+    char buffer[16];
+    for (char32_t c : s) {
+        std::snprintf(buffer, sizeof buffer, "%s%04X", out.empty() ? "" : " ", unsigned(c));
+        out += buffer;
+    }
+    return out;
 }
 
 class QtfPdfTest : public ::testing::Test {
@@ -132,8 +210,8 @@ TEST_F(QtfPdfTest, TitleIsTheFirstHeadingOrTheFilesName) {
 }
 
 TEST_F(QtfPdfTest, AFailedAppendFailsThePrintAndKeepsTheOlderFile) {
-    // The whole file's size, links and outline included; then a limit on file sizes that Qt's
-    // part of the file stays under and the links and outline do not.
+    // The whole file's size, links and outline included; then a limit on file sizes that the
+    // writer's part of the file stays under and the links and outline do not.
     const std::string fixture = kFixtures + "navigation.qtf";
     const std::string whole = Path("whole.pdf");
     ASSERT_EQ(Qtf({"pdf", fixture, "-o", whole}).code, 0);
@@ -162,4 +240,50 @@ TEST_F(QtfPdfTest, AFailedAppendFailsThePrintAndKeepsTheOlderFile) {
     EXPECT_EQ(message, "qtf: cannot write " + pdf + ": File too large\n");
     EXPECT_EQ(ReadFile(pdf), "older");
     EXPECT_EQ(RunTool("ls", {"-A", dir.path().toStdString()}).out, "err.txt\nout.pdf\nwhole.pdf\n");
+}
+
+TEST_F(QtfPdfTest, EveryScriptsRowComesBackThroughPdftotext) {
+    const std::string pdf = Path("scripts.pdf");
+    Result r = Qtf({"pdf", VELLUMORA_SOURCE_DIR "/tests/richtext/fixtures/scripts.qtf", "-o", pdf});
+    ASSERT_EQ(r.code, 0) << r.err;
+    Result text = RunTool("pdftotext", {pdf, "-"});
+    ASSERT_EQ(text.code, 0) << text.err;
+    const std::u32string found = Letters(text.out);
+    // Row after row, in the order written. pdftotext reads a right-to-left line on a page of
+    // mostly left-to-right text as left-to-right segments split at its punctuation, whatever
+    // the writer did: the Arabic row is read from a page of its own below.
+    size_t at = 0;
+    for (const ScriptRow& row : kScriptRows) {
+        if (std::string_view(row.language) == "AR-EG") continue;
+        const std::u32string want = Letters(row.text);
+        const size_t where = found.find(want, at);
+        EXPECT_NE(where, std::u32string::npos)
+            << row.language << " row not found after letter " << at << ":\n"
+            << Hex(want) << "\npdftotext gave:\n"
+            << text.out;
+        if (where != std::u32string::npos) at = where + want.size();
+    }
+
+    // Pages of their own: the Arabic row; CJK ideographs that have look-alike radicals
+    // (文 is U+6587, not the Kangxi radical U+2F42).
+    const struct {
+        const char* language;
+        std::string text;
+    } pages[] = {
+        {"AR-EG", std::find_if(std::begin(kScriptRows), std::end(kScriptRows),
+                               [](const ScriptRow& row) {
+                                   return std::string_view(row.language) == "AR-EG";
+                               })
+                      ->text},
+        {"ZH-CN", "中文的文字，一二三。"},
+        {"JA-JP", "日本語の文章と文字。"},
+    };
+    for (const auto& page : pages) {
+        const std::string qtf = Path("page.qtf"), out = Path("page.pdf");
+        WriteFile(qtf, "[s0;%" + std::string(page.language) + " " + page.text + "]");
+        ASSERT_EQ(Qtf({"pdf", qtf, "-o", out}).code, 0);
+        Result page_text = RunTool("pdftotext", {out, "-"});
+        EXPECT_EQ(Hex(Letters(page_text.out)), Hex(Letters(page.text)))
+            << page.language << ": pdftotext gave " << page_text.out;
+    }
 }

@@ -35,6 +35,8 @@ info=$(dpkg-deb --info "$deb")
 grep -q 'Package: vellumora' <<< "$info"
 grep -q 'Depends:.*fonts-liberation2' <<< "$info"
 grep -q '^ Recommends: fonts-noto-core, fonts-noto-cjk, fonts-noto-color-emoji$' <<< "$info"
+# PDF files are written through cairo.
+grep -q 'Depends:.*libcairo2' <<< "$info"
 
 dpkg -i "$deb"
 installed=1
