@@ -127,7 +127,9 @@ int GetWidth(const RichText& document);
 void FitObjectsToWidth(RichParagraph& paragraph, int width);
 
 // Widens the spaces of every line but the last of a justified paragraph (align 4), skipping
-// lines with tabs; the free width is spread in 16.16 fixed point.
+// lines with tabs; the free width is spread in 16.16 fixed point. A space always starts a
+// grapheme cluster, so in a shaped paragraph the width goes to a cluster's first unit and the
+// glyphs of the clusters after it move with the widths they are painted at.
 void Justify(RichParaLayout& layout, const RichParagraph& paragraph);
 
 // Sum of the heights of the lines.

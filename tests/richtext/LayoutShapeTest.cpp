@@ -278,6 +278,22 @@ TEST_F(LayoutShape, PaintsGlyphsAtThePenPositions) {
     }
 }
 
+// Justifying a shaped line widens its spaces; the glyphs after a space move by what it gained
+// and keep their places inside their clusters. "क्षि क्षि क्षि" at 260 breaks after the second
+// space (97 + 26 + 97 = 220 fits, the third cluster does not): the first line's free 40 goes to
+// its one inner space, so the second cluster's glyphs stand at 97 + 66 = 163 and 163 + 26.
+TEST_F(LayoutShape, JustifiedGlyphsMoveWithTheSpaces) {
+    if (!Installed(kDevanagari)) GTEST_SKIP();
+    RichParagraph p =
+        Para(u"\u0915\u094d\u0937\u093f \u0915\u094d\u0937\u093f \u0915\u094d\u0937\u093f",
+             Language("hi", "in"));
+    p.format.align = RichAlign::Justify;
+    const RecordingDraw w = Paint(p, 1, 1, Rect{0, 0, 260, 1000});
+    ASSERT_EQ(w.glyph_calls.size(), 2u);
+    EXPECT_EQ(w.glyph_calls[0].xs, (std::vector<int>{0, 26, 97, 163, 189, 260}));
+    EXPECT_EQ(w.glyph_calls[1].xs, (std::vector<int>{0, 26}));
+}
+
 // A word cut at a line break inside an Arabic word shows on each line the forms that line alone
 // gives, not the joined forms of the whole word:
 //   hb-shape --no-glyph-names --direction=rtl DejaVuSans.ttf 'بببب'
