@@ -12,11 +12,16 @@
 //   NotoSansDevanagari-Regular    896 / 408   ->   90 / 41
 //   NotoSansCJK-Regular.ttc      1160 / 288   ->  116 / 29
 #include "richtext/layout/RichLayout.h"
+#include "richtext/model/RichText.h"
+#include "richtext/qtf/Qtf.h"
+#include "richtext/unicode/TextClass.h"
 #include "tests/richtext/RecordingDraw.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -320,6 +325,57 @@ TEST_F(LayoutShape, ArabicCutAtALineBreakIsShapedPerLine) {
     EXPECT_EQ(w.glyph_calls[0].xs, (std::vector<int>{0, 98, 128}));
     EXPECT_EQ(w.glyph_calls[1].glyphs, std::vector<uint32_t>{1366});
     EXPECT_EQ(w.glyph_calls[1].xs, std::vector<int>{0});
+}
+
+// Every row of the scripts fixture, in the standard face: a paragraph that needs shaping has
+// its text units covered by glyph runs in order, each glyph's cluster inside its run (the
+// shaper's clusters may be finer than ICU's: a Devanagari conjunct of a half form is one
+// grapheme to ICU and two clusters to HarfBuzz); with the Noto fonts installed no glyph is the
+// missing-glyph box (id 0); and each painted line draws glyph calls left to right without overlap
+// and no units as text.
+TEST_F(LayoutShape, EveryScriptOfTheFixtureIsShapedAndDrawnAsGlyphs) {
+    if (!Installed(kDevanagari) || !Installed(kCjk) || !Installed(kEmoji)) GTEST_SKIP();
+    std::ifstream in(VELLUMORA_SOURCE_DIR "/tests/richtext/fixtures/scripts.qtf", std::ios::binary);
+    ASSERT_TRUE(in);
+    std::stringstream qtf;
+    qtf << in.rdbuf();
+    const RichText doc = ReadQtfDocument(qtf.str());
+    int shaped = 0;
+    for (int i = 0; i < doc.GetPartCount(); ++i) {
+        if (doc.IsTable(i)) continue;
+        const RichParagraph p = doc.GetPara(i);
+        SCOPED_TRACE(i);
+        const RichParaLayout l = FormatLines(p, 2000);
+        const std::u16string_view text(l.chars.data(), l.chars.size());
+        if (!unicode::NeedsComplexText(text)) {
+            EXPECT_TRUE(l.glyph_runs.empty());
+            continue;
+        }
+        ++shaped;
+        int next = 0;
+        for (const RichGlyphRun& run : l.glyph_runs) {
+            for (; next < run.first_unit; ++next) EXPECT_LT(l.chars[size_t(next)], 32) << next;
+            next = run.first_unit + run.unit_count;
+            for (int g = run.first_glyph; g < run.first_glyph + run.glyph_count; ++g) {
+                const ShapedGlyph& glyph = l.glyphs[size_t(g)];
+                EXPECT_GE(glyph.cluster, run.first_unit);
+                EXPECT_LT(glyph.cluster, next);
+                EXPECT_NE(glyph.glyph, 0u)
+                    << "no glyph for unit " << glyph.cluster << " in " << run.file->family;
+            }
+        }
+        for (; next < l.char_total; ++next) EXPECT_LT(l.chars[size_t(next)], 32) << next;
+
+        const RecordingDraw w = Paint(p, 1, 1, Rect{0, 0, 2000, 100000});
+        EXPECT_TRUE(w.Of(DrawCall::TEXT).empty());
+        EXPECT_FALSE(w.glyph_calls.empty());
+        const std::vector<DrawCall> calls = w.Of(DrawCall::GLYPHS);
+        for (size_t k = 1; k < calls.size(); ++k)
+            if (calls[k].y == calls[k - 1].y) {
+                EXPECT_GE(calls[k].x, calls[k - 1].Right()) << k;
+            }
+    }
+    EXPECT_GE(shaped, 12);
 }
 
 } // namespace
