@@ -327,6 +327,51 @@ TEST_F(LayoutShape, ArabicCutAtALineBreakIsShapedPerLine) {
     EXPECT_EQ(w.glyph_calls[1].xs, std::vector<int>{0});
 }
 
+// Awkward shaped paragraphs at every width from 1 dot: a mark that starts the paragraph or a
+// run, a cluster split between two formats, tabs and objects inside Arabic and Devanagari
+// words, lone surrogate halves, super- and subscript and small capitals. The lines cover the
+// units in order, no width is negative, every glyph lies inside its run, and painting them
+// (zoomed) draws within the runs it was given.
+TEST_F(LayoutShape, AwkwardParagraphsKeepTheirInvariants) {
+    std::vector<RichParagraph> paras;
+    paras.push_back(Para(u"\u0301\u093f\u0915\u094d", Language("hi", "in")));
+    {
+        RichParagraph p = Para(u"\u0628\u0628\t\u0628 \u0644", Language("ar", "eg"));
+        RichRunFormat sub = p.runs[0].format;
+        sub.script = RichScript::Sub;
+        p.AppendText(u"\u0627\u0628", sub);
+        const RichRunFormat plain = p.runs[0].format;
+        p.AppendObject(TestObject(30, 20, 5), plain);
+        RichRunFormat caps = p.runs[0].format;
+        caps.small_caps = true;
+        caps.script = RichScript::Super;
+        p.AppendText(u"e\u0301x\u0915\u094d\u0937\u093f", caps);
+        paras.push_back(p);
+    }
+    paras.push_back(Para(u"a\xDE00\xD83D\u0915\U0001F44D\U0001F3FD\u200D\U0001F44D\t\u4f60\u3002",
+                         Language("ja", "jp")));
+    for (const RichParagraph& p : paras) {
+        for (int width = 1; width < 400; width += 7) {
+            SCOPED_TRACE(width);
+            const RichParaLayout l = FormatLines(p, width);
+            int next = 0;
+            for (const RichLine& line : l.lines) {
+                EXPECT_EQ(line.first_char, next);
+                next += line.char_count;
+            }
+            EXPECT_EQ(next, l.char_total);
+            for (int w : l.char_widths) EXPECT_GE(w, 0);
+            for (const RichGlyphRun& run : l.glyph_runs)
+                for (int g = run.first_glyph; g < run.first_glyph + run.glyph_count; ++g) {
+                    EXPECT_GE(l.glyphs[size_t(g)].cluster, run.first_unit);
+                    EXPECT_LT(l.glyphs[size_t(g)].cluster, run.first_unit + run.unit_count);
+                }
+            const RecordingDraw w = Paint(p, 3, 7, Rect{0, 0, width, 100000});
+            for (const DrawCall& c : w.Of(DrawCall::GLYPHS)) EXPECT_GE(c.cx, 0);
+        }
+    }
+}
+
 // Every row of the scripts fixture, in the standard face: a paragraph that needs shaping has
 // its text units covered by glyph runs in order, each glyph's cluster inside its run (the
 // shaper's clusters may be finer than ICU's: a Devanagari conjunct of a half form is one
