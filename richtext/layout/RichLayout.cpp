@@ -497,11 +497,15 @@ void ShapeParagraph(RichParaLayout& l, const unicode::TextBreaks& breaks) {
 
 // Whether a line that starts at unit b inside a shaped piece changes the piece's glyphs: the
 // glyphs on either side of a break after a space are those of shaping each line alone (no
-// script joins or ligates across a space), elsewhere they may not be (Arabic joining, a
+// script joins or ligates across a space), and so are those on either side of a break after
+// an ideograph, kana, a Hangul syllable or East Asian punctuation (their fonts' default
+// features never reach from one to the next); elsewhere they may not be (Arabic joining, a
 // ligature, a word cut because it was wider than the line).
 bool BreakChangesGlyphs(const RichParaLayout& l, int b) {
     const char16_t c = l.chars[size_t(b) - 1];
-    return !(c == 32 || c == 0x3000);
+    const bool east_asian = (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) ||
+                            (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF);
+    return !(c == 32 || east_asian);
 }
 
 // Shapes again, with its line as context, every part of a piece that a line break which

@@ -162,7 +162,8 @@ TEST_F(LayoutShape, GoldenClusters) {
 }
 
 // Closing punctuation never starts a line on the shaped path: "你好，世界。」" (each
-// ideograph 100 wide, as above) keeps "界。」" together.
+// ideograph 100 wide, as above) keeps "界。」" together, and the breaks between ideographs
+// leave the shaping of the whole line as it was.
 TEST_F(LayoutShape, ChineseClosingPunctuationStaysWithItsWord) {
     if (!Installed(kCjk)) GTEST_SKIP();
     const RichParagraph p =
@@ -171,7 +172,13 @@ TEST_F(LayoutShape, ChineseClosingPunctuationStaysWithItsWord) {
         int width;
         std::vector<int> starts;
     } cases[] = {{350, {3, 4}}, {550, {4}}, {650, {4}}, {700, {}}};
-    for (const auto& c : cases) EXPECT_EQ(LineStarts(FormatLines(p, c.width)), c.starts) << c.width;
+    for (const auto& c : cases) {
+        const RichParaLayout l = FormatLines(p, c.width);
+        EXPECT_EQ(LineStarts(l), c.starts) << c.width;
+        // Breaks between ideographs change no glyph: the paragraph's shaping stays whole.
+        EXPECT_EQ(l.glyph_runs.size(), 1u) << c.width;
+        EXPECT_EQ(l.char_widths, std::vector<int>(7, 100)) << c.width;
+    }
 }
 
 // A click inside a cluster of several units lands on its nearer edge, and a caret inside it
