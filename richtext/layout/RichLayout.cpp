@@ -465,8 +465,9 @@ void ShapeParagraph(RichParaLayout& l, const unicode::TextBreaks& breaks) {
             }
             const std::u16string_view cluster(chars + i, size_t(e - i));
             // A space after text of a fallback font stays in that font, so that a phrase is
-            // one piece rather than one per word.
-            if (previous && previous_format == f && !SameFile(previous, face) &&
+            // one piece rather than one per word; not after an emoji, whose font's spaces are
+            // as wide as its pictures.
+            if (previous && previous_format == f && !previous->color && !SameFile(previous, face) &&
                 IsCommonStart(chars[i]) && FontCoversCluster(*previous, cluster))
                 file = previous;
             else

@@ -232,6 +232,22 @@ TEST_F(LayoutShape, FallbackFontsSetTheLineHeight) {
     }
 }
 
+// A space after Devanagari stays in the Devanagari face (one piece for the phrase), a space after
+// an emoji does not: it is the run face's, 26 wide (hb-shape NotoSans-Regular.ttf ' ': [3=0+260]),
+// not the emoji font's.
+TEST_F(LayoutShape, SpacesStayInTheFallbackFontButNotAnEmojis) {
+    if (!Installed(kEmoji) || !Installed(kDevanagari) || !Installed(kLatin)) GTEST_SKIP();
+    const RichParaLayout l = FormatLines(Para(u"\U0001F44D a", 0), 1000);
+    ASSERT_EQ(l.glyph_runs.size(), 2u);
+    EXPECT_EQ(l.glyph_runs[0].file->path, kEmoji);
+    EXPECT_EQ(l.glyph_runs[1].file->path, kLatin);
+    EXPECT_EQ(l.glyph_runs[1].first_unit, 2);
+    EXPECT_EQ(l.char_widths[2], 26);
+    const RichParaLayout d = FormatLines(Para(u"\u0915 \u0915", Language("hi", "in")), 1000);
+    ASSERT_EQ(d.glyph_runs.size(), 1u);
+    EXPECT_EQ(d.glyph_runs[0].file->path, kDevanagari);
+}
+
 // A paragraph that needs one advance per unit builds no glyph table and paints as text.
 TEST_F(LayoutShape, PlainTextHasNoGlyphs) {
     const RichParagraph p = Para(u"Plain Latin text, caf\u00e9 na\u00efve.", 0);
