@@ -13,6 +13,14 @@
 // breaker then remembers the last opportunity where it remembered the last space, and cuts a
 // word wider than the line only between grapheme clusters. Every other paragraph never calls
 // ICU: a pass over its units (and, for units beyond Latin, a table lookup each) decides.
+//
+// Such a paragraph is also shaped before it is broken: each grapheme cluster gets a font file
+// (the run's face or a fallback), the text is cut into pieces of one script, direction,
+// format and file, and each piece is shaped with the whole paragraph as context. The shaper's
+// widths (a cluster's advance on its first unit, 0 on the others) replace the measured ones, so
+// breaking, positions and painting need no other change, and the glyphs are kept beside the
+// per-unit arrays for painting. Where a line break cuts a piece between units that may join or
+// ligate, the parts on each side are shaped again with their line as context.
 #include "richtext/layout/RichLayout.h"
 #include "draw/Limits.h"
 #include "richtext/layout/RichTextStops.h"
@@ -20,9 +28,12 @@
 #include "richtext/unicode/TextBreaks.h"
 #include "richtext/unicode/TextClass.h"
 #include "richtext/unicode/TextLanguage.h"
+#include "richtext/unicode/TextRuns.h"
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -129,7 +140,9 @@ private:
             char16_t c = text[i];
             positions[i] = p;
             p += step;
-            if (caps && c < 2048 && IsLower(c)) {
+            // Units that need shaping keep their case: upper-casing one would change what it
+            // combines with.
+            if (caps && c < 2048 && IsLower(c) && !unicode::IsComplexUnit(c)) {
                 char16_t upper = ToUpper(c);
                 if (upper != c) {
                     chars[i] = upper;
@@ -324,8 +337,9 @@ bool NeedsComplexBreaks(const char16_t* chars, int n) {
 }
 
 // Grapheme clusters and line-break opportunities of the laid-out units, in a buffer reused by
-// every paragraph this thread lays out. An object's unit is given to ICU as U+FFFC (the object
-// replacement character) so that a line may break on both sides of it, as at spaces.
+// every paragraph this thread lays out. An object's unit is given to ICU (and to the shaper,
+// as context) as U+FFFC, the object replacement character, so that a line may break on both
+// sides of it, as at spaces; RestoreObjects puts the layout's 'x' back.
 const unicode::TextBreaks& ComplexBreaks(RichParaLayout& l, const RichParagraph& paragraph) {
     thread_local unicode::TextBreaks breaks;
     const int n = l.char_total;
@@ -335,9 +349,246 @@ const unicode::TextBreaks& ComplexBreaks(RichParaLayout& l, const RichParagraph&
         if (metrics[k].object_run) chars[k] = u'\uFFFC';
     breaks.Compute({chars, size_t(n)}, unicode::LanguageTag(BreakLanguage(paragraph)),
                    unicode::kGraphemes | unicode::kLines);
-    for (int k = 0; k < n; ++k)
-        if (metrics[k].object_run) chars[k] = u'x';
     return breaks;
+}
+
+void RestoreObjects(RichParaLayout& l) {
+    for (int k = 0; k < l.char_total; ++k)
+        if (l.char_metrics[size_t(k)].object_run) l.chars[size_t(k)] = u'x';
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shaping. A paragraph that needs it is given a font file per grapheme cluster, cut into pieces
+// of one script, direction, format and file, and each piece shaped with the whole paragraph as
+// context; the shaper's per-unit widths replace the measured ones and its glyphs are kept for
+// painting. Objects and control units (tabs) are not shaped: they keep their measured widths.
+
+// The font a run's units are laid out in: the script-scaled one for super- and subscript.
+Font LaidOutFont(const RichRunFormat& f) {
+    return f.script != RichScript::Normal ? ScaledFont(f.font, 3, 5) : f.font;
+}
+
+// The em height a font is drawn at, its standard height resolved as the metrics resolve it.
+int EmHeight(Font font) {
+    const int h = std::abs(int(font.height));
+    return h ? std::min(h, 32767) : StdFontHeight();
+}
+
+bool SameFile(const FontFileId* a, const FontFileId* b) {
+    return a == b || (a && b && a->index == b->index && a->path == b->path);
+}
+
+// Whether a cluster starting with `c` belongs to no script of its own (spaces, digits,
+// punctuation), so that it may stay in the fallback font of the text before it.
+bool IsCommonStart(char16_t c) {
+    if (c < 0x80) return !((c | 32) >= 'a' && (c | 32) <= 'z');
+    return (c >= 0xA0 && c <= 0xBF) || (c >= 0x2000 && c <= 0x206F) || (c >= 0x3000 && c <= 0x3003);
+}
+
+// What shaping needs per thread, reused by every paragraph.
+struct ShapingState {
+    Shaper shaper;
+    std::vector<const FontFileId*> files; // per unit; null for objects and control units
+    std::vector<unicode::TextRun> runs;
+    std::vector<int> widths;
+};
+ShapingState& Shaping() {
+    thread_local ShapingState state;
+    return state;
+}
+
+// Shapes units [start, start + length) of the layout in `file`, with units [context_start,
+// context_end) as context, and appends the piece's glyph run. False, leaving the measured
+// widths and appending nothing, when the shaper cannot shape it.
+bool ShapePiece(RichParaLayout& l, ShapingState& st, int context_start, int context_end, int start,
+                int length, const FontFileId* file, uint32_t script, bool rtl) {
+    const RichRunFormat& f = *l.char_formats[size_t(start)];
+    const Font font = LaidOutFont(f);
+    const std::string language = unicode::LanguageTag(f.language);
+    ShapeRequest request;
+    request.file = file;
+    request.height = EmHeight(font);
+    request.width = std::max(int(font.width), 0);
+    request.script = script;
+    request.right_to_left = rtl;
+    request.language = language;
+    const size_t first = l.glyphs.size();
+    st.widths.resize(size_t(length));
+    const std::u16string_view context(l.chars.data() + context_start,
+                                      size_t(context_end - context_start));
+    if (!st.shaper.Shape(request, context, start - context_start, length, l.glyphs,
+                         st.widths.data()))
+        return false;
+    if (context_start != 0)
+        for (size_t g = first; g < l.glyphs.size(); ++g) l.glyphs[g].cluster += context_start;
+    std::copy(st.widths.begin(), st.widths.end(), l.char_widths.begin() + start);
+    RichGlyphRun run;
+    run.first_unit = start;
+    run.unit_count = length;
+    run.file = file;
+    run.height = request.height;
+    run.width = request.width;
+    run.first_glyph = int(first);
+    run.glyph_count = int(l.glyphs.size() - first);
+    run.right_to_left = rtl;
+    l.glyph_runs.push_back(run);
+    // Units drawn from another file than the run's face stand as high as that file says.
+    const FontFileId* face = GetFontFile(f.font);
+    if (!SameFile(file, face)) {
+        const FontFileMetrics m = GetFontFileMetrics(*file, EmHeight(f.font));
+        if (m.ascent > 0 || m.descent > 0)
+            for (int k = start; k < start + length; ++k)
+                l.char_metrics[size_t(k)] = {m.ascent, m.descent, m.external_leading, 0, nullptr};
+    }
+    return true;
+}
+
+void ShapeParagraph(RichParaLayout& l, const unicode::TextBreaks& breaks) {
+    ShapingState& st = Shaping();
+    const int n = l.char_total;
+    const char16_t* chars = l.chars.data();
+    st.files.assign(size_t(n), nullptr);
+    const RichRunFormat* format = nullptr;
+    const FontFileId* face = nullptr;
+    std::string language;
+    const FontFileId* previous = nullptr;
+    const RichRunFormat* previous_format = nullptr;
+    for (int i = 0; i < n;) {
+        const int e = breaks.NextGrapheme(i);
+        const FontFileId* file = nullptr;
+        if (!l.char_metrics[size_t(i)].object_run && chars[i] >= 32) {
+            const RichRunFormat* f = l.char_formats[size_t(i)];
+            if (f != format) {
+                format = f;
+                face = GetFontFile(LaidOutFont(*f));
+                language = unicode::LanguageTag(f->language);
+            }
+            const std::u16string_view cluster(chars + i, size_t(e - i));
+            // A space after text of a fallback font stays in that font, so that a phrase is
+            // one piece rather than one per word; not after an emoji, whose font's spaces are
+            // as wide as its pictures.
+            if (previous && previous_format == f && !previous->color && !SameFile(previous, face) &&
+                IsCommonStart(chars[i]) && FontCoversCluster(*previous, cluster))
+                file = previous;
+            else
+                file = GetClusterFont(LaidOutFont(*f), language, cluster);
+        }
+        for (int k = i; k < e; ++k) st.files[size_t(k)] = file;
+        previous = file;
+        previous_format = l.char_formats[size_t(i)];
+        i = e;
+    }
+    unicode::Itemize({chars, size_t(n)}, unicode::ParagraphDirection::LeftToRight, st.runs);
+    for (const unicode::TextRun& run : st.runs) {
+        int k = run.start;
+        const int end = run.start + run.length;
+        while (k < end) {
+            const FontFileId* file = st.files[size_t(k)];
+            if (!file) {
+                ++k;
+                continue;
+            }
+            const int start = k;
+            const RichRunFormat* f = l.char_formats[size_t(k)];
+            while (k < end && st.files[size_t(k)] == file && l.char_formats[size_t(k)] == f) ++k;
+            ShapePiece(l, st, 0, n, start, k - start, file, run.script, run.IsRightToLeft());
+        }
+    }
+}
+
+// Whether a line that starts at unit b inside a shaped piece changes the piece's glyphs: the
+// glyphs on either side of a break after a space are those of shaping each line alone (no
+// script joins or ligates across a space), and so are those on either side of a break after
+// an ideograph, kana, a Hangul syllable or East Asian punctuation (their fonts' default
+// features never reach from one to the next); elsewhere they may not be (Arabic joining, a
+// ligature, a word cut because it was wider than the line).
+bool BreakChangesGlyphs(const RichParaLayout& l, int b) {
+    const char16_t c = l.chars[size_t(b) - 1];
+    const bool east_asian = (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) ||
+                            (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF);
+    return !(c == 32 || east_asian);
+}
+
+// Shapes again, with its line as context, every part of a piece that a line break which
+// changes its glyphs cuts, so that each line shows the glyphs of its own text; the lines'
+// widths and alignment follow the new widths. Rare: most breaks fall after spaces or between
+// pieces.
+void ReshapeAtBreaks(RichParaLayout& l, const RichParaFormat& f) {
+    const std::vector<RichLine>& lines = l.lines;
+    auto line_of = [&](int unit) {
+        const auto it = std::partition_point(lines.begin(), lines.end(), [&](const RichLine& line) {
+            return line.first_char + line.char_count <= unit;
+        });
+        return size_t(std::min<ptrdiff_t>(it - lines.begin(), ptrdiff_t(lines.size()) - 1));
+    };
+    bool any = false;
+    for (const RichGlyphRun& run : l.glyph_runs) {
+        for (size_t li = line_of(run.first_unit) + 1;
+             li < lines.size() && lines[li].first_char < run.first_unit + run.unit_count; ++li)
+            any = any || BreakChangesGlyphs(l, lines[li].first_char);
+        if (any) break;
+    }
+    if (!any) return;
+
+    ShapingState& st = Shaping();
+    std::vector<RichGlyphRun> runs;
+    runs.swap(l.glyph_runs);
+    std::vector<ShapedGlyph> glyphs;
+    glyphs.swap(l.glyphs);
+    std::vector<int> delta(lines.size(), 0);
+    // Appends the glyphs of units [a, b) of an old run, unchanged.
+    auto keep = [&](const RichGlyphRun& run, int a, int b) {
+        RichGlyphRun part = run;
+        part.first_unit = a;
+        part.unit_count = b - a;
+        part.first_glyph = int(l.glyphs.size());
+        for (int g = run.first_glyph; g < run.first_glyph + run.glyph_count; ++g)
+            if (glyphs[size_t(g)].cluster >= a && glyphs[size_t(g)].cluster < b)
+                l.glyphs.push_back(glyphs[size_t(g)]);
+        part.glyph_count = int(l.glyphs.size()) - part.first_glyph;
+        l.glyph_runs.push_back(part);
+    };
+    for (const RichGlyphRun& run : runs) {
+        const int end = run.first_unit + run.unit_count;
+        size_t li = line_of(run.first_unit);
+        bool cut = false;
+        for (size_t lj = li + 1; lj < lines.size() && lines[lj].first_char < end; ++lj)
+            cut = cut || BreakChangesGlyphs(l, lines[lj].first_char);
+        if (!cut) {
+            keep(run, run.first_unit, end);
+            continue;
+        }
+        for (int a = run.first_unit; a < end; ++li) {
+            const RichLine& line = lines[li];
+            const int line_end = line.first_char + line.char_count;
+            const int b = std::min(end, line_end);
+            // A space the line ends in hangs past its width and does not count in it.
+            const int counted =
+                li + 1 < lines.size() && b == line_end && l.chars[size_t(b) - 1] == 32 ? b - 1 : b;
+            int before = 0;
+            for (int k = a; k < counted; ++k) before += l.char_widths[size_t(k)];
+            if (ShapePiece(l, st, line.first_char, line_end, a, b - a, run.file, 0,
+                           run.right_to_left)) {
+                for (int k = a; k < counted; ++k) delta[li] += l.char_widths[size_t(k)];
+                delta[li] -= before;
+            } else {
+                keep(run, a, b);
+            }
+            a = std::min(end, line_end);
+        }
+    }
+    const int avail = l.width - f.right_margin - f.left_margin;
+    for (size_t li = 0; li < lines.size(); ++li) {
+        if (delta[li] == 0) continue;
+        RichLine& line = l.lines[li];
+        line.text_width += delta[li];
+        if (line.has_tabs) continue;
+        const int indent = li == 0 ? l.first_line_start : l.next_line_start;
+        if (f.align == RichAlign::Right)
+            line.x_offset = f.left_margin + indent + avail - (line.text_width + indent);
+        else if (f.align == RichAlign::Center)
+            line.x_offset = f.left_margin + indent + (avail - (line.text_width + indent)) / 2;
+    }
 }
 
 } // namespace
@@ -422,7 +673,10 @@ RichParaLayout FormatLines(const RichParagraph& paragraph, int width) {
         size_t(std::min<int64_t>(total / avail + total / (4 * int64_t(avail)) + 2, n + 1)));
     if (NeedsComplexBreaks(l.chars.data(), n)) {
         const unicode::TextBreaks& breaks = ComplexBreaks(l, paragraph);
+        ShapeParagraph(l, breaks);
+        RestoreObjects(l);
         Breaker(l, f).Run<true>(&breaks);
+        ReshapeAtBreaks(l, f);
     } else {
         Breaker(l, f).Run<false>();
     }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "draw/Draw.h"
+#include "draw/Shaper.h"
 #include "richtext/layout/PageTypes.h"
 #include "richtext/model/RichFormat.h"
 #include "richtext/model/RichObject.h"
@@ -32,6 +33,22 @@ struct RichCharMetrics {
     const RichRun* object_run = nullptr;
 };
 static_assert(sizeof(RichCharMetrics) == 24, "one record per laid-out character");
+
+// Glyphs of one shaped piece of a paragraph that needs shaping: units [first_unit, first_unit +
+// unit_count) drawn from one font file at one em height, as glyphs [first_glyph, first_glyph +
+// glyph_count) of the layout's glyph array, in visual order. A glyph's cluster is the layout
+// index of its cluster's first unit. Lengths are in dots, unzoomed.
+struct RichGlyphRun {
+    int first_unit = 0;
+    int unit_count = 0;
+    const FontFileId* file = nullptr;
+    int height = 0; // em height the piece was shaped at (the script-scaled font's)
+    int width = 0;  // em width; 0: as the height
+    int first_glyph = 0;
+    int glyph_count = 0;
+    bool right_to_left = false;
+};
+static_assert(sizeof(RichGlyphRun) == 40, "one record per shaped piece");
 
 // One line of a laid-out paragraph. Characters are [first_char, first_char + char_count) of the
 // layout's arrays; positions are [first_position, first_position + position_count).
@@ -65,6 +82,10 @@ struct RichParaLayout {
     std::vector<const RichRunFormat*> char_formats;
     std::vector<RichLine> lines; // never empty after FormatLines
     std::vector<std::shared_ptr<const RichRunFormat>> owned_formats; // small-capitals formats
+    // The shaped pieces in logical order and their glyphs; both empty for a paragraph that
+    // needs one advance per unit and nothing more (which paints its units as text).
+    std::vector<RichGlyphRun> glyph_runs;
+    std::vector<ShapedGlyph> glyphs;
     int first_line_start = 0;   // x where the first line's text starts, from the left margin
     int next_line_start = 0;    // x where the following lines start, from the left margin
     bool allow_orphans = false; // the paragraph's own, for BreaksPage
@@ -106,7 +127,9 @@ int GetWidth(const RichText& document);
 void FitObjectsToWidth(RichParagraph& paragraph, int width);
 
 // Widens the spaces of every line but the last of a justified paragraph (align 4), skipping
-// lines with tabs; the free width is spread in 16.16 fixed point.
+// lines with tabs; the free width is spread in 16.16 fixed point. A space always starts a
+// grapheme cluster, so in a shaped paragraph the width goes to a cluster's first unit and the
+// glyphs of the clusters after it move with the widths they are painted at.
 void Justify(RichParaLayout& layout, const RichParagraph& paragraph);
 
 // Sum of the heights of the lines.

@@ -39,6 +39,7 @@ public:
                 const std::vector<bool>& marks)
         : para_(para), l_(layout), pw_(pw), r_(page), pc_(pc), counters_(counters), marks_(marks),
           zdx_(size_t(layout.char_total)) {
+        if (!layout.glyph_runs.empty()) zx_.resize(size_t(layout.char_total) + 1);
         highlighted_ = pc.highlight_pos >= 0 && pc.highlight_pos < layout.length;
         if (!pc.matches.empty() || !pc.current_match.IsEmpty()) FindMatches();
     }
@@ -320,7 +321,83 @@ private:
             ty = B - full_ascent;
         else if (f.script == RichScript::Sub)
             ty = B + full_descent - fm.Height();
-        w.DrawText(X, ty, text_.data(), int(text_.size()), font, ink, zdx_.data() + a);
+        if (l_.glyph_runs.empty())
+            w.DrawText(X, ty, text_.data(), int(text_.size()), font, ink, zdx_.data() + a);
+        else
+            Glyphs(w, a, b, X, ty, ty + fm.Ascent(), f.font.height ? font.height : 0, font, ink);
+    }
+
+    // The shaped glyphs of characters [a, b) of one format, starting at zoomed x X with the
+    // baseline at zoomed y `baseline`: each glyph run that meets them in one glyph call, each
+    // glyph at the zoomed pen x of its cluster's first character plus its advance inside the
+    // cluster and its offset, zoomed. A right-to-left run is drawn in place: its glyphs, in
+    // visual order, fill the run's part of the line from its left end. Characters no run covers
+    // (the shaper could not open their font) are drawn as text from `top`.
+    void Glyphs(Draw& w, int a, int b, int X, int top, int baseline, int height, Font font,
+                Color ink) {
+        int zx = X;
+        for (int k = a; k < b; ++k) {
+            zx_[size_t(k)] = zx;
+            zx += zdx_[size_t(k)];
+        }
+        zx_[size_t(b)] = zx;
+        auto uncovered = [&](int u0, int u1) {
+            for (int k = u0; k < u1; ++k)
+                if (text_[size_t(k - a)] > 32) {
+                    w.DrawText(zx_[size_t(u0)], top, text_.data() + (u0 - a), u1 - u0, font, ink,
+                               zdx_.data() + u0);
+                    return;
+                }
+        };
+        const std::vector<RichGlyphRun>& runs = l_.glyph_runs;
+        auto run = std::partition_point(runs.begin(), runs.end(), [&](const RichGlyphRun& r) {
+            return r.first_unit + r.unit_count <= a;
+        });
+        int covered = a;
+        for (; run != runs.end() && run->first_unit < b; ++run) {
+            const int ra = std::max(a, run->first_unit);
+            const int rb = std::min(b, run->first_unit + run->unit_count);
+            if (ra > covered) uncovered(covered, ra);
+            covered = rb;
+            glyph_ids_.clear();
+            xs_.clear();
+            ys_.clear();
+            clusters_.clear();
+            const int left = zx_[size_t(ra)], right = zx_[size_t(rb)];
+            int cluster = -1, inside = 0, cluster_end = rb;
+            for (int g = run->first_glyph; g < run->first_glyph + run->glyph_count; ++g) {
+                const ShapedGlyph& glyph = l_.glyphs[size_t(g)];
+                if (glyph.cluster < ra || glyph.cluster >= rb) continue;
+                if (glyph.cluster != cluster) {
+                    if (run->right_to_left && cluster >= 0) cluster_end = cluster;
+                    cluster = glyph.cluster;
+                    inside = 0;
+                }
+                const int pen = run->right_to_left ? left + right - zx_[size_t(cluster_end)]
+                                                   : zx_[size_t(cluster)];
+                glyph_ids_.push_back(glyph.glyph);
+                xs_.push_back(pen - left + Z(inside + glyph.x_offset));
+                ys_.push_back(Z(glyph.y_offset));
+                clusters_.push_back(cluster - ra);
+                inside += glyph.x_advance;
+            }
+            if (glyph_ids_.empty()) continue;
+            GlyphRun gr;
+            gr.file = run->file;
+            gr.height = height > 0 ? height : std::clamp(Z(run->height), 1, 32767);
+            gr.width = run->width > 0 ? std::max(Z(run->width), 1) : 0;
+            gr.glyphs = glyph_ids_.data();
+            gr.xs = xs_.data();
+            gr.ys = ys_.data();
+            gr.count = int(glyph_ids_.size());
+            gr.text = l_.chars.data() + ra;
+            gr.text_length = rb - ra;
+            gr.clusters = clusters_.data();
+            gr.font = font;
+            gr.advance = right - left;
+            w.DrawGlyphs(left, baseline, gr, ink);
+        }
+        if (covered < b) uncovered(covered, b);
     }
 
     // Error marks: under every character whose position the mark function set, a red bar (and a
@@ -457,6 +534,11 @@ private:
     const RichNumberCounters& counters_;
     const std::vector<bool>& marks_;
     std::vector<int> zdx_; // zoomed advances, filled line by line
+    // For shaped paragraphs: zoomed pen x of each character of the piece being drawn, and the
+    // glyph call's arrays, reused.
+    std::vector<int> zx_;
+    std::vector<uint32_t> glyph_ids_;
+    std::vector<int> xs_, ys_, clusters_;
     std::u16string text_;
     bool highlighted_ = false;
     std::span<const RichRange> matches_; // the found ranges touching the paragraph

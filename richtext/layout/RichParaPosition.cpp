@@ -2,6 +2,7 @@
 // Every query places the paragraph and walks its lines exactly as painting does.
 #include "richtext/layout/RichLayout.h"
 #include "richtext/model/Utf8.h"
+#include "richtext/unicode/TextBreaks.h"
 
 #include <algorithm>
 
@@ -10,6 +11,20 @@ namespace {
 // Laid-out character k is the second half of a pair whose first half is k - 1 (k > 0).
 bool SplitsPair(const RichParaLayout& l, int k) {
     return IsLowSurrogate(l.chars[size_t(k)]) && IsHighSurrogate(l.chars[size_t(k) - 1]);
+}
+
+// The grapheme clusters of a shaped layout's characters (null for a layout that was not
+// shaped, whose only multi-unit characters are pairs), in a buffer kept per thread.
+const unicode::TextBreaks* Clusters(const RichParaLayout& l) {
+    if (l.glyph_runs.empty()) return nullptr;
+    thread_local unicode::TextBreaks breaks;
+    breaks.Compute({l.chars.data(), size_t(l.char_total)}, {}, unicode::kGraphemes);
+    return &breaks;
+}
+
+// Whether laid-out character k (k > 0) lies inside a cluster (a pair, or one of the shaper's).
+bool InsideCluster(const RichParaLayout& l, const unicode::TextBreaks* clusters, int k) {
+    return clusters ? !clusters->IsGraphemeStart(k) : SplitsPair(l, k);
 }
 
 } // namespace
@@ -55,8 +70,10 @@ RichCaret ParaGetCaret(const RichParagraph& paragraph, int position, const Rect&
             c.caret_descent = l.char_metrics[size_t(k)].descent;
             ++k;
         }
-        // A position between the halves of a pair stands before the pair.
-        if (k > line.first_char && k < end && SplitsPair(l, k)) {
+        // A position inside a cluster (between the halves of a pair, after a base before its
+        // marks) stands before the cluster.
+        const unicode::TextBreaks* clusters = Clusters(l);
+        while (k > line.first_char && k < end && InsideCluster(l, clusters, k)) {
             --k;
             x -= l.char_widths[size_t(k)];
         }
@@ -78,16 +95,32 @@ int PositionInLine(const RichParaLayout& l, int i, int x, const Rect& page) {
     int end = line.first_char + line.char_count;
     if (i + 1 < int(l.lines.size()) && end > line.first_char && l.chars[size_t(end) - 1] == 32)
         --end;
+    const unicode::TextBreaks* clusters = Clusters(l);
+    auto position = [&](int k) {
+        return k < l.char_total ? l.char_positions[size_t(k)] : l.length;
+    };
     int right = page.left + line.x_offset;
     for (int k = line.first_char; k < end; ++k) {
+        const int left = right;
         right += l.char_widths[size_t(k)];
         if (right > x) {
-            // Under the second half of a pair is under the pair.
-            if (k > line.first_char && SplitsPair(l, k)) --k;
-            return l.char_positions[size_t(k)];
+            if (!clusters) {
+                // Under the second half of a pair is under the pair.
+                if (k > line.first_char && SplitsPair(l, k)) --k;
+                return l.char_positions[size_t(k)];
+            }
+            // Inside a cluster of several units the nearer of its edges.
+            int s = k, cluster_left = left;
+            while (s > line.first_char && !clusters->IsGraphemeStart(s))
+                cluster_left -= l.char_widths[size_t(--s)];
+            const int e = std::min(clusters->NextGrapheme(s), end);
+            if (e - s < 2) return position(s);
+            int cluster_right = cluster_left;
+            for (int j = s; j < e; ++j) cluster_right += l.char_widths[size_t(j)];
+            return position(x - cluster_left < cluster_right - x ? s : e);
         }
     }
-    return end < l.char_total ? l.char_positions[size_t(end)] : l.length;
+    return position(end);
 }
 
 int ParaGetPosition(const RichParagraph& paragraph, int x, PagePos target, const Rect& page,

@@ -1,6 +1,8 @@
 // Line breaking of paragraphs in scripts that do not put spaces between words, checked against
-// ICU's own break iterators opened here (not through the layout's code), with the layout test
-// face: every unit from 32 up is 100 wide at the default height, a space 20.
+// ICU's own break iterators opened here (not through the layout's code). These paragraphs are
+// shaped from the installed fonts, so the checks take the units' widths from the layout; the
+// layout test face (every unit from 32 up 100 wide at the default height, a space 20) still
+// measures the plain paragraphs they are compared with.
 #include "richtext/layout/RichLayout.h"
 #include "richtext/layout/RichTextStops.h"
 #include "richtext/unicode/TextClass.h"
@@ -14,7 +16,7 @@
 
 namespace {
 
-constexpr int kUnit = 100; // a letter's width in the test face
+constexpr int kUnit = 100; // a letter's width in the test face, and about two shaped letters
 
 class LayoutBreaksTest : public ::testing::Test {
 protected:
@@ -82,15 +84,18 @@ TEST_F(LayoutBreaksTest, ScriptsWithoutSpacesBreakBetweenWords) {
         SCOPED_TRACE(c.name);
         const std::set<int> icu = IcuBoundaries(UBRK_LINE, c.locale, c.text);
         ASSERT_GT(icu.size(), 4u) << "ICU found no words";
-        // The widest unbreakable piece decides the narrowest width where every word fits.
+        const RichParagraph p = Para(c.text, c.language);
+        // The widest unbreakable piece decides the narrowest width where every word fits, the
+        // whole paragraph the widest that still breaks.
+        const RichParaLayout one = FormatLines(p, 1 << 20);
         int longest = 0, previous = 0;
         for (int b : icu) {
-            longest = std::max(longest, b - previous);
+            longest = std::max(longest, Width(one, previous, b));
             previous = b;
         }
-        longest = std::max(longest, int(c.text.size()) - previous);
-        const RichParagraph p = Para(c.text, c.language);
-        for (int width = longest * kUnit; width <= 40 * kUnit; width += 3 * kUnit + 17) {
+        longest = std::max(longest, Width(one, previous, int(c.text.size())));
+        const int whole = Width(one, 0, int(c.text.size()));
+        for (int width = longest; width < whole; width += kUnit + 17) {
             SCOPED_TRACE(width);
             const RichParaLayout l = FormatLines(p, width);
             ASSERT_GT(l.lines.size(), 1u);
@@ -195,29 +200,33 @@ TEST(LayoutBreaks, NoUnitBelowTheModifierLettersNeedsComplexBreaking) {
     EXPECT_TRUE(unicode::IsComplexUnit(0x2EA)); // a Bopomofo tone mark among the modifiers
 }
 
-// Spaces at a break hang past the line as on the simple path: Thai words between spaces give
-// the lines Latin words of as many units give, right-aligned widths included.
+// Spaces at a break hang past the line as on the simple path: a line's width leaves out the
+// space it breaks after (a right-aligned line ends at the margin with its last letter), and
+// lines of Latin words give the same lines on both paths.
 TEST_F(LayoutBreaksTest, SpacesAtABreakHangAsBefore) {
-    const struct {
-        std::u16string thai, latin;
-    } cases[] = {
-        {u"ไทย ไทย ไทย", u"abc abc abc"},
-        {u"ไทย   ไทย ไทย", u"abc   abc abc"},
-    };
-    for (const auto& c : cases) {
+    for (const std::u16string text : {u"ไทย ไทย ไทย", u"ไทย   ไทย ไทย"}) {
         for (RichAlign align : {RichAlign::Left, RichAlign::Right}) {
-            for (int width = 3 * kUnit; width <= 12 * kUnit; width += 55) {
+            RichParagraph thai = Para(text, Language("th", "th"));
+            thai.format.align = align;
+            const RichParaLayout one = FormatLines(thai, 1 << 20);
+            const int word = Width(one, 0, 3);
+            for (int width = word; width <= 4 * word; width += 23) {
                 SCOPED_TRACE(width);
-                RichParagraph thai = Para(c.thai, Language("th", "th"));
-                RichParagraph latin = Para(c.latin, 0);
-                thai.format.align = latin.format.align = align;
-                const RichParaLayout a = FormatLines(thai, width), b = FormatLines(latin, width);
-                ASSERT_EQ(a.lines.size(), b.lines.size());
+                const RichParaLayout a = FormatLines(thai, width);
+                ASSERT_GT(a.lines.size(), 0u);
                 for (size_t i = 0; i < a.lines.size(); ++i) {
-                    EXPECT_EQ(a.lines[i].first_char, b.lines[i].first_char);
-                    EXPECT_EQ(a.lines[i].char_count, b.lines[i].char_count);
-                    EXPECT_EQ(a.lines[i].text_width, b.lines[i].text_width);
-                    EXPECT_EQ(a.lines[i].x_offset, b.lines[i].x_offset);
+                    const RichLine& line = a.lines[i];
+                    const int end = line.first_char + line.char_count;
+                    if (i + 1 < a.lines.size()) {
+                        EXPECT_EQ(a.chars[size_t(end) - 1], u' ');
+                        EXPECT_NE(a.chars[size_t(end)], u' ');
+                    }
+                    // The spaces the line ends in all count but the last.
+                    int w = 0;
+                    for (int k = line.first_char; k < end; ++k) w += a.char_widths[size_t(k)];
+                    if (i + 1 < a.lines.size()) w -= a.char_widths[size_t(end) - 1];
+                    EXPECT_EQ(line.text_width, w);
+                    EXPECT_EQ(line.x_offset, align == RichAlign::Right ? width - w : 0);
                 }
             }
         }
@@ -228,7 +237,7 @@ TEST_F(LayoutBreaksTest, SpacesAtABreakHangAsBefore) {
 // (it keeps breaking only at spaces), while the same text beside a Thai word follows ICU.
 TEST_F(LayoutBreaksTest, ObjectsAndHyphens) {
     RichParagraph p = Para(u"ภาษา", Language("th", "th"));
-    p.AppendObject(TestObject(250, 100, 0), RichRunFormat{});
+    p.AppendObject(TestObject(440, 100, 0), RichRunFormat{});
     p.AppendText(u"ไทย", RichRunFormat{});
     const RichParaLayout l = FormatLines(p, 450);
     ASSERT_EQ(LineStarts(l), (std::vector<int>{4, 5}));
@@ -236,7 +245,8 @@ TEST_F(LayoutBreaksTest, ObjectsAndHyphens) {
     const RichParagraph latin = Para(u"aa-aaaa", 0);
     EXPECT_EQ(LineStarts(FormatLines(latin, 5 * kUnit)), (std::vector<int>{5}));
     const RichParagraph mixed = Para(u"aa-aaaa ไทย", 0);
-    EXPECT_EQ(LineStarts(FormatLines(mixed, 5 * kUnit))[0], 3);
+    const RichParaLayout mixed_one = FormatLines(mixed, 1 << 20);
+    EXPECT_EQ(LineStarts(FormatLines(mixed, Width(mixed_one, 0, 5)))[0], 3);
 }
 
 // The boundaries ICU's word iterator reports before word segments (letters, numbers, kana,

@@ -47,32 +47,47 @@ TEST_F(PositionTest, CaretCells) {
     }
 }
 
-// "a👍b😀c": each pair is one character 100 wide, on its first unit. Positions 2 and 5 fall
-// between halves: no click gives them, and a caret there stands before the pair.
+// "a👍b😀c": each pair is one character, shaped from the emoji font, its width on its first
+// unit. Positions 2 and 5 fall between halves: no click gives them (a click inside a pair lands
+// on its nearer edge), and a caret there stands before the pair.
 TEST_F(PositionTest, SurrogatePairsAreOneCharacter) {
     const RichParagraph p = TestPara(u"a\U0001F44Db\U0001F600c");
     const RichParaLayout l = FormatLines(p, 1000);
-    EXPECT_EQ(l.char_widths, (std::vector<int>{100, 100, 0, 100, 100, 0, 100}));
+    const std::vector<int>& w = l.char_widths;
+    ASSERT_EQ(w.size(), 7u);
+    EXPECT_EQ(w[2], 0);
+    EXPECT_EQ(w[5], 0);
+    for (int k : {0, 1, 3, 4, 6}) EXPECT_GT(w[size_t(k)], 1) << k;
+    std::vector<int> left(8, 0);
+    for (int k = 0; k < 7; ++k) left[size_t(k) + 1] = left[size_t(k)] + w[size_t(k)];
     struct Hit {
         int x, position;
     };
-    const Hit hits[] = {{0, 0},   {99, 0},  {100, 1}, {150, 1}, {199, 1}, {200, 3},
-                        {299, 3}, {300, 4}, {350, 4}, {399, 4}, {400, 6}, {600, 7}};
+    const Hit hits[] = {{0, 0},
+                        {left[1] - 1, 0},
+                        {left[1], 1},
+                        {left[1] + w[1] / 2 - 1, 1},
+                        {left[1] + w[1] / 2 + 1, 3},
+                        {left[3] - 1, 3},
+                        {left[3], 3},
+                        {left[4] + w[4] / 2 - 1, 4},
+                        {left[4] + w[4] / 2 + 1, 6},
+                        {left[6], 6},
+                        {left[7] + 100, 7}};
     for (const Hit& h : hits)
         EXPECT_EQ(ParaGetPosition(p, h.x, {0, 50}, kPage, {0, 0}), h.position) << "x " << h.x;
-    const int lefts[] = {0, 100, 100, 200, 300, 300, 400, 500};
+    const int lefts[] = {0, left[1], left[1], left[3], left[4], left[4], left[6], left[7]};
     for (int pos = 0; pos <= 7; ++pos)
         EXPECT_EQ(ParaGetCaret(p, pos, kPage, {0, 0}).left, lefts[pos]) << "position " << pos;
     // A pair wider than the line stands alone on it, whole.
     const RichParaLayout narrow = FormatLines(TestPara(u"\U0001F600a"), 50);
     ASSERT_EQ(narrow.lines.size(), 2u);
     EXPECT_EQ(narrow.lines[0].char_count, 2);
-    // A lone half keeps its own advance; it is no pair.
-    EXPECT_EQ(FormatLines(TestPara(u"a\xDE00\xD83D"
-                                   u"b"),
-                          1000)
-                  .char_widths,
-              (std::vector<int>{100, 100, 100, 100}));
+    // A lone half keeps an advance of its own; it is no pair.
+    const RichParaLayout lone = FormatLines(TestPara(u"a\xDE00\xD83D"
+                                                     u"b"),
+                                            1000);
+    for (int width : lone.char_widths) EXPECT_GT(width, 0);
 }
 
 TEST_F(PositionTest, CaretAroundObjects) {

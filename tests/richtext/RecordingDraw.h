@@ -20,7 +20,18 @@
 #include <vector>
 
 struct DrawCall {
-    enum Kind { RECT, ELLIPSE, TEXT, IMAGE, IMAGE_STRETCHED, DRAWING, CLIPOFF, OFFSET, END };
+    enum Kind {
+        RECT,
+        ELLIPSE,
+        TEXT,
+        IMAGE,
+        IMAGE_STRETCHED,
+        DRAWING,
+        CLIPOFF,
+        OFFSET,
+        END,
+        GLYPHS
+    };
     Kind kind = RECT;
     int x = 0, y = 0, cx = 0, cy = 0;
     Color color = Color::Null(); // fill, ink or tint
@@ -33,9 +44,20 @@ struct DrawCall {
     int Bottom() const { return y + cy; }
 };
 
+// What a glyph call drew beyond its DrawCall (x, y: the run's origin and baseline, cx its
+// advance, cy its em height, text its units, font its font): the glyph ids with their xs and ys
+// from the origin, each glyph's cluster index in the text, and the font file's family and path.
+struct GlyphCall {
+    int x = 0, y = 0;
+    std::vector<uint32_t> glyphs;
+    std::vector<int> xs, ys, clusters;
+    std::string family, path;
+};
+
 class RecordingDraw : public Draw {
 public:
     std::vector<DrawCall> calls;
+    std::vector<GlyphCall> glyph_calls; // one per GLYPHS call, in order
     std::function<bool(int x, int y, int cx, int cy)> painting;
 
     std::vector<DrawCall> Of(DrawCall::Kind kind) const {
@@ -72,6 +94,23 @@ public:
         for (int i = 0; i < n; ++i) c.cx += dx ? dx[i] : GetFontMetrics(font).Advance(text[i]);
         c.cy = GetFontMetrics(font).Height();
         calls.push_back(std::move(c));
+    }
+    void DrawGlyphs(int x, int y, const GlyphRun& run, Color ink) override {
+        DrawCall c{DrawCall::GLYPHS, x, y, run.advance, run.height, ink, {}, run.font, {}, {}};
+        if (run.text) c.text.assign(run.text, size_t(run.text_length));
+        calls.push_back(std::move(c));
+        GlyphCall g;
+        g.x = x;
+        g.y = y;
+        g.glyphs.assign(run.glyphs, run.glyphs + run.count);
+        g.xs.assign(run.xs, run.xs + run.count);
+        g.ys.assign(run.ys, run.ys + run.count);
+        if (run.clusters) g.clusters.assign(run.clusters, run.clusters + run.count);
+        if (run.file) {
+            g.family = run.file->family;
+            g.path = run.file->path;
+        }
+        glyph_calls.push_back(std::move(g));
     }
     void DrawImage(int x, int y, const Image& image, Color tint) override {
         calls.push_back(
