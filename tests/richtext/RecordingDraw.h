@@ -73,6 +73,8 @@ public:
         c.cy = GetFontMetrics(font).Height();
         calls.push_back(std::move(c));
     }
+    // Glyph runs are not recorded yet.
+    void DrawGlyphs(int, int, const GlyphRun&, Color) override {}
     void DrawImage(int x, int y, const Image& image, Color tint) override {
         calls.push_back(
             {DrawCall::IMAGE, x, y, image.GetWidth(), image.GetHeight(), tint, {}, {}, {}, image});
