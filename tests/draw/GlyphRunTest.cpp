@@ -6,6 +6,7 @@
 // places from the font metrics' advances.
 #include "draw/Draw.h"
 #include "draw/FontFallback.h"
+#include "draw/PainterDraw.h"
 #include "draw/Shaper.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,10 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <QPdfWriter>
+#include <QTemporaryDir>
+
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -314,6 +319,32 @@ TEST(GlyphRun, BadRunsDrawNothing) {
     EXPECT_GT(NotWhite(Paint(
                   [&](Draw& d) { d.DrawGlyphs(10, 30, Counted(good, 20, font), Color(0, 0, 0)); })),
               20);
+}
+
+TEST(GlyphRun, PdfOutputOfAMatchedFaceKeepsTheText) {
+    // The printer surface is a PainterDraw on Qt's PDF writer: a face proven to be the QFont's
+    // embeds with its text.
+    if (std::system("command -v pdftotext > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "pdftotext is not installed";
+    ImageDraw bootstrap(1, 1);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("glyphs.pdf");
+    const Font font(Font::SERIF, 100);
+    const Glyphs latin = LatinRun(font, u"Searchable");
+    {
+        QPdfWriter writer(path);
+        writer.setResolution(600);
+        QPainter painter(&writer);
+        PainterDraw d(painter, 600);
+        d.DrawGlyphs(600, 700, Counted(latin, 100, font), Color(0, 0, 0));
+    }
+    FILE* pipe = popen(("pdftotext '" + path.toStdString() + "' -").c_str(), "r");
+    ASSERT_TRUE(pipe);
+    std::string text;
+    char buffer[256];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
+    pclose(pipe);
+    EXPECT_NE(text.find("Searchable"), std::string::npos) << text;
 }
 
 // ---- recorded drawings ---------------------------------------------------------------------
