@@ -105,8 +105,10 @@ constexpr size_t kMaxGlyphFaces = 16;
 constexpr size_t kMaxGlyphSizes = 16;
 // Tables in a face's directory; real fonts have about twenty.
 constexpr uint32_t kMaxTables = 256;
-// A face loaded from its bytes is at most this big (Noto's CJK faces are 20 MB).
+// A face loaded from its bytes is at most this big (Noto's CJK faces are 20 MB), and the faces
+// kept hold at most about this many bytes of their own.
 constexpr uint64_t kMaxFaceBytes = uint64_t(64) << 20;
+constexpr uint64_t kMaxLoadedFaceBytes = uint64_t(128) << 20;
 // Em heights above this draw nothing: far beyond any page, and a colour font's bitmaps are
 // scaled whole, which at such sizes would take gigabytes.
 constexpr int kMaxGlyphHeight = 4096;
@@ -171,6 +173,7 @@ struct GlyphFace {
     bool from_font = false;
     QFont font;         // when from_font: the QFont whose raw font is this face
     QRawFont from_data; // otherwise: the face loaded from its bytes, at some size
+    uint64_t loaded_bytes = 0;
     std::map<std::pair<int, bool>, QRawFont> sizes;
 };
 
@@ -269,6 +272,7 @@ void OpenGlyphFace(const FontFileId& file, GlyphFace& face) {
         at += (size_t(t.length) + 3) & ~size_t(3);
     }
     face.from_data = QRawFont(data, 20, QFont::PreferNoHinting);
+    face.loaded_bytes = total;
     face.valid = face.from_data.isValid();
 }
 
@@ -278,11 +282,16 @@ GlyphFace* GetGlyphFace(const FontFileId& file) {
     // program: a face loaded from bytes must not be closed after Qt's font engines are gone.
     static auto& faces = *new std::map<std::tuple<std::string, int, std::string>, GlyphFace>;
     const std::tuple<std::string, int, std::string> key{file.path, file.index, file.family};
+    static uint64_t loaded_bytes = 0; // of the faces loaded from bytes
     auto it = faces.find(key);
     if (it == faces.end()) {
-        if (faces.size() >= kMaxGlyphFaces) faces.clear();
+        if (faces.size() >= kMaxGlyphFaces || loaded_bytes > kMaxLoadedFaceBytes) {
+            faces.clear();
+            loaded_bytes = 0;
+        }
         it = faces.emplace(key, GlyphFace{}).first;
         OpenGlyphFace(file, it->second);
+        loaded_bytes += it->second.loaded_bytes;
     }
     return it->second.valid ? &it->second : nullptr;
 }
