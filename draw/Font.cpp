@@ -5,9 +5,12 @@
 // scaled to the requested em height and rounded: no hinting, no device, so screen, images and
 // paper measure alike. Vertical metrics are the ones Windows reports for the same files
 // (OS/2 usWinAscent / usWinDescent, external leading from the hhea line gap), which is what the
-// documents were laid out against. A unit the file lacks is measured with the first face of
-// fontconfig's sorted fallback list for the style that has it; painting asks the same question
-// (FamilyForUnit), so it draws with the face that measured.
+// documents were laid out against. A unit the file lacks is measured with the file the fallback
+// fonts give it as a cluster of its own (GetClusterFont: the colour emoji font for a pictograph
+// shown as a picture, else the first font of the sorted list for the run's family and style
+// that has it), so that shaped and unshaped text take one file for it; painting asks the same
+// question (FamilyForUnit), so it draws with the face that measured. The run's own face is one
+// fontconfig match, shared with the fallback fonts (FaceMatch).
 // Rejected: measuring through Qt (QFontMetrics hints and depends on the screen's resolution).
 
 #include "draw/FontFallback.h"
