@@ -14,6 +14,9 @@
 #include <QPainterPath>
 #include <QRawFont>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <climits>
 #include <fstream>
 #include <list>
@@ -171,11 +174,61 @@ struct GlyphFace {
     bool valid = false;
     uint32_t glyph_count = 0;
     bool from_font = false;
-    QFont font;         // when from_font: the QFont whose raw font is this face
-    QRawFont from_data; // otherwise: the face loaded from its bytes, at some size
+    QFont font;                // when from_font: the QFont whose raw font is this face
+    QByteArray data;           // otherwise: the face's bytes, which every size shares
+    FT_Face bitmaps = nullptr; // otherwise, for a face of bitmaps only (colour emoji)
     uint64_t loaded_bytes = 0;
     std::map<std::pair<int, bool>, QRawFont> sizes;
+
+    GlyphFace() = default;
+    GlyphFace(const GlyphFace&) = delete;
+    GlyphFace& operator=(const GlyphFace&) = delete;
+    ~GlyphFace() {
+        if (bitmaps) FT_Done_Face(bitmaps);
+    }
 };
+
+FT_Library BitmapLibrary() {
+    static FT_Library lib = [] {
+        FT_Library l = nullptr;
+        FT_Init_FreeType(&l);
+        return l;
+    }();
+    return lib;
+}
+
+// Glyphs of a face of bitmaps only, each scaled from the strike nearest above the em (or the
+// largest) to the em height, its pen at the given position (in the painter's units, before the
+// horizontal stretch).
+void DrawBitmapGlyphs(QPainter& painter, GlyphFace& face, int em, double stretch,
+                      const QList<quint32>& ids, const QList<QPointF>& positions) {
+    FT_Face ft = face.bitmaps;
+    int strike = 0;
+    for (int i = 1; i < ft->num_fixed_sizes; ++i) {
+        const int ppem = int(ft->available_sizes[i].y_ppem >> 6);
+        const int best = int(ft->available_sizes[strike].y_ppem >> 6);
+        if ((best < em && ppem > best) || (ppem >= em && ppem < best)) strike = i;
+    }
+    if (FT_Select_Size(ft, strike) != 0) return;
+    const int ppem = std::max(1, int(ft->available_sizes[strike].y_ppem >> 6));
+    const double scale = double(em) / ppem;
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    for (qsizetype k = 0; k < ids.size(); ++k) {
+        if (FT_Load_Glyph(ft, ids[k], FT_LOAD_COLOR) != 0) continue;
+        const FT_Bitmap& b = ft->glyph->bitmap;
+        if (b.pixel_mode != FT_PIXEL_MODE_BGRA || b.width == 0 || b.rows == 0 || b.pitch <= 0)
+            continue;
+        // FreeType's BGRA is premultiplied: Qt's premultiplied ARGB32 in memory.
+        const QImage image(b.buffer, int(b.width), int(b.rows), b.pitch,
+                           QImage::Format_ARGB32_Premultiplied);
+        const QRectF target(positions[k].x() * stretch + ft->glyph->bitmap_left * scale * stretch,
+                            positions[k].y() - ft->glyph->bitmap_top * scale,
+                            b.width * scale * stretch, b.rows * scale);
+        painter.drawImage(target, image);
+    }
+    painter.restore();
+}
 
 QFont::Stretch StretchOf(unsigned width_class) {
     static const QFont::Stretch stretches[] = {
@@ -239,6 +292,23 @@ void OpenGlyphFace(const FontFileId& file, GlyphFace& face) {
         }
     }
 
+    // A face of bitmaps only: Qt's raw font of such a face loaded from bytes fails in its
+    // rasteriser (Qt 6.4 frees memory twice), so FreeType gives the bitmaps, drawn as images.
+    const bool outlines = std::any_of(dir.tables.begin(), dir.tables.end(), [](const auto& t) {
+        return t.tag == Tag("glyf") || t.tag == Tag("CFF ") || t.tag == Tag("CFF2");
+    });
+    if (!outlines) {
+        FT_Face ft = nullptr;
+        if (FT_New_Face(BitmapLibrary(), file.path.c_str(), file.index, &ft) != 0) return;
+        if (ft->num_fixed_sizes <= 0 || !FT_HAS_COLOR(ft)) {
+            FT_Done_Face(ft);
+            return;
+        }
+        face.bitmaps = ft;
+        face.valid = true;
+        return;
+    }
+
     // The face's own bytes: its tables behind a directory of their own, each 4-aligned.
     uint64_t total = 12 + 16 * uint64_t(dir.tables.size());
     for (const auto& t : dir.tables) total += (uint64_t(t.length) + 3) & ~uint64_t(3);
@@ -271,9 +341,9 @@ void OpenGlyphFace(const FontFileId& file, GlyphFace& face) {
         std::copy(bytes.begin(), bytes.end(), data.begin() + qsizetype(at));
         at += (size_t(t.length) + 3) & ~size_t(3);
     }
-    face.from_data = QRawFont(data, 20, QFont::PreferNoHinting);
+    face.valid = QRawFont(data, 20, QFont::PreferNoHinting).isValid();
+    face.data = data;
     face.loaded_bytes = total;
-    face.valid = face.from_data.isValid();
 }
 
 // The face of the file, opened on first use; nullptr when it cannot be drawn.
@@ -289,7 +359,7 @@ GlyphFace* GetGlyphFace(const FontFileId& file) {
             faces.clear();
             loaded_bytes = 0;
         }
-        it = faces.emplace(key, GlyphFace{}).first;
+        it = faces.try_emplace(key).first;
         OpenGlyphFace(file, it->second);
         loaded_bytes += it->second.loaded_bytes;
     }
@@ -309,8 +379,7 @@ QRawFont GlyphRawFont(GlyphFace& face, int height, bool antialiased) {
             qf.setStyleStrategy(QFont::StyleStrategy(QFont::NoFontMerging | QFont::NoAntialias));
         raw = QRawFont::fromFont(qf);
     } else {
-        raw = face.from_data;
-        raw.setPixelSize(height);
+        raw = QRawFont(face.data, height, QFont::PreferNoHinting);
     }
     face.sizes.emplace(std::pair{height, antialiased}, raw);
     return raw;
@@ -545,7 +614,9 @@ void PainterDraw::DrawGlyphs(int x, int y, const GlyphRun& run, Color ink) {
         ids.push_back(run.glyphs[k]);
         positions.push_back(QPointF(double(gx - s.offset.x) / stretch, double(gy - s.offset.y)));
     }
-    if (!ids.isEmpty()) {
+    if (!ids.isEmpty() && face->bitmaps) {
+        DrawBitmapGlyphs(painter_, *face, h, stretch, ids, positions);
+    } else if (!ids.isEmpty()) {
         const bool antialiased = !(font.flags & Font::NONANTIALIASED);
         QRawFont raw = GlyphRawFont(*face, h, antialiased);
         if (raw.isValid()) {

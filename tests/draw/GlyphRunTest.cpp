@@ -238,22 +238,28 @@ TEST(GlyphRun, ColourFontsDrawInColourAtTheEmHeight) {
     run.glyphs = {glyphs[0].glyph};
     run.xs = {0, glyphs[0].x_advance};
     run.ys = {0};
-    const Image image = Paint(
-        [&](Draw& d) { d.DrawGlyphs(10, 30, Counted(run, 20, Font()), Color(0, 0, 0)); }, 60, 50);
-    int coloured = 0, left = 60, right = -1, top = 50, bottom = -1;
-    for (int y = 0; y < 50; ++y)
-        for (int x = 0; x < 60; ++x) {
-            const RGBA c = At(image, x, y);
-            if (c == kWhite) continue;
-            left = std::min(left, x), right = std::max(right, x);
-            top = std::min(top, y), bottom = std::max(bottom, y);
-            coloured += std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) > 60;
-        }
-    EXPECT_GT(coloured, 30) << "drawn without colour";
-    // Scaled to the em: the font's bitmaps are 136 pixels wide at their strike.
-    EXPECT_LE(right - left + 1, 20 + 6);
-    EXPECT_GE(right - left + 1, 20 - 6);
-    EXPECT_LE(bottom - top + 1, 20 + 6);
+    // Through the matched QFont, and loaded from the file's bytes (no family to match by).
+    for (const char* family : {"match", ""}) {
+        SCOPED_TRACE(family);
+        if (*family == '\0') run.file.family.clear();
+        const Image image =
+            Paint([&](Draw& d) { d.DrawGlyphs(10, 30, Counted(run, 20, Font()), Color(0, 0, 0)); },
+                  60, 50);
+        int coloured = 0, left = 60, right = -1, top = 50, bottom = -1;
+        for (int y = 0; y < 50; ++y)
+            for (int x = 0; x < 60; ++x) {
+                const RGBA c = At(image, x, y);
+                if (c == kWhite) continue;
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+                coloured += std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) > 60;
+            }
+        EXPECT_GT(coloured, 30) << "drawn without colour";
+        // Scaled to the em: the font's bitmaps are 136 pixels wide at their strike.
+        EXPECT_LE(right - left + 1, 20 + 6);
+        EXPECT_GE(right - left + 1, 20 - 6);
+        EXPECT_LE(bottom - top + 1, 20 + 6);
+    }
 }
 
 TEST(GlyphRun, BadRunsDrawNothing) {
