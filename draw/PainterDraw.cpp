@@ -350,11 +350,13 @@ void OpenGlyphFace(const FontFileId& file, GlyphFace& face) {
 GlyphFace* GetGlyphFace(const FontFileId& file) {
     // By family too: the family is what a QFont is matched by. Kept past the end of the
     // program: a face loaded from bytes must not be closed after Qt's font engines are gone.
-    static auto& faces = *new std::map<std::tuple<std::string, int, std::string>, GlyphFace>;
-    const std::tuple<std::string, int, std::string> key{file.path, file.index, file.family};
+    using Key = std::tuple<std::string, int, std::string>;
+    static auto& faces = *new std::map<Key, GlyphFace, std::less<>>;
     static uint64_t loaded_bytes = 0; // of the faces loaded from bytes
-    auto it = faces.find(key);
+    // Looked up without copying the names: every run asks.
+    auto it = faces.find(std::tie(file.path, file.index, file.family));
     if (it == faces.end()) {
+        const Key key{file.path, file.index, file.family};
         if (faces.size() >= kMaxGlyphFaces || loaded_bytes > kMaxLoadedFaceBytes) {
             faces.clear();
             loaded_bytes = 0;
