@@ -1,11 +1,15 @@
 // Recorded drawings: DrawingDraw writes the command stream, PlayDrawing replays it scaled.
 //
-// Stream: one version byte (kVersion), then commands. A command is an opcode byte followed by
+// Stream: one version byte (kVersion; streams of version 1, before glyph runs, replay too), then
+// commands. A command is an opcode byte followed by
 // its arguments. Integers are LEB128 varints; signed ones zigzag-encoded first, so the small
 // coordinates and colours of a typical drawing take one to three bytes each.
 //
 //   RECT, ELLIPSE    x y cx cy color
 //   TEXT             x y face flags height width ink n unit*n has_dx [dx*n]
+//   GLYPHS           x y path index family color height width face flags font.height
+//                    font.width advance ink n glyph*n x*n y*n text_length unit*text_length
+//                    has_clusters [cluster*n]                        (version 2)
 //   IMAGE            x y tint image
 //   IMAGE_STRETCH    x y cx cy image
 //   DRAWING          x y cx cy size.cx size.cy length bytes   (a nested recorded drawing)
@@ -32,7 +36,9 @@
 
 namespace {
 
-constexpr uint8_t kVersion = 1;
+constexpr uint8_t kVersion = 2;
+// The first version: the commands of today but GLYPHS.
+constexpr uint8_t kVersionWithoutGlyphs = 1;
 constexpr int kMaxDepth = limits::kMaxDrawingDepth;
 constexpr int64_t kMaxCommands = limits::kMaxDrawingCommands;
 
@@ -46,6 +52,7 @@ enum Op : uint8_t {
     CLIPOFF,
     OFFSET,
     END,
+    GLYPHS,
 };
 
 class Writer {
@@ -168,7 +175,8 @@ public:
         if (size.cx <= 0 || size.cy <= 0 || data.empty()) return;
         if (target.IsEmpty() || depth > kMaxDepth) return;
         Reader in(data);
-        if (in.Byte() != kVersion) return;
+        version_ = in.Byte();
+        if (version_ != kVersion && version_ != kVersionWithoutGlyphs) return;
         size_ = size;
         target_ = target.GetSize();
         draw_.Clipoff(target);
@@ -213,6 +221,8 @@ private:
         }
         case TEXT:
             return Text(in);
+        case GLYPHS:
+            return version_ >= kVersion && Glyphs(in);
         case IMAGE:
         case IMAGE_STRETCH: {
             int x = in.S(), y = in.S(), cx = 0, cy = 0;
@@ -309,8 +319,85 @@ private:
         return true;
     }
 
+    // A height scaled by the vertical ratio, as the fonts of text are.
+    int64_t ScaleHeight(int64_t h) const { return (h * target_.cy + size_.cy / 2) / size_.cy; }
+
+    bool Glyphs(Reader& in) {
+        int x = in.S(), y = in.S();
+        FontFileId file;
+        file.path = std::string(in.Bytes());
+        file.index = int(in.U());
+        file.family = std::string(in.Bytes());
+        file.color = in.Byte() != 0;
+        const int height = in.S(), width = in.S();
+        Font font;
+        font.face = uint16_t(in.U());
+        font.flags = uint16_t(in.U());
+        font.height = int16_t(in.S());
+        font.width = int16_t(in.S());
+        const int advance = in.S();
+        Color ink = Color::FromRaw(in.U());
+        const uint32_t n = in.U();
+        // Every glyph takes at least three bytes, every unit of text one.
+        if (!in.ok || n == 0 || n > in.Left() / 3) return false;
+        std::vector<uint32_t> glyphs(n);
+        std::vector<int> xs(n), ys(n), clusters(n);
+        for (uint32_t& g : glyphs) g = in.U();
+        for (int& v : xs) v = in.S();
+        for (int& v : ys) v = in.S();
+        const uint32_t text_length = in.U();
+        if (!in.ok || text_length > in.Left()) return false;
+        std::u16string text(text_length, u'\0');
+        for (char16_t& ch : text) ch = char16_t(in.U());
+        const bool has_clusters = in.Byte() != 0;
+        if (has_clusters) {
+            if (n > in.Left()) return false;
+            for (int& c : clusters) c = in.S();
+        }
+        if (!in.ok) return false;
+        // Clusters that do not index the text are dropped with the text.
+        bool text_ok = has_clusters && text_length > 0;
+        for (uint32_t k = 0; text_ok && k < n; ++k)
+            text_ok = clusters[k] >= 0 && uint32_t(clusters[k]) < text_length;
+
+        // Each glyph lands on its mapped position; the heights scale by the vertical ratio and
+        // the width by the horizontal one, as text does.
+        const State& s = states_.back();
+        const int64_t ax = s.rx + x, ay = s.ry + y;
+        std::vector<int> mxs(n), mys(n);
+        for (uint32_t k = 0; k < n; ++k) {
+            mxs[k] = MapX(ax + xs[k]) - MapX(ax);
+            mys[k] = MapY(ay + ys[k]) - MapY(ay);
+        }
+        GlyphRun run;
+        run.file = &file;
+        run.height = int(std::clamp<int64_t>(ScaleHeight(height), 1, INT16_MAX));
+        run.width = int(std::clamp<int64_t>((int64_t(width) * target_.cx + size_.cx / 2) / size_.cx,
+                                            0, int64_t(run.height) * limits::kMaxFontStretch));
+        run.glyphs = glyphs.data();
+        run.xs = mxs.data();
+        run.ys = mys.data();
+        run.count = int(n);
+        if (text_ok) {
+            run.text = text.data();
+            run.text_length = int(text_length);
+            run.clusters = clusters.data();
+        }
+        Font recorded = draw_internal::ResolveFont(font);
+        run.font = font;
+        run.font.height = int16_t(std::clamp<int64_t>(ScaleHeight(recorded.height), 1, INT16_MAX));
+        run.font.width = int16_t(std::clamp<int64_t>(
+            (int64_t(recorded.width) * target_.cx + size_.cx / 2) / size_.cx, 0,
+            std::min<int64_t>(INT16_MAX, int64_t(run.font.height) * limits::kMaxFontStretch)));
+        run.advance = MapX(ax + advance) - MapX(ax);
+        Rect r = Map(x, y, 0, 0);
+        draw_.DrawGlyphs(r.left, r.top, run, ink);
+        return true;
+    }
+
     Draw& draw_;
     int64_t& budget_;
+    uint8_t version_ = 0;
     Size size_;
     Size target_;
     std::vector<State> states_;
@@ -341,9 +428,6 @@ DrawingDraw::~DrawingDraw() = default;
 
 Draw::~Draw() = default;
 
-// Surfaces that keep no text of their own draw nothing for glyphs until they learn to.
-void Draw::DrawGlyphs(int, int, const GlyphRun&, Color) {}
-
 Drawing DrawingDraw::GetResult() const {
     return {impl_->size, impl_->data};
 }
@@ -373,6 +457,30 @@ void DrawingDraw::DrawText(int x, int y, const char16_t* text, int n, Font font,
     w.Byte(dx ? 1 : 0);
     if (dx)
         for (int i = 0; i < n; ++i) w.S(dx[i]);
+}
+
+void DrawingDraw::DrawGlyphs(int x, int y, const GlyphRun& run, Color ink) {
+    if (!run.file || !run.glyphs || !run.xs || !run.ys || run.count <= 0) return;
+    Writer w(impl_->data);
+    w.Byte(GLYPHS);
+    w.S(x), w.S(y);
+    w.Bytes(run.file->path);
+    w.U(uint32_t(std::max(run.file->index, 0)));
+    w.Bytes(run.file->family);
+    w.Byte(run.file->color ? 1 : 0);
+    w.S(run.height), w.S(run.width);
+    w.U(run.font.face), w.U(run.font.flags), w.S(run.font.height), w.S(run.font.width);
+    w.S(run.advance);
+    w.U(ink.GetRaw());
+    w.U(uint32_t(run.count));
+    for (int k = 0; k < run.count; ++k) w.U(run.glyphs[k]);
+    for (int k = 0; k < run.count; ++k) w.S(run.xs[k]);
+    for (int k = 0; k < run.count; ++k) w.S(run.ys[k]);
+    const bool text = run.text && run.clusters && run.text_length > 0;
+    w.U(text ? uint32_t(run.text_length) : 0);
+    for (int i = 0; text && i < run.text_length; ++i) w.U(run.text[i]);
+    w.Byte(text ? 1 : 0);
+    for (int k = 0; text && k < run.count; ++k) w.S(run.clusters[k]);
 }
 
 void DrawingDraw::DrawImage(int x, int y, const Image& image, Color tint) {

@@ -5,11 +5,15 @@
 // scaled to the requested em height and rounded: no hinting, no device, so screen, images and
 // paper measure alike. Vertical metrics are the ones Windows reports for the same files
 // (OS/2 usWinAscent / usWinDescent, external leading from the hhea line gap), which is what the
-// documents were laid out against. A unit the file lacks is measured with the first face of
-// fontconfig's sorted fallback list for the style that has it; painting asks the same question
-// (FamilyForUnit), so it draws with the face that measured.
+// documents were laid out against. A unit the file lacks is measured with the file the fallback
+// fonts give it as a cluster of its own (GetClusterFont: the colour emoji font for a pictograph
+// shown as a picture, else the first font of the sorted list for the run's family and style
+// that has it), so that shaped and unshaped text take one file for it; painting asks the same
+// question (FamilyForUnit), so it draws with the face that measured. The run's own face is one
+// fontconfig match, shared with the fallback fonts (FaceMatch).
 // Rejected: measuring through Qt (QFontMetrics hints and depends on the screen's resolution).
 
+#include "draw/FontFallback.h"
 #include "draw/FontInternal.h"
 
 #include <QChar>
@@ -64,28 +68,60 @@ struct FontFile {
     int external_leading = 0;
     draw_internal::TextDecoration decoration; // in design units
 
+    // A face of bitmaps only (colour emoji) has no outlines to scale, so FreeType gives no
+    // design advances for it: they come from its hmtx table, one per glyph.
+    std::vector<uint16_t> bitmap_advances;
+
     bool Has(char32_t ch) const { return face && FT_Get_Char_Index(face, ch) != 0; }
     int DesignAdvance(char32_t ch) const {
         FT_UInt glyph = FT_Get_Char_Index(face, ch);
+        if (!bitmap_advances.empty())
+            return bitmap_advances[std::min<size_t>(glyph, bitmap_advances.size() - 1)];
         FT_Fixed advance = 0;
         if (FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, &advance) != 0) return 0;
         return int(advance);
     }
 };
 
+// The advances of a bitmap face's hmtx table (the last one repeats for the glyphs beyond the
+// table's metrics); empty when the tables are missing or short.
+std::vector<uint16_t> HmtxAdvances(FT_Face face) {
+    std::vector<uint16_t> out;
+    const auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
+    FT_ULong length = 0;
+    const FT_ULong tag = FT_MAKE_TAG('h', 'm', 't', 'x');
+    if (!hhea || hhea->number_Of_HMetrics == 0 ||
+        FT_Load_Sfnt_Table(face, tag, 0, nullptr, &length))
+        return out;
+    std::vector<FT_Byte> table(length);
+    if (FT_Load_Sfnt_Table(face, tag, 0, table.data(), &length) != 0) return out;
+    const size_t n = std::min<size_t>(hhea->number_Of_HMetrics, length / 4);
+    for (size_t i = 0; i < n; ++i) out.push_back(uint16_t(table[4 * i] << 8 | table[4 * i + 1]));
+    return out;
+}
+
 FontFile* OpenFontFile(const std::string& path, int index, const std::string& family) {
     static std::map<std::pair<std::string, int>, std::unique_ptr<FontFile>> files;
     auto& slot = files[{path, index}];
     if (slot) return slot.get();
     FT_Face face = nullptr;
-    if (FT_New_Face(Library(), path.c_str(), index, &face) != 0 || !face->units_per_EM) {
-        if (face) FT_Done_Face(face);
+    if (FT_New_Face(Library(), path.c_str(), index, &face) != 0) return nullptr;
+    auto file = std::make_unique<FontFile>();
+    int upem = face->units_per_EM;
+    if (!upem && !FT_IS_SCALABLE(face)) {
+        // Bitmaps only: the design units are the head table's all the same.
+        const auto* head = static_cast<const TT_Header*>(FT_Get_Sfnt_Table(face, FT_SFNT_HEAD));
+        upem = head ? head->Units_Per_EM : 0;
+        file->bitmap_advances = HmtxAdvances(face);
+        if (file->bitmap_advances.empty()) upem = 0;
+    }
+    if (upem <= 0) {
+        FT_Done_Face(face);
         return nullptr;
     }
-    auto file = std::make_unique<FontFile>();
     file->face = face;
     file->family = family.empty() && face->family_name ? face->family_name : family;
-    file->units_per_em = face->units_per_EM;
+    file->units_per_em = upem;
     const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
     const auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
     if (os2 && os2->version != 0xFFFF && (os2->usWinAscent || os2->usWinDescent)) {
@@ -141,52 +177,50 @@ FontFile* OpenMatch(FcPattern* match) {
     return path.empty() ? nullptr : OpenFontFile(path, index, PatternString(match, FC_FAMILY));
 }
 
-// The file fontconfig picks for the family and style; bold and italic come from the family's
-// own files when it has them.
-FontFile* MatchFile(const std::string& family, bool bold, bool italic) {
-    static std::map<std::string, FontFile*> matches;
+// The match fontconfig gives for the family and style (bold and italic come from the family's
+// own files when it has them), and its file. The fallback fonts take the run's face from here
+// too (draw_internal::FaceMatch), so that one match names the face everywhere.
+struct Match {
+    FcPattern* pattern = nullptr; // kept for the process
+    FontFile* file = nullptr;
+};
+
+const Match& MatchStyle(const std::string& family, bool bold, bool italic) {
+    static std::map<std::string, Match> matches;
     std::string key = Lower(family) + (bold ? "|b" : "|") + (italic ? "i" : "");
     auto it = matches.find(key);
     if (it != matches.end()) return it->second;
     FcPattern* p = StylePattern(family, bold, italic);
     FcResult result;
-    FcPattern* match = FcFontMatch(Config(), p, &result);
-    FontFile* file = match ? OpenMatch(match) : nullptr;
-    if (match) FcPatternDestroy(match);
+    Match m;
+    m.pattern = FcFontMatch(Config(), p, &result);
+    m.file = m.pattern ? OpenMatch(m.pattern) : nullptr;
     FcPatternDestroy(p);
-    matches[key] = file;
-    return file;
+    return matches.emplace(key, m).first->second;
 }
 
-// Fallback list per style: fontconfig's sorted, coverage-trimmed list for sans serif.
-struct Fallbacks {
-    FcFontSet* set = nullptr;
-    std::unordered_map<char32_t, FontFile*> by_unit;
-};
+FontFile* MatchFile(const std::string& family, bool bold, bool italic) {
+    return MatchStyle(family, bold, italic).file;
+}
 
-// `ch` is a 16-bit unit or a character beyond U+FFFF.
-FontFile* FallbackFile(char32_t ch, bool bold, bool italic) {
-    static Fallbacks styles[4];
-    Fallbacks& f = styles[(bold ? 2 : 0) + (italic ? 1 : 0)];
-    auto it = f.by_unit.find(ch);
-    if (it != f.by_unit.end()) return it->second;
-    if (!f.set) {
-        FcPattern* p = StylePattern("sans-serif", bold, italic);
-        FcResult result;
-        f.set = FcFontSort(Config(), p, FcTrue, nullptr, &result);
-        FcPatternDestroy(p);
+// The file that draws `ch` (a 16-bit unit or a character beyond U+FFFF) in a run of `font`
+// whose own file lacks it: the one the fallback fonts give for it as a cluster of its own
+// (GetClusterFont), so that a unit measures and draws alike with and without shaping. Null when
+// that file does not have it either.
+FontFile* FallbackFile(Font font, char32_t ch) {
+    char16_t units[2];
+    size_t n = 1;
+    if (ch >= 0x10000) {
+        units[0] = char16_t(0xD800 + ((ch - 0x10000) >> 10));
+        units[1] = char16_t(0xDC00 + ((ch - 0x10000) & 0x3FF));
+        n = 2;
+    } else {
+        units[0] = char16_t(ch);
     }
-    FontFile* found = nullptr;
-    for (int i = 0; f.set && i < f.set->nfont && !found; ++i) {
-        FcCharSet* cs = nullptr;
-        if (FcPatternGetCharSet(f.set->fonts[i], FC_CHARSET, 0, &cs) != FcResultMatch ||
-            !FcCharSetHasChar(cs, ch))
-            continue;
-        FontFile* file = OpenMatch(f.set->fonts[i]);
-        if (file && file->Has(ch)) found = file;
-    }
-    f.by_unit[ch] = found;
-    return found;
+    const FontFileId* id = GetClusterFont(font, {}, std::u16string_view(units, n));
+    if (!id) return nullptr;
+    FontFile* file = OpenFontFile(id->path, id->index, id->family);
+    return file && file->Has(ch) ? file : nullptr;
 }
 
 // Units that never have a visible advance of their own: C0 and C1 controls and surrogate
@@ -296,7 +330,7 @@ protected:
             if (IsVoidUnit(ch)) continue;
             const FontFile* file = file_;
             if (!file || !file->Has(ch)) {
-                const FontFile* fallback = FallbackFile(ch, font_.IsBold(), font_.IsItalic());
+                const FontFile* fallback = FallbackFile(font_, ch);
                 if (fallback) file = fallback;
             }
             if (!file) continue;
@@ -311,7 +345,7 @@ public:
     int SupplementaryAdvance(char32_t c) const override {
         const FontFile* file = file_;
         if (!file || !file->Has(c)) {
-            const FontFile* fallback = FallbackFile(c, font_.IsBold(), font_.IsItalic());
+            const FontFile* fallback = FallbackFile(font_, c);
             if (fallback) file = fallback;
         }
         if (!file) return 0;
@@ -508,6 +542,11 @@ Font ResolveFont(Font font) {
     return font;
 }
 
+FcPattern* FaceMatch(Font font) {
+    font = ResolveFont(font);
+    return MatchStyle(GetFaceName(font.face), font.IsBold(), font.IsItalic()).pattern;
+}
+
 const std::string& PrimaryFamily(Font font) {
     font = ResolveFont(font);
     FontFile* file = FaceFile(font);
@@ -520,7 +559,7 @@ const std::string* FamilyForUnit(Font font, char16_t ch) {
     if (IsVoidUnit(ch)) return nullptr;
     FontFile* file = FaceFile(font);
     if (file && file->Has(ch)) return &file->family;
-    FontFile* fallback = FallbackFile(ch, font.IsBold(), font.IsItalic());
+    FontFile* fallback = FallbackFile(font, ch);
     return fallback ? &fallback->family : file ? &file->family : nullptr;
 }
 
@@ -530,7 +569,7 @@ const std::string* FamilyForCharacter(Font font, char32_t c) {
     if (c > 0x10FFFF) return nullptr;
     FontFile* file = FaceFile(font);
     if (file && file->Has(c)) return &file->family;
-    FontFile* fallback = FallbackFile(c, font.IsBold(), font.IsItalic());
+    FontFile* fallback = FallbackFile(font, c);
     return fallback ? &fallback->family : file ? &file->family : nullptr;
 }
 

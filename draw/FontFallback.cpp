@@ -176,33 +176,23 @@ SortedList& List(const std::string& family, bool bold, bool italic, const std::s
     return *lists.emplace(key, std::move(list)).first->second;
 }
 
-Entry* EntryOfFamily(const std::string& family, bool bold, bool italic) {
-    static std::unordered_map<std::string, Entry*> files;
-    const std::string key = Lower(family) + (bold ? "|b" : "|") + (italic ? "i" : "");
-    auto it = files.find(key);
-    if (it != files.end()) return it->second;
-    FcPattern* p = StylePattern(family, bold, italic, {});
-    FcResult result;
-    FcPattern* match = FcFontMatch(Config(), p, &result);
-    FcPatternDestroy(p);
-    Entry* e = match ? Intern(match) : nullptr;
-    if (match) FcPatternDestroy(match);
-    files[key] = e;
-    return e;
-}
-
+// The run's own face: the file its metrics are measured with (one fontconfig match for both).
 Entry* FontEntry(Font font) {
     font = draw_internal::ResolveFont(font);
-    // Face 0 follows the standard font, which may change: it goes by its family's name. The
-    // other faces keep their names for the process and go by index.
-    if (font.face == Font::STDFONT)
-        return EntryOfFamily(GetFaceName(font.face), font.IsBold(), font.IsItalic());
+    // Face 0 follows the standard font, which may change: its match is looked up each time (by
+    // family name, in the metrics' table). The other faces keep their names for the process
+    // and go by index.
+    if (font.face == Font::STDFONT) {
+        FcPattern* match = draw_internal::FaceMatch(font);
+        return match ? Intern(match) : nullptr;
+    }
     static std::unordered_map<uint32_t, Entry*> by_face;
     const uint32_t key =
         uint32_t(font.face) << 2 | (font.IsBold() ? 2 : 0) | (font.IsItalic() ? 1 : 0);
     auto it = by_face.find(key);
     if (it != by_face.end()) return it->second;
-    Entry* e = EntryOfFamily(GetFaceName(font.face), font.IsBold(), font.IsItalic());
+    FcPattern* match = draw_internal::FaceMatch(font);
+    Entry* e = match ? Intern(match) : nullptr;
     by_face.emplace(key, e);
     return e;
 }

@@ -25,7 +25,8 @@
 #include <string_view>
 
 // The file of the font's face and style, with face 0 and a height of 0 resolved as the metrics
-// resolve them. nullptr only when fontconfig offers no font at all.
+// resolve them: the very match the metrics measure with. nullptr only when fontconfig offers no
+// font at all.
 const FontFileId* GetFontFile(Font font);
 
 // The file that draws `cluster` (the 16-bit units of one grapheme cluster) in a run of `font` in

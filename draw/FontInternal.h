@@ -7,6 +7,8 @@
 
 #include <string>
 
+typedef struct _FcPattern FcPattern;
+
 // Design units scaled to an em height and rounded half up (also below zero), with no hinting:
 // the one rule by which every metric and glyph advance of a font file is scaled.
 inline int64_t ScaleDesignUnits(int64_t units, int em, int upem) {
@@ -28,6 +30,11 @@ Font ResolveFont(Font font);
 const std::string* FamilyForUnit(Font font, char16_t ch);
 // The same for a character beyond U+FFFF (the one SupplementaryAdvance measured with).
 const std::string* FamilyForCharacter(Font font, char32_t c);
+
+// fontconfig's match for the font's face and style (face 0 / height 0 resolved), the one its
+// metrics are measured with; the fallback fonts take the run's own face from it. Kept for the
+// process; nullptr when fontconfig matches nothing.
+FcPattern* FaceMatch(Font font);
 
 // The family name of the font's own file (as fontconfig names it).
 const std::string& PrimaryFamily(Font font);

@@ -44,6 +44,9 @@ void ImageDraw::DrawText(int x, int y, const char16_t* text, int n, Font font, C
                          const int* dx) {
     impl_->Surface().DrawText(x, y, text, n, font, ink, dx);
 }
+void ImageDraw::DrawGlyphs(int x, int y, const GlyphRun& run, Color ink) {
+    impl_->Surface().DrawGlyphs(x, y, run, ink);
+}
 void ImageDraw::DrawImage(int x, int y, const Image& image, Color tint) {
     impl_->Surface().DrawImage(x, y, image, tint);
 }

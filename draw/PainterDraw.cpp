@@ -11,9 +11,14 @@
 #include <QGlyphRun>
 #include <QPaintDevice>
 #include <QPaintEngine>
+#include <QPainterPath>
 #include <QRawFont>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <climits>
+#include <fstream>
 #include <list>
 #include <map>
 #include <tuple>
@@ -80,6 +85,305 @@ QRawFont RawFontFor(const std::string& family, Font font) {
     QRawFont raw = QRawFont::fromFont(qf);
     c.lru.emplace_front(key, raw);
     c.index.emplace(std::move(key), c.lru.begin());
+    return raw;
+}
+
+// ---- faces of font files -----------------------------------------------------------------
+//
+// A glyph run names its face by file and index. Qt's font database opens the same faces (it
+// reads fontconfig's list, collections included), and a raw font made from a QFont keeps the
+// text in Qt's PDF output; but a QFont is matched by family and style, not by file. So the face
+// is read here (its table directory, straight from the file), a QFont of its family, weight,
+// slant and width is matched, and its raw font is taken only when its identifying tables are
+// byte for byte the file's. Otherwise the face's own bytes are loaded (a face of a collection
+// rebuilt as a font file of its own), which draws the same glyphs without the PDF's text.
+
+constexpr uint32_t Tag(const char* s) {
+    return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 |
+           uint32_t(uint8_t(s[2])) << 8 | uint32_t(uint8_t(s[3]));
+}
+
+// Faces kept, each with the sizes it was drawn at: the text of a page uses a few.
+constexpr size_t kMaxGlyphFaces = 16;
+constexpr size_t kMaxGlyphSizes = 16;
+// Tables in a face's directory; real fonts have about twenty.
+constexpr uint32_t kMaxTables = 256;
+// A face loaded from its bytes is at most this big (Noto's CJK faces are 20 MB), and the faces
+// kept hold at most about this many bytes of their own.
+constexpr uint64_t kMaxFaceBytes = uint64_t(64) << 20;
+constexpr uint64_t kMaxLoadedFaceBytes = uint64_t(128) << 20;
+// Em heights above this draw nothing: far beyond any page, and a colour font's bitmaps are
+// scaled whole, which at such sizes would take gigabytes.
+constexpr int kMaxGlyphHeight = 4096;
+
+uint32_t Be32(const char* p) {
+    return uint32_t(uint8_t(p[0])) << 24 | uint32_t(uint8_t(p[1])) << 16 |
+           uint32_t(uint8_t(p[2])) << 8 | uint32_t(uint8_t(p[3]));
+}
+unsigned Be16(const std::string& s, size_t at) {
+    return at + 2 <= s.size() ? unsigned(uint8_t(s[at])) << 8 | uint8_t(s[at + 1]) : 0;
+}
+
+// The table directory of face `index` of a font file (a single font or a collection).
+struct SfntDirectory {
+    struct Table {
+        uint32_t tag, checksum, offset, length;
+    };
+    uint32_t version = 0;
+    std::vector<Table> tables;
+};
+
+bool ReadAt(std::ifstream& in, uint64_t offset, size_t n, std::string& out) {
+    out.assign(n, '\0');
+    in.clear();
+    in.seekg(std::streamoff(offset));
+    return in && in.read(out.data(), std::streamsize(n)) && size_t(in.gcount()) == n;
+}
+
+bool ReadDirectory(std::ifstream& in, uint64_t file_size, int index, SfntDirectory& dir) {
+    std::string head;
+    if (index < 0 || !ReadAt(in, 0, 12, head)) return false;
+    uint64_t at = 0;
+    if (Be32(head.data()) == Tag("ttcf")) {
+        const uint32_t faces = Be32(head.data() + 8);
+        std::string offset;
+        if (uint32_t(index) >= faces || !ReadAt(in, 12 + 4 * uint64_t(index), 4, offset))
+            return false;
+        at = Be32(offset.data());
+        if (!ReadAt(in, at, 12, head)) return false;
+    } else if ((index & 0xFFFF) != 0) {
+        return false; // a face beyond the only one (the high bits name a variable instance)
+    }
+    dir.version = Be32(head.data());
+    const uint32_t count = Be16(head, 4);
+    std::string records;
+    if (count == 0 || count > kMaxTables || !ReadAt(in, at + 12, 16 * size_t(count), records))
+        return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        const char* r = records.data() + 16 * i;
+        SfntDirectory::Table t{Be32(r), Be32(r + 4), Be32(r + 8), Be32(r + 12)};
+        if (uint64_t(t.offset) + t.length > file_size) return false;
+        dir.tables.push_back(t);
+    }
+    return true;
+}
+
+// One face as the surfaces draw it: its raw font at every size drawn, made either from a
+// matched QFont or from the face's bytes.
+struct GlyphFace {
+    bool valid = false;
+    uint32_t glyph_count = 0;
+    bool from_font = false;
+    QFont font;                // when from_font: the QFont whose raw font is this face
+    QByteArray data;           // otherwise: the face's bytes, which every size shares
+    FT_Face bitmaps = nullptr; // otherwise, for a face of bitmaps only (colour emoji)
+    uint64_t loaded_bytes = 0;
+    std::map<std::pair<int, bool>, QRawFont> sizes;
+
+    GlyphFace() = default;
+    GlyphFace(const GlyphFace&) = delete;
+    GlyphFace& operator=(const GlyphFace&) = delete;
+    ~GlyphFace() {
+        if (bitmaps) FT_Done_Face(bitmaps);
+    }
+};
+
+FT_Library BitmapLibrary() {
+    static FT_Library lib = [] {
+        FT_Library l = nullptr;
+        FT_Init_FreeType(&l);
+        return l;
+    }();
+    return lib;
+}
+
+// Glyphs of a face of bitmaps only, each scaled from the strike nearest above the em (or the
+// largest) to the em height, its pen at the given position (in the painter's units, before the
+// horizontal stretch).
+void DrawBitmapGlyphs(QPainter& painter, GlyphFace& face, int em, double stretch,
+                      const QList<quint32>& ids, const QList<QPointF>& positions) {
+    FT_Face ft = face.bitmaps;
+    int strike = 0;
+    for (int i = 1; i < ft->num_fixed_sizes; ++i) {
+        const int ppem = int(ft->available_sizes[i].y_ppem >> 6);
+        const int best = int(ft->available_sizes[strike].y_ppem >> 6);
+        if ((best < em && ppem > best) || (ppem >= em && ppem < best)) strike = i;
+    }
+    if (FT_Select_Size(ft, strike) != 0) return;
+    const int ppem = std::max(1, int(ft->available_sizes[strike].y_ppem >> 6));
+    const double scale = double(em) / ppem;
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    for (qsizetype k = 0; k < ids.size(); ++k) {
+        if (FT_Load_Glyph(ft, ids[k], FT_LOAD_COLOR) != 0) continue;
+        const FT_Bitmap& b = ft->glyph->bitmap;
+        if (b.pixel_mode != FT_PIXEL_MODE_BGRA || b.width == 0 || b.rows == 0 || b.pitch <= 0)
+            continue;
+        // FreeType's BGRA is premultiplied: Qt's premultiplied ARGB32 in memory.
+        const QImage image(b.buffer, int(b.width), int(b.rows), b.pitch,
+                           QImage::Format_ARGB32_Premultiplied);
+        const QRectF target(positions[k].x() * stretch + ft->glyph->bitmap_left * scale * stretch,
+                            positions[k].y() - ft->glyph->bitmap_top * scale,
+                            b.width * scale * stretch, b.rows * scale);
+        painter.drawImage(target, image);
+    }
+    painter.restore();
+}
+
+QFont::Stretch StretchOf(unsigned width_class) {
+    static const QFont::Stretch stretches[] = {
+        QFont::UltraCondensed, QFont::ExtraCondensed, QFont::Condensed,
+        QFont::SemiCondensed,  QFont::Unstretched,    QFont::SemiExpanded,
+        QFont::Expanded,       QFont::ExtraExpanded,  QFont::UltraExpanded};
+    return width_class >= 1 && width_class <= 9 ? stretches[width_class - 1] : QFont::Unstretched;
+}
+
+void OpenGlyphFace(const FontFileId& file, GlyphFace& face) {
+    std::ifstream in(file.path, std::ios::binary);
+    if (!in) return;
+    in.seekg(0, std::ios::end);
+    const uint64_t file_size = uint64_t(std::max<std::streamoff>(0, in.tellg()));
+    SfntDirectory dir;
+    if (!ReadDirectory(in, file_size, file.index, dir)) return;
+    auto table = [&](uint32_t tag, std::string& out) {
+        for (const auto& t : dir.tables)
+            if (t.tag == tag)
+                return t.length <= kMaxFaceBytes && ReadAt(in, t.offset, t.length, out);
+        out.clear();
+        return false;
+    };
+    std::string maxp, os2, head;
+    if (!table(Tag("maxp"), maxp) || maxp.size() < 6) return;
+    face.glyph_count = Be16(maxp, 4);
+    if (face.glyph_count == 0) return;
+    table(Tag("OS/2"), os2);
+    table(Tag("head"), head);
+
+    // The QFont of the face's family and style, and whether Qt opens exactly this face for it.
+    QFont qf(QString::fromStdString(file.family));
+    qf.setStyleStrategy(QFont::NoFontMerging);
+    qf.setHintingPreference(QFont::PreferNoHinting);
+    qf.setPixelSize(20);
+    if (os2.size() >= 64) {
+        qf.setWeight(QFont::Weight(std::clamp(int(Be16(os2, 4)), 1, 1000)));
+        qf.setStretch(StretchOf(Be16(os2, 6)));
+        qf.setItalic(Be16(os2, 62) & 1);
+    } else if (head.size() >= 46) {
+        qf.setBold(Be16(head, 44) & 1);
+        qf.setItalic(Be16(head, 44) & 2);
+    }
+    if (!file.family.empty()) {
+        const QRawFont probe = QRawFont::fromFont(qf);
+        bool same = probe.isValid();
+        for (const char* tag : {"head", "name", "maxp", "cmap", "OS/2", "hhea"}) {
+            if (!same) break;
+            std::string bytes;
+            const bool has = table(Tag(tag), bytes);
+            const QByteArray theirs = probe.fontTable(tag);
+            same = has ? theirs.size() == qsizetype(bytes.size()) &&
+                             std::equal(bytes.begin(), bytes.end(), theirs.begin())
+                       : theirs.isEmpty();
+        }
+        if (same) {
+            face.from_font = true;
+            face.font = qf;
+            face.valid = true;
+            return;
+        }
+    }
+
+    // A face of bitmaps only: Qt's raw font of such a face loaded from bytes fails in its
+    // rasteriser (Qt 6.4 frees memory twice), so FreeType gives the bitmaps, drawn as images.
+    const bool outlines = std::any_of(dir.tables.begin(), dir.tables.end(), [](const auto& t) {
+        return t.tag == Tag("glyf") || t.tag == Tag("CFF ") || t.tag == Tag("CFF2");
+    });
+    if (!outlines) {
+        FT_Face ft = nullptr;
+        if (FT_New_Face(BitmapLibrary(), file.path.c_str(), file.index, &ft) != 0) return;
+        if (ft->num_fixed_sizes <= 0 || !FT_HAS_COLOR(ft)) {
+            FT_Done_Face(ft);
+            return;
+        }
+        face.bitmaps = ft;
+        face.valid = true;
+        return;
+    }
+
+    // The face's own bytes: its tables behind a directory of their own, each 4-aligned.
+    uint64_t total = 12 + 16 * uint64_t(dir.tables.size());
+    for (const auto& t : dir.tables) total += (uint64_t(t.length) + 3) & ~uint64_t(3);
+    if (total > kMaxFaceBytes) return;
+    QByteArray data(qsizetype(total), '\0');
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int k = 0; k < 4; ++k) data[qsizetype(at + k)] = char(v >> (24 - 8 * k));
+    };
+    auto put16 = [&](size_t at, unsigned v) {
+        data[qsizetype(at)] = char(v >> 8);
+        data[qsizetype(at + 1)] = char(v);
+    };
+    const unsigned n = unsigned(dir.tables.size());
+    unsigned power = 1, log2 = 0;
+    while (power * 2 <= n) power *= 2, ++log2;
+    put32(0, dir.version);
+    put16(4, n);
+    put16(6, power * 16);
+    put16(8, log2);
+    put16(10, n * 16 - power * 16);
+    size_t at = 12 + 16 * size_t(n);
+    for (unsigned i = 0; i < n; ++i) {
+        const auto& t = dir.tables[i];
+        std::string bytes;
+        if (!ReadAt(in, t.offset, t.length, bytes)) return;
+        put32(12 + 16 * i, t.tag);
+        put32(16 + 16 * i, t.checksum);
+        put32(20 + 16 * i, uint32_t(at));
+        put32(24 + 16 * i, t.length);
+        std::copy(bytes.begin(), bytes.end(), data.begin() + qsizetype(at));
+        at += (size_t(t.length) + 3) & ~size_t(3);
+    }
+    face.valid = QRawFont(data, 20, QFont::PreferNoHinting).isValid();
+    face.data = data;
+    face.loaded_bytes = total;
+}
+
+// The face of the file, opened on first use; nullptr when it cannot be drawn.
+GlyphFace* GetGlyphFace(const FontFileId& file) {
+    // By family too: the family is what a QFont is matched by. Kept past the end of the
+    // program: a face loaded from bytes must not be closed after Qt's font engines are gone.
+    using Key = std::tuple<std::string, int, std::string>;
+    static auto& faces = *new std::map<Key, GlyphFace, std::less<>>;
+    static uint64_t loaded_bytes = 0; // of the faces loaded from bytes
+    // Looked up without copying the names: every run asks.
+    auto it = faces.find(std::tie(file.path, file.index, file.family));
+    if (it == faces.end()) {
+        const Key key{file.path, file.index, file.family};
+        if (faces.size() >= kMaxGlyphFaces || loaded_bytes > kMaxLoadedFaceBytes) {
+            faces.clear();
+            loaded_bytes = 0;
+        }
+        it = faces.try_emplace(key).first;
+        OpenGlyphFace(file, it->second);
+        loaded_bytes += it->second.loaded_bytes;
+    }
+    return it->second.valid ? &it->second : nullptr;
+}
+
+// The raw font of the face at an em height.
+QRawFont GlyphRawFont(GlyphFace& face, int height, bool antialiased) {
+    auto size = face.sizes.find({height, antialiased});
+    if (size != face.sizes.end()) return size->second;
+    if (face.sizes.size() >= kMaxGlyphSizes) face.sizes.clear();
+    QRawFont raw;
+    if (face.from_font) {
+        QFont qf = face.font;
+        qf.setPixelSize(height);
+        if (!antialiased)
+            qf.setStyleStrategy(QFont::StyleStrategy(QFont::NoFontMerging | QFont::NoAntialias));
+        raw = QRawFont::fromFont(qf);
+    } else {
+        raw = QRawFont(face.data, height, QFont::PreferNoHinting);
+    }
+    face.sizes.emplace(std::pair{height, antialiased}, raw);
     return raw;
 }
 
@@ -282,6 +586,73 @@ void PainterDraw::DrawText(int x, int y, const char16_t* text, int n, Font font,
             Rect r = ClipLocal(left, baseline + d.strikeout_offset, width, d.strikeout_thickness);
             if (!r.IsEmpty()) painter_.fillRect(QRect(r.left, r.top, r.Width(), r.Height()), color);
         }
+    }
+    EndFill(ink);
+}
+
+void PainterDraw::DrawGlyphs(int x, int y, const GlyphRun& run, Color ink) {
+    if (!run.file || !run.glyphs || !run.xs || !run.ys || run.count <= 0) return;
+    if (run.height <= 0 || run.height > kMaxGlyphHeight || run.width < 0 ||
+        run.width > int64_t(run.height) * limits::kMaxFontStretch)
+        return;
+    const Font font = draw_internal::ResolveFont(run.font);
+    const State& s = states_.back();
+    // Glyphs whose em square, with room for overhangs, misses the clip are left out, so that
+    // no far-off position reaches the rasteriser.
+    const int h = run.height, w = run.width > 0 ? run.width : run.height;
+    const Rect reach{s.clip.left - 2 * w, s.clip.top - 2 * h, s.clip.right + w,
+                     s.clip.bottom + 2 * h};
+    const double stretch = double(w) / h;
+    if (!BeginFill(ink)) return;
+    draw_internal::EnsureGuiApplication();
+    GlyphFace* face = GetGlyphFace(*run.file);
+    QList<quint32> ids;
+    QList<QPointF> positions;
+    for (int k = 0; face && k < run.count; ++k) {
+        if (run.glyphs[k] >= face->glyph_count) continue; // not a glyph of this face
+        const int64_t gx = int64_t(s.offset.x) + x + run.xs[k];
+        const int64_t gy = int64_t(s.offset.y) + y + run.ys[k];
+        if (gx < reach.left || gx > reach.right || gy < reach.top || gy > reach.bottom) continue;
+        ids.push_back(run.glyphs[k]);
+        positions.push_back(QPointF(double(gx - s.offset.x) / stretch, double(gy - s.offset.y)));
+    }
+    if (!ids.isEmpty() && face->bitmaps) {
+        DrawBitmapGlyphs(painter_, *face, h, stretch, ids, positions);
+    } else if (!ids.isEmpty()) {
+        const bool antialiased = !(font.flags & Font::NONANTIALIASED);
+        QRawFont raw = GlyphRawFont(*face, h, antialiased);
+        if (raw.isValid()) {
+            painter_.save();
+            painter_.setPen(FillColor(ink));
+            if (stretch != 1.0) painter_.scale(stretch, 1.0);
+            if (!antialiased && !face->from_font) {
+                // A face loaded from bytes has no style strategy to turn antialiasing off
+                // with: its outlines are filled without it.
+                painter_.setRenderHint(QPainter::Antialiasing, false);
+                for (qsizetype k = 0; k < ids.size(); ++k)
+                    painter_.fillPath(raw.pathForGlyph(ids[k]).translated(positions[k]),
+                                      FillColor(ink));
+            } else {
+                QGlyphRun glyph_run;
+                glyph_run.setRawFont(raw);
+                glyph_run.setGlyphIndexes(ids);
+                glyph_run.setPositions(positions);
+                painter_.drawGlyphRun(QPointF(0, 0), glyph_run);
+            }
+            painter_.restore();
+        }
+    }
+    if (font.IsUnderline() || font.IsStrikeout()) {
+        const draw_internal::TextDecoration d = draw_internal::GetTextDecoration(font);
+        const int left = std::min(x, ClampCoord(int64_t(x) + run.advance));
+        const int width = int(std::min<int64_t>(std::abs(int64_t(run.advance)), INT_MAX / 2));
+        const QColor color = FillColor(ink);
+        const auto bar = [&](int offset, int thickness) {
+            const Rect r = ClipLocal(left, ClampCoord(int64_t(y) + offset), width, thickness);
+            if (!r.IsEmpty()) painter_.fillRect(QRect(r.left, r.top, r.Width(), r.Height()), color);
+        };
+        if (font.IsUnderline()) bar(d.underline_offset, d.underline_thickness);
+        if (font.IsStrikeout()) bar(d.strikeout_offset, d.strikeout_thickness);
     }
     EndFill(ink);
 }

@@ -5,7 +5,9 @@
 // Units: the painter's current transform maps this surface's units to the device; the surface
 // reports `units_per_inch` (96 for screens and images; a printer set up in dots says 600).
 // Text is placed glyph by glyph at the advances given (or the font's own metrics), with
-// QRawFont::fromFont of the family, so PDF output keeps searchable text.
+// QRawFont::fromFont of the family, so PDF output keeps searchable text. Glyph runs are drawn
+// from their own face, through a QFont's raw font when it is proven to be that face (PDF keeps
+// their text) and from the face's bytes otherwise; em heights above 4096 draw nothing.
 #pragma once
 
 #include "draw/Surfaces.h"
@@ -41,6 +43,7 @@ public:
     void DrawEllipse(int x, int y, int cx, int cy, Color color) override;
     void DrawText(int x, int y, const char16_t* text, int n, Font font, Color ink,
                   const int* dx = nullptr) override;
+    void DrawGlyphs(int x, int y, const GlyphRun& run, Color ink) override;
     void DrawImage(int x, int y, const Image& image, Color tint = Color::Null()) override;
     void DrawImage(int x, int y, int cx, int cy, const Image& image) override;
     void DrawDrawing(int x, int y, int cx, int cy, const Drawing& drawing) override;

@@ -75,8 +75,9 @@ public:
     }
     // Draws shaped glyphs of one font file with the baseline at y (see GlyphRun). The layout
     // measured these glyphs; every surface draws them from the same face at the given places,
-    // so what is hit-tested is what is drawn.
-    virtual void DrawGlyphs(int x, int y, const GlyphRun& run, Color ink);
+    // so what is hit-tested is what is drawn. A run without a file, glyphs or places, with a
+    // count or an em height that is not above 0, draws nothing; so do glyph ids beyond the face.
+    virtual void DrawGlyphs(int x, int y, const GlyphRun& run, Color ink) = 0;
     // Draws the image with its top-left corner at x, y, at its pixel size; a non-null tint
     // replaces the colour of every pixel, keeping its alpha.
     virtual void DrawImage(int x, int y, const Image& image, Color tint = Color::Null()) = 0;
@@ -110,6 +111,7 @@ public:
     void DrawRect(int, int, int, int, Color) override {}
     void DrawEllipse(int, int, int, int, Color) override {}
     void DrawText(int, int, const char16_t*, int, Font, Color, const int*) override {}
+    void DrawGlyphs(int, int, const GlyphRun&, Color) override {}
     void DrawImage(int, int, const Image&, Color) override {}
     void DrawImage(int, int, int, int, const Image&) override {}
     void DrawDrawing(int, int, int, int, const Drawing&) override {}
@@ -136,6 +138,7 @@ public:
     void DrawEllipse(int x, int y, int cx, int cy, Color color) override;
     void DrawText(int x, int y, const char16_t* text, int n, Font font, Color ink,
                   const int* dx = nullptr) override;
+    void DrawGlyphs(int x, int y, const GlyphRun& run, Color ink) override;
     void DrawImage(int x, int y, const Image& image, Color tint = Color::Null()) override;
     void DrawImage(int x, int y, int cx, int cy, const Image& image) override;
     void DrawDrawing(int x, int y, int cx, int cy, const Drawing& drawing) override;
@@ -158,8 +161,9 @@ private:
 // A surface that records what is drawn into a Drawing of the given size. The command stream is
 // versioned (its first byte) and compact (varints); see draw/DrawingDraw.cpp for the layout.
 // Text keeps its font and, when given, its advances; replay places every unit on its scaled
-// position. Images are stored whole (zlib). An End without its Clipoff or Offset is not
-// recorded.
+// position. A glyph run keeps its face by file, index and family, its glyphs and places, its
+// text and clusters and its font; replay maps every glyph's place as a unit's. Images are stored
+// whole (zlib). An End without its Clipoff or Offset is not recorded.
 class DrawingDraw : public Draw {
 public:
     DrawingDraw(int cx, int cy);
@@ -170,6 +174,7 @@ public:
     void DrawEllipse(int x, int y, int cx, int cy, Color color) override;
     void DrawText(int x, int y, const char16_t* text, int n, Font font, Color ink,
                   const int* dx = nullptr) override;
+    void DrawGlyphs(int x, int y, const GlyphRun& run, Color ink) override;
     void DrawImage(int x, int y, const Image& image, Color tint = Color::Null()) override;
     void DrawImage(int x, int y, int cx, int cy, const Image& image) override;
     void DrawDrawing(int x, int y, int cx, int cy, const Drawing& drawing) override;
@@ -191,8 +196,9 @@ private:
 
 // Replays a recorded drawing scaled into the rectangle of `draw`: clipped to it, coordinates
 // mapped by v * target / size (64-bit, truncated), extents as differences of mapped ends,
-// font heights by the vertical ratio. A malformed stream stops the replay at the first bad
-// command; nothing is drawn past it, and every state it opened is ended. A stream of another
-// version draws nothing. Nested drawings go at most 8 deep and one replay runs at most 2^20
+// font heights and glyph runs' ems by the vertical ratio. A malformed stream stops the replay
+// at the first bad command; nothing is drawn past it, and every state it opened is ended.
+// Streams of the first version (before glyph runs) replay too; one of a version this code does
+// not know draws nothing. Nested drawings go at most 8 deep and one replay runs at most 2^20
 // commands.
 void PlayDrawing(Draw& draw, const Rect& target, const Drawing& drawing);

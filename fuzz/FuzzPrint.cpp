@@ -60,6 +60,17 @@ public:
         checksum_ += sum;
         Reach(x, y, 1, font.height);
     }
+    void DrawGlyphs(int x, int y, const GlyphRun& run, Color) override {
+        FUZZ_CHECK(run.count >= 0);
+        FUZZ_CHECK(run.count == 0 || (run.glyphs && run.xs && run.ys));
+        FUZZ_CHECK(run.text_length == 0 || (run.text && run.clusters));
+        // Every glyph, place and unit of text is read, as the printer's surface reads them.
+        int64_t sum = 0;
+        for (int k = 0; k < run.count; ++k) sum += int64_t(run.glyphs[k]) + run.xs[k] + run.ys[k];
+        for (int i = 0; i < run.text_length; ++i) sum += run.text[i];
+        checksum_ += sum;
+        Reach(x, y - run.height, std::max(run.advance, 1), run.height);
+    }
     void DrawImage(int x, int y, const Image& image, Color) override {
         Touch(image);
         Reach(x, y, image.GetWidth(), image.GetHeight());

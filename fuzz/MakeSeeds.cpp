@@ -57,6 +57,24 @@ Drawing SampleDrawing() {
     w.End();
     w.DrawDrawing(200, 150, 100, 100, inner.GetResult());
     w.DrawRect(0, 0, 10, 10, Color::Invert());
+    // A glyph run of the sans-serif face, with its text (the last glyph is beyond the face).
+    static const FontFileId file{"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
+                                 0, "Liberation Sans", false};
+    static const uint32_t glyphs[] = {36, 68, 0x7FFF};
+    static const int xs[] = {0, 15, 29}, ys[] = {0, -2, 1}, clusters[] = {0, 1, 1};
+    GlyphRun run;
+    run.file = &file;
+    run.height = 24;
+    run.glyphs = glyphs;
+    run.xs = xs;
+    run.ys = ys;
+    run.count = 3;
+    run.text = u"Ab";
+    run.text_length = 2;
+    run.clusters = clusters;
+    run.font = Font(Font::SANSSERIF, 24).Strikeout();
+    run.advance = 40;
+    w.DrawGlyphs(20, 250, run, Color(40, 50, 60));
     return w.GetResult();
 }
 

@@ -2,6 +2,7 @@
 // the replay without drawing past the damage.
 
 #include "draw/Draw.h"
+#include "draw/FontFallback.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,24 @@ public:
         for (int i = 0; i < n; ++i) v.push_back(text[i]);
         for (int i = 0; dx && i < n; ++i) v.push_back(dx[i]);
         Add("text", v);
+    }
+    void DrawGlyphs(int x, int y, const GlyphRun& run, Color ink) override {
+        std::vector<int> v = {x,
+                              y,
+                              run.height,
+                              run.width,
+                              run.font.flags,
+                              run.font.height,
+                              run.advance,
+                              int(ink.GetRaw())};
+        if (run.file) v.push_back(run.file->index), v.push_back(run.file->color);
+        for (int k = 0; k < run.count; ++k)
+            v.push_back(int(run.glyphs[k])), v.push_back(run.xs[k]), v.push_back(run.ys[k]);
+        for (int i = 0; i < run.text_length; ++i) v.push_back(run.text[i]);
+        for (int k = 0; run.clusters && k < run.count; ++k) v.push_back(run.clusters[k]);
+        std::string s = "glyphs";
+        if (run.file) s += " " + run.file->path + " " + run.file->family;
+        Add(s.c_str(), v);
     }
     void DrawImage(int x, int y, const Image& image, Color tint) override {
         Add("image", {x, y, image.GetWidth(), image.GetHeight(), int(tint.GetRaw())});
@@ -56,9 +75,30 @@ Image TestImage() {
     return Image({4, 3}, pixels, {1, 2}, {40, 30});
 }
 
+// A run of three glyphs of the sans-serif face (the last beyond the face), with its text.
+void DrawSampleGlyphs(Draw& d, int x, int y) {
+    static const FontFileId file = *GetFontFile(Font(Font::SANSSERIF, 24));
+    static const uint32_t glyphs[] = {36, 68, 0x7FFF};
+    static const int xs[] = {0, 15, 29}, ys[] = {0, -2, 1}, clusters[] = {0, 1, 1};
+    GlyphRun run;
+    run.file = &file;
+    run.height = 24;
+    run.glyphs = glyphs;
+    run.xs = xs;
+    run.ys = ys;
+    run.count = 3;
+    run.text = u"Ab";
+    run.text_length = 2;
+    run.clusters = clusters;
+    run.font = Font(Font::SANSSERIF, 24).Strikeout();
+    run.advance = 40;
+    d.DrawGlyphs(x, y, run, Color(40, 50, 60));
+}
+
 // Every kind of command, once.
 void PaintSample(Draw& d) {
     d.DrawRect(10, 20, 30, 40, Color(1, 2, 3));
+    DrawSampleGlyphs(d, 20, 70);
     d.DrawEllipse(-5, 6, 70, 8, Color::Invert());
     const int dx[] = {12, 14, 16};
     d.DrawText(3, 4, u"Añ€", Font(Font::SERIF, 24).Bold().Underline(), Color(9, 8, 7), dx);
@@ -88,7 +128,7 @@ TEST(Drawing, ReplayAtItsOwnSizeRepeatsTheCalls) {
     const FontMetrics& m = GetFontMetrics(Font(Font::MONOSPACE, 10));
     std::string natural =
         " " + std::to_string(m.Advance('x')) + " " + std::to_string(m.Advance('y'));
-    direct.log[3] += natural;
+    direct.log[4] += natural;
     EXPECT_EQ(inner, direct.log);
 }
 
@@ -112,6 +152,22 @@ TEST(Drawing, ReplaysScaledIntoTheTarget) {
     rec.DrawEllipse(1, 1, 3, 3, Color(0, 0, 0));
     const int dx[] = {7, 7, 7};
     rec.DrawText(0, 2, u"abc", Font(Font::SANSSERIF, 11), Color(0, 0, 0), dx);
+    const FontFileId file{"/f.ttf", 1, "Fam", false};
+    const uint32_t glyphs[] = {3, 4, 5};
+    const int xs[] = {0, 7, 15}, ys[] = {0, -2, 1}, clusters[] = {0, 1, 2};
+    GlyphRun run;
+    run.file = &file;
+    run.height = 11;
+    run.glyphs = glyphs;
+    run.xs = xs;
+    run.ys = ys;
+    run.count = 3;
+    run.text = u"abc";
+    run.text_length = 3;
+    run.clusters = clusters;
+    run.font = Font(Font::SANSSERIF, 11).Underline();
+    run.advance = 20;
+    rec.DrawGlyphs(5, 9, run, Color(0, 0, 0));
     rec.End();
     LogDraw log;
     PlayDrawing(log, Rect::FromSize(1000, 2000, 300, 100), rec.GetResult());
@@ -122,6 +178,10 @@ TEST(Drawing, ReplaysScaledIntoTheTarget) {
         "ellipse 3 2 9 6 0",
         // Advances map by their ends: 21 each at x3; the height follows the vertical scale.
         "text 0 4 5 0 22 0 97 98 99 21 21 21",
+        // Places map by their ends too, from the run's mapped origin (x 25 -> 75, y 29 -> 58);
+        // the em and the font's height follow the vertical scale (11 x 2 = 22), and so does
+        // the em width (0 stays 0).
+        "glyphs /f.ttf Fam 15 18 22 0 8192 22 60 0 1 0 3 0 0 4 21 -4 5 45 2 97 98 99 0 1 2",
         "end",
         "end",
     };
@@ -165,9 +225,87 @@ TEST(Drawing, EmptyOrDegenerateDrawingsDrawNothing) {
     PlayDrawing(log, {0, 0, 0, 10}, rec.GetResult());
     EXPECT_TRUE(log.log.empty());
     Drawing other_version = rec.GetResult();
-    other_version.data[0] = 2;
+    other_version.data[0] = 3;
     PlayDrawing(log, {0, 0, 10, 10}, other_version);
     EXPECT_TRUE(log.log.empty());
+}
+
+TEST(Drawing, StreamsOfTheFirstVersionStillReplay) {
+    // Written by hand as the first version wrote them: RECT 10 20 30 40 black, TEXT of "A" in
+    // face 4 at 24 with one advance of 12; then a GLYPHS opcode, which that version did not
+    // have, ends the replay.
+    const std::string v1("\x01"
+                         "\x01\x14\x28\x3c\x50\x00"
+                         "\x03\x06\x08\x04\x00\x30\x00\x00\x01\x41\x01\x18"
+                         "\x0a\x00\x00",
+                         20);
+    LogDraw log;
+    PlayDrawing(log, {0, 0, 100, 80}, Drawing{{100, 80}, v1});
+    const std::vector<std::string> expected = {"clipoff 0 0 100 80", "rect 10 20 30 40 0",
+                                               "text 3 4 4 0 24 0 65 12", "end"};
+    EXPECT_EQ(log.log, expected);
+}
+
+// A glyph command written by hand, with the counts given.
+std::string GlyphCommand(uint32_t count, uint32_t glyph_bytes, uint32_t text_length,
+                         uint32_t path_length) {
+    std::string s;
+    for (int b : {2, 10, // version 2, GLYPHS
+                  2, 4}) // x 1, y 2
+        s += char(b);
+    s += char(path_length) + std::string("/f"); // path (its claimed length)
+    for (int b : {0, 0, 0,                      // index 0, family "", not colour
+                  40, 0, 5, 0, 40, 0,           // em 20, width 0, face 5, flags 0, 20, 0
+                  40, 0})                       // advance 20, ink 0
+        s += char(b);
+    s += char(count);
+    s += std::string(glyph_bytes, '\x01'); // glyph 1 at -1, -1
+    s += char(text_length);
+    s += 'A';
+    s += char(0); // no clusters
+    return s;
+}
+
+TEST(Drawing, DamagedGlyphCommandsDrawNothing) {
+    // The well-formed one first: one glyph, its x and y, text "A", no clusters.
+    const std::string good = GlyphCommand(1, 3, 1, 2);
+    LogDraw log;
+    PlayDrawing(log, {0, 0, 10, 10}, Drawing{{10, 10}, good});
+    ASSERT_EQ(log.log.size(), 3u);
+    EXPECT_EQ(log.log[1], "glyphs /f  1 2 20 0 0 20 20 0 0 0 1 -1 -1");
+    const struct {
+        const char* name;
+        std::string data;
+    } cases[] = {
+        {"no glyphs", GlyphCommand(0, 0, 1, 2)},
+        {"more glyphs than bytes", GlyphCommand(100, 3, 1, 2)},
+        {"glyphs cut short", GlyphCommand(2, 4, 1, 2)},
+        {"text longer than the stream", GlyphCommand(1, 3, 100, 2)},
+        {"path longer than the stream", GlyphCommand(1, 3, 1, 120)},
+        {"no byte for the clusters", good.substr(0, good.size() - 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogDraw damaged;
+        PlayDrawing(damaged, {0, 0, 10, 10}, Drawing{{10, 10}, c.data});
+        const std::vector<std::string> nothing = {"clipoff 0 0 10 10", "end"};
+        EXPECT_EQ(damaged.log, nothing);
+        ImageDraw image(10, 10);
+        PlayDrawing(image, {0, 0, 10, 10}, Drawing{{10, 10}, c.data});
+    }
+    // Every byte of a real run's command changed in turn: whatever replays, nothing crashes.
+    DrawingDraw rec(100, 80);
+    DrawSampleGlyphs(rec, 20, 70);
+    const std::string data = rec.GetResult().data;
+    for (size_t i = 1; i < data.size(); ++i)
+        for (uint8_t v : {0x00, 0x7F, 0x80, 0xFF}) {
+            std::string bad = data;
+            bad[i] = char(v);
+            LogDraw any;
+            PlayDrawing(any, {0, 0, 100, 80}, Drawing{{100, 80}, bad});
+            ImageDraw image(100, 80);
+            PlayDrawing(image, {0, 0, 100, 80}, Drawing{{100, 80}, bad});
+        }
 }
 
 TEST(Drawing, TruncatedStreamsStopAtTheFirstIncompleteCommand) {

@@ -4,6 +4,7 @@
 // WithoutNoto tests run again under a font configuration of the Liberation faces alone
 // (fonts-without-noto.conf, ctest sets VELLUMORA_WITHOUT_NOTO).
 #include "draw/FontFallback.h"
+#include "draw/Shaper.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,39 @@ TEST(FontFallback, OddInputStillGetsAFont) {
 
 // Only the Liberation faces: nothing covers Devanagari, Chinese or emoji, so each comes back in
 // the run's face (which draws its missing-glyph boxes); Latin is unchanged.
+TEST(FontFallback, UnitsTheRunsFaceLacksMeasureWithTheClustersFont) {
+    // The advance the metrics give a unit (or a pair) that the run's face lacks is the one the
+    // shaper gives its glyph in the file GetClusterFont chooses for it alone: the plain path
+    // and the shaped path measure, and so draw, it with one file.
+    REQUIRE_FONT(kNotoEmoji);
+    const struct {
+        const char* name;
+        Font font;
+        std::u16string cluster;
+    } cases[] = {
+        {"for all in monospace", Font(Font::MONOSPACE, 100), u"\u2200"},
+        {"ka in sans", kSans, u"\u0915"},
+        {"zhi in bold serif", Font(Font::SERIF, 37).Bold(), u"\u76f4"},
+        {"a watch, shown as a picture", Font(Font::SANSSERIF, 20), u"\u231A"},
+        {"a character beyond U+FFFF", Font(Font::SANSSERIF, 20), u"\U0001F600"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(FontCoversCluster(*GetFontFile(c.font), c.cluster));
+        const FontFileId* file = GetClusterFont(c.font, "", c.cluster);
+        ASSERT_TRUE(file);
+        Shaper shaper;
+        ShapeRequest request;
+        request.file = file;
+        request.height = c.font.height;
+        std::vector<ShapedGlyph> glyphs;
+        ASSERT_TRUE(shaper.Shape(request, c.cluster, 0, int(c.cluster.size()), glyphs, nullptr));
+        ASSERT_EQ(glyphs.size(), 1u);
+        EXPECT_NE(glyphs[0].glyph, 0u) << file->family;
+        EXPECT_EQ(GetTextSize(c.cluster, c.font).cx, glyphs[0].x_advance) << file->family;
+    }
+}
+
 TEST(FontFallbackWithoutNoto, TheRunFaceAnswers) {
     if (!WithoutNoto()) GTEST_SKIP() << "runs under fonts-without-noto.conf";
     const FontFileId* own = GetFontFile(kSans);

@@ -2,6 +2,7 @@
 // test face and the character tables.
 
 #include "draw/Draw.h"
+#include "draw/Shaper.h"
 #include "draw/TestFace.h"
 
 #include <gtest/gtest.h>
@@ -160,10 +161,24 @@ TEST(FontMetrics, UnitsTheFaceLacksAreMeasuredWithAFallbackFace) {
             break;
         }
     ASSERT_NE(missing, 0) << "every candidate is in Liberation Mono";
-    const FontMetrics& m = GetFontMetrics(Font(Font::MONOSPACE, 100));
-    int width = m.Advance('m');
+    const Font font(Font::MONOSPACE, 100);
+    const FontMetrics& m = GetFontMetrics(font);
     EXPECT_GT(m.Advance(missing), 0);
-    EXPECT_NE(m.Advance(missing), width) << "measured with the monospace face's missing glyph";
+    // Not with the monospace face's missing glyph (whose advance any monospaced fallback
+    // shares): with the fallback face, which the shaper measures alike.
+    const FontFileId* fallback = GetClusterFont(font, "", std::u16string(1, missing));
+    ASSERT_TRUE(fallback);
+    EXPECT_NE(fallback->family, "Liberation Mono");
+    Shaper shaper;
+    ShapeRequest request;
+    request.file = fallback;
+    request.height = 100;
+    std::vector<ShapedGlyph> glyphs;
+    const std::u16string unit(1, missing);
+    ASSERT_TRUE(shaper.Shape(request, unit, 0, 1, glyphs, nullptr));
+    ASSERT_EQ(glyphs.size(), 1u);
+    EXPECT_NE(glyphs[0].glyph, 0u);
+    EXPECT_EQ(m.Advance(missing), glyphs[0].x_advance);
 }
 
 TEST(FaceTable, HasTheFixedFacesAndAddsInstalledFamiliesByName) {

@@ -36,6 +36,11 @@ public:
                         "' face " + std::to_string(font.face) + " height " +
                         std::to_string(font.height) + " ink " + std::to_string(ink.GetRaw()));
     }
+    void DrawGlyphs(int x, int y, const GlyphRun& run, Color ink) override {
+        calls.push_back("glyphs " + std::to_string(x) + " " + std::to_string(y) + " count " +
+                        std::to_string(run.count) + " height " + std::to_string(run.height) +
+                        " ink " + std::to_string(ink.GetRaw()));
+    }
     void DrawImage(int x, int y, const Image& image, Color) override {
         Add("image", x, y, image.GetWidth(), image.GetHeight(), 0);
     }

@@ -56,6 +56,10 @@ public:
         texts.emplace_back(text, size_t(n));
         target->DrawText(x, y, text, n, font, ink, dx);
     }
+    void DrawGlyphs(int x, int y, const GlyphRun& run, Color ink) override {
+        if (run.text && run.text_length > 0) texts.emplace_back(run.text, size_t(run.text_length));
+        target->DrawGlyphs(x, y, run, ink);
+    }
     void DrawImage(int x, int y, const Image& image, Color tint) override {
         target->DrawImage(x, y, image, tint);
     }
