@@ -443,6 +443,18 @@ bool ShapePiece(RichParaLayout& l, ShapingState& st, int context_start, int cont
     return true;
 }
 
+// Whether a piece needs the shaper. A left-to-right piece in its run's own face whose every
+// unit needs only its advance keeps the widths the measuring gave it and is drawn as text,
+// exactly as in a paragraph that needs no shaping: a Latin phrase measures the same wherever
+// it stands, and costs no shaping beside the script that made its paragraph complex.
+bool NeedsShaping(const RichParaLayout& l, int start, int end, const FontFileId* file, bool rtl) {
+    if (rtl || !SameFile(file, GetFontFile(LaidOutFont(*l.char_formats[size_t(start)]))))
+        return true;
+    for (int k = start; k < end; ++k)
+        if (unicode::IsComplexUnit(l.chars[size_t(k)])) return true;
+    return false;
+}
+
 void ShapeParagraph(RichParaLayout& l, const unicode::TextBreaks& breaks) {
     ShapingState& st = Shaping();
     const int n = l.char_total;
@@ -491,6 +503,7 @@ void ShapeParagraph(RichParaLayout& l, const unicode::TextBreaks& breaks) {
             const int start = k;
             const RichRunFormat* f = l.char_formats[size_t(k)];
             while (k < end && st.files[size_t(k)] == file && l.char_formats[size_t(k)] == f) ++k;
+            if (!NeedsShaping(l, start, k, file, run.IsRightToLeft())) continue;
             ShapePiece(l, st, 0, n, start, k - start, file, run.script, run.IsRightToLeft());
         }
     }

@@ -332,7 +332,8 @@ private:
     // glyph at the zoomed pen x of its cluster's first character plus its advance inside the
     // cluster and its offset, zoomed. A right-to-left run is drawn in place: its glyphs, in
     // visual order, fill the run's part of the line from its left end. Characters no run covers
-    // (the shaper could not open their font) are drawn as text from `top`.
+    // (a phrase that needs no shaping, or one whose font the shaper could not open) are drawn
+    // as text from `top`.
     void Glyphs(Draw& w, int a, int b, int X, int top, int baseline, int height, Font font,
                 Color ink) {
         int zx = X;

@@ -11,6 +11,7 @@
 //   NotoSans-Regular             1069 / 293   ->  107 / 29
 //   NotoSansDevanagari-Regular    896 / 408   ->   90 / 41
 //   NotoSansCJK-Regular.ttc      1160 / 288   ->  116 / 29
+#include "draw/FontFallback.h"
 #include "richtext/layout/RichLayout.h"
 #include "richtext/model/RichText.h"
 #include "richtext/qtf/Qtf.h"
@@ -234,14 +235,14 @@ TEST_F(LayoutShape, FallbackFontsSetTheLineHeight) {
 
 // A space after Devanagari stays in the Devanagari face (one piece for the phrase), a space after
 // an emoji does not: it is the run face's, 26 wide (hb-shape NotoSans-Regular.ttf ' ': [3=0+260]),
-// not the emoji font's.
+// not the emoji font's. The Latin phrase in the run's own face needs no shaping: it keeps its
+// measured widths and has no glyph run.
 TEST_F(LayoutShape, SpacesStayInTheFallbackFontButNotAnEmojis) {
     if (!Installed(kEmoji) || !Installed(kDevanagari) || !Installed(kLatin)) GTEST_SKIP();
     const RichParaLayout l = FormatLines(Para(u"\U0001F44D a", 0), 1000);
-    ASSERT_EQ(l.glyph_runs.size(), 2u);
+    ASSERT_EQ(l.glyph_runs.size(), 1u);
     EXPECT_EQ(l.glyph_runs[0].file->path, kEmoji);
-    EXPECT_EQ(l.glyph_runs[1].file->path, kLatin);
-    EXPECT_EQ(l.glyph_runs[1].first_unit, 2);
+    EXPECT_EQ(l.glyph_runs[0].unit_count, 2);
     EXPECT_EQ(l.char_widths[2], 26);
     const RichParaLayout d = FormatLines(Para(u"\u0915 \u0915", Language("hi", "in")), 1000);
     ASSERT_EQ(d.glyph_runs.size(), 1u);
@@ -399,8 +400,9 @@ TEST_F(LayoutShape, AwkwardParagraphsKeepTheirInvariants) {
 // its text units covered by glyph runs in order, each glyph's cluster inside its run (the
 // shaper's clusters may be finer than ICU's: a Devanagari conjunct of a half form is one
 // grapheme to ICU and two clusters to HarfBuzz); with the Noto fonts installed no glyph is the
-// missing-glyph box (id 0); and each painted line draws glyph calls left to right without overlap
-// and no units as text.
+// missing-glyph box (id 0); units outside the runs are control units or left-to-right text in
+// the run's own face that needs no shaping (drawn as text, as in a plain paragraph); and each
+// painted line draws glyph calls left to right without overlap.
 TEST_F(LayoutShape, EveryScriptOfTheFixtureIsShapedAndDrawnAsGlyphs) {
     if (!Installed(kDevanagari) || !Installed(kCjk) || !Installed(kEmoji)) GTEST_SKIP();
     std::ifstream in(VELLUMORA_SOURCE_DIR "/tests/richtext/fixtures/scripts.qtf", std::ios::binary);
@@ -420,9 +422,15 @@ TEST_F(LayoutShape, EveryScriptOfTheFixtureIsShapedAndDrawnAsGlyphs) {
             continue;
         }
         ++shaped;
+        auto plain = [&](int k) {
+            const char16_t c = l.chars[size_t(k)];
+            return c < 32 || (!unicode::IsComplexUnit(c) &&
+                              GetFontFile(l.char_formats[size_t(k)]->font) ==
+                                  GetClusterFont(l.char_formats[size_t(k)]->font, "", {&c, 1}));
+        };
         int next = 0;
         for (const RichGlyphRun& run : l.glyph_runs) {
-            for (; next < run.first_unit; ++next) EXPECT_LT(l.chars[size_t(next)], 32) << next;
+            for (; next < run.first_unit; ++next) EXPECT_TRUE(plain(next)) << next;
             next = run.first_unit + run.unit_count;
             for (int g = run.first_glyph; g < run.first_glyph + run.glyph_count; ++g) {
                 const ShapedGlyph& glyph = l.glyphs[size_t(g)];
@@ -432,10 +440,11 @@ TEST_F(LayoutShape, EveryScriptOfTheFixtureIsShapedAndDrawnAsGlyphs) {
                     << "no glyph for unit " << glyph.cluster << " in " << run.file->family;
             }
         }
-        for (; next < l.char_total; ++next) EXPECT_LT(l.chars[size_t(next)], 32) << next;
+        for (; next < l.char_total; ++next) EXPECT_TRUE(plain(next)) << next;
 
         const RecordingDraw w = Paint(p, 1, 1, Rect{0, 0, 2000, 100000});
-        EXPECT_TRUE(w.Of(DrawCall::TEXT).empty());
+        for (const DrawCall& c : w.Of(DrawCall::TEXT))
+            for (char16_t u : c.text) EXPECT_FALSE(unicode::IsComplexUnit(u)) << int(u);
         EXPECT_FALSE(w.glyph_calls.empty());
         const std::vector<DrawCall> calls = w.Of(DrawCall::GLYPHS);
         for (size_t k = 1; k < calls.size(); ++k)
