@@ -169,8 +169,10 @@ struct DesignGlyph {
 
 namespace {
 
-// The words kept are bounded by the glyphs they hold; beyond the bound the cache starts again.
-constexpr size_t kMaxCachedGlyphs = size_t(1) << 20;
+// What the shaper keeps is bounded by its bytes (keys, glyphs and the table's own per entry);
+// beyond the bound it starts again empty.
+constexpr size_t kMaxCachedBytes = size_t(16) << 20;
+constexpr size_t kCacheEntryBytes = 96;
 
 // Whether the character at `at` belongs to what stands before it (a mark, a joiner, a variation
 // selector, the second half of a pair), so that no word may begin there.
@@ -227,7 +229,7 @@ struct Shaper::Buffer {
     std::string key;
     std::vector<DesignGlyph> scratch;
     std::unordered_map<std::string, std::vector<DesignGlyph>> cache;
-    size_t cached_glyphs = 0;
+    size_t cached_bytes = 0;
     ~Buffer() {
         hb_buffer_destroy(hb);
         hb_buffer_destroy(word);
@@ -327,13 +329,14 @@ struct Shaper::Buffer {
     }
 
     // Keeps `shaped` under the current key; the cache starts again when it would hold more
-    // than kMaxCachedGlyphs glyphs.
+    // than kMaxCachedBytes.
     const std::vector<DesignGlyph>* Keep(const std::vector<DesignGlyph>& shaped) {
-        if (cached_glyphs + shaped.size() > kMaxCachedGlyphs) {
+        const size_t bytes = key.size() + shaped.size() * sizeof(DesignGlyph) + kCacheEntryBytes;
+        if (cached_bytes + bytes > kMaxCachedBytes) {
             cache.clear();
-            cached_glyphs = 0;
+            cached_bytes = 0;
         }
-        cached_glyphs += shaped.size();
+        cached_bytes += bytes;
         return &cache.emplace(key, shaped).first->second;
     }
 
