@@ -33,6 +33,7 @@
 #include "bench/corpus/Corpus.h"
 #include "bench/harness/Figures.h"
 #include "draw/Image.h"
+#include "draw/Shaper.h"
 #include "richtext/layout/PageFlow.h"
 #include "richtext/layout/RichLayout.h"
 #include "richtext/layout/RichViewPaint.h"
@@ -154,6 +155,21 @@ void BM_LayoutEngine(benchmark::State& state) {
     SetCharacters(state, c.characters);
 }
 FIGURE_BENCHMARK(BM_LayoutEngine);
+
+// The same with nothing shaped before: every round starts with the shaper's words and ranges
+// forgotten, as the first layout of a document does.
+void BM_LayoutEngineCold(benchmark::State& state) {
+    const Corpus& c = Mixed();
+    for (auto _ : state) {
+        Shaper::ForgetShaped();
+        for (const RichParagraph& p : c.paragraphs) {
+            RichParaLayout layout = FormatLines(p, kLayoutWidth);
+            benchmark::DoNotOptimize(layout.lines.data());
+        }
+    }
+    SetCharacters(state, c.characters);
+}
+FIGURE_BENCHMARK(BM_LayoutEngineCold);
 
 // The first frame of `doc` as the view paints it: white paper, the slice the frame shows, the
 // view's paint context.
@@ -505,6 +521,13 @@ int main(int argc, char** argv) {
                              "engine speed / QTextLayout speed", bench::AtLeast(3)});
     figures.Add(bench::Ratio{"layout.mixed.pango.ratio", "layout.mixed", "layout.mixed.pango",
                              "engine speed / Pango speed", bench::AtLeast(3)});
+    figures.Add(bench::CounterFigure("layout.mixed.cold", "BM_LayoutEngineCold", "chars", "chars/s",
+                                     1, "FormatLines with nothing shaped before, every round"));
+    figures.Add(bench::Ratio{"layout.mixed.cold.ratio",
+                             "layout.mixed.cold",
+                             "layout.mixed.qt_textlayout",
+                             "first layout's speed / QTextLayout speed (no goal)",
+                             {}});
 
     const auto lines = [](int n) { return std::to_string(n) + " lines"; };
     figures.Add(bench::TimeFigure("paint.mixed", "BM_PaintEngine/0",

@@ -228,8 +228,17 @@ struct Shaper::Buffer {
     std::vector<std::pair<int, int>> blocks; // each word's glyphs in `words`: first, count
     std::string key;
     std::vector<DesignGlyph> scratch;
-    std::unordered_map<std::string, std::vector<DesignGlyph>> cache;
-    size_t cached_bytes = 0;
+    // What this thread's shapers keep, shared by all of them (the layout's and the painters').
+    struct Kept {
+        std::unordered_map<std::string, std::vector<DesignGlyph>> cache;
+        size_t bytes = 0;
+    };
+    static Kept& Shared() {
+        thread_local Kept kept;
+        return kept;
+    }
+    std::unordered_map<std::string, std::vector<DesignGlyph>>& cache = Shared().cache;
+    size_t& cached_bytes = Shared().bytes;
     ~Buffer() {
         hb_buffer_destroy(hb);
         hb_buffer_destroy(word);
@@ -364,6 +373,12 @@ struct Shaper::Buffer {
 };
 
 Shaper::Shaper() : buffer_(std::make_unique<Buffer>()) {}
+
+void Shaper::ForgetShaped() {
+    Buffer::Kept& kept = Buffer::Shared();
+    kept.cache.clear();
+    kept.bytes = 0;
+}
 Shaper::~Shaper() = default;
 
 int Shaper::UnitsPerEm(const FontFileId& file) {

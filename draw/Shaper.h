@@ -66,6 +66,11 @@ public:
     bool Shape(const ShapeRequest& request, std::u16string_view paragraph, int start, int length,
                std::vector<ShapedGlyph>& glyphs, int* unit_widths);
 
+    // Forgets the words and ranges the shapers of this thread keep (they keep what they shaped,
+    // so that text laid out or painted again is not shaped again; see Shaper.cpp). For
+    // measuring a first layout.
+    static void ForgetShaped();
+
     // The file's units per em; 0 when it cannot be opened.
     static int UnitsPerEm(const FontFileId& file);
 
