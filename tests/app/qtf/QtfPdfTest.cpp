@@ -279,9 +279,6 @@ TEST_F(QtfPdfTest, EveryScriptsRowComesBackThroughPdftotext) {
         {"JA-JP", "日本語の文章と文字。"},
     };
     for (const auto& page : pages) {
-        // Until lines are put into visual order, the period that ends the Arabic paragraph is
-        // a left-to-right run drawn after the Arabic text, and is read there.
-        if (std::string_view(page.language) == "AR-EG") continue;
         const std::string qtf = Path("page.qtf"), out = Path("page.pdf");
         WriteFile(qtf, "[s0;%" + std::string(page.language) + " " + page.text + "]");
         ASSERT_EQ(Qtf({"pdf", qtf, "-o", out}).code, 0);
