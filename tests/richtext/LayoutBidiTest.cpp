@@ -271,6 +271,19 @@ TEST_F(LayoutBidi, GlyphRunsAreDrawnInVisualOrder) {
         EXPECT_EQ(calls, c.calls);
         EXPECT_TRUE(w.Of(DrawCall::TEXT).empty());
     }
+    // Two formats in one right-to-left run: the pieces are painted from the left too, the
+    // bold second word first.
+    RichParagraph p = Para(u"\u05E9\u05DC\u05D5\u05DD ");
+    RichRunFormat bold = p.runs[0].format;
+    bold.font.Bold();
+    p.AppendText(u"\u05E2\u05D5\u05DC\u05DD", bold);
+    RecordingDraw w;
+    SimplePageDraw pw(w);
+    PaintParagraph(p, pw, kPage, {}, RichPaintContext(), {}, {});
+    ASSERT_EQ(w.glyph_calls.size(), 2u);
+    EXPECT_EQ(w.glyph_calls[0].x, 0);
+    EXPECT_GT(w.glyph_calls[1].x, 0);
+    EXPECT_EQ(w.glyph_calls[1].glyphs.back(), 1344u) << "ש, the first letter, at the right end";
 }
 
 // A wrapped right-to-left paragraph, right-aligned at 500: "שלום (abc) " (488 wide without
@@ -295,9 +308,11 @@ TEST_F(LayoutBidi, AWrappedRightAlignedLineHangsItsBreakSpaceOnTheLeft) {
     EXPECT_EQ(l.bidi_lines[1].UnitLeft(14), 0);
     EXPECT_EQ(l.bidi_lines[1].UnitLeft(11), 27);
     const int line2 = l.lines[0].Height() + 10;
-    EXPECT_EQ(ParaGetPosition(p, 490, {0, 10}, page, {0, 0}), 0);     // ש
-    EXPECT_EQ(ParaGetPosition(p, 20, {0, 10}, page, {0, 0}), 9);      // ')'
-    EXPECT_EQ(ParaGetPosition(p, 5, {0, 10}, page, {0, 0}), 10);      // the break space
+    EXPECT_EQ(ParaGetPosition(p, 490, {0, 10}, page, {0, 0}), 0); // ש
+    EXPECT_EQ(ParaGetPosition(p, 20, {0, 10}, page, {0, 0}), 9);  // ')'
+    EXPECT_EQ(ParaGetPosition(p, 5, {0, 10}, page, {0, 0}), 10);
+    EXPECT_EQ(ParaGetPosition(p, -40, {0, 10}, page, {0, 0}),
+              10); // beside it: the line's end      // the break space
     EXPECT_EQ(ParaGetPosition(p, 310, {0, line2}, page, {0, 0}), 14); // '.'
     EXPECT_EQ(ParaGetPosition(p, 340, {0, line2}, page, {0, 0}), 11); // 1
     // After ')' the caret stands at its left edge; the first line's end is before its space.
