@@ -35,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -222,6 +223,39 @@ TEST_F(LayoutBidi, SelectionIsOneRectanglePerVisualRun) {
             EXPECT_EQ(inverted[i].left, c.rects[i].left) << i;
             EXPECT_EQ(inverted[i].right, c.rects[i].right) << i;
         }
+    }
+}
+
+// Found text is marked like a selection, beneath the text: "ם (a" of the Hebrew paragraph
+// (positions 3 to 7, the current match) and "123" of the mixed one (a match) fill the x ranges
+// of their characters in each visual run, from the left.
+TEST_F(LayoutBidi, FoundTextIsMarkedInVisualOrder) {
+    if (!Installed()) GTEST_SKIP();
+    const struct {
+        const std::u16string& text;
+        RichRange current;
+        std::vector<RichRange> matches;
+        std::vector<Cell> fills;
+    } cases[] = {
+        {kHebrew, {3, 7}, {}, {{254, 310}, {420, 557}}},
+        {kMixed, {}, {{10, 13}, {15, 17}}, {{192, 384}, {741, 831}}},
+        // A match across the boundary of the Arabic word and the number before "def".
+        {kMixed, {}, {{8, 12}}, {{192, 320}, {384, 446}}},
+    };
+    for (const auto& c : cases) {
+        RecordingDraw w;
+        SimplePageDraw pw(w);
+        RichPaintContext pc;
+        pc.current_match = c.current;
+        pc.matches = c.matches;
+        PaintParagraph(Para(c.text), pw, kPage, {}, pc, {}, {});
+        std::vector<std::pair<int, int>> fills, want;
+        for (const DrawCall& r : w.Of(DrawCall::RECT))
+            if (r.color == pc.current_match_color || r.color == pc.match_color)
+                fills.push_back({r.x, r.Right()});
+        std::sort(fills.begin(), fills.end());
+        for (const Cell& cell : c.fills) want.push_back({cell.left, cell.right});
+        EXPECT_EQ(fills, want);
     }
 }
 
