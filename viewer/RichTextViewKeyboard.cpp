@@ -391,9 +391,14 @@ bool RichTextView::CaretKey(dword key) {
 int RichTextView::LineEdge(int pos, bool end) const {
     const RichPageContext ctx = PageContext();
     const RichCaret c = GetCaret(document, pos, ctx);
-    const int found = GetPosition(document, end ? ctx.page.right : ctx.page.left,
-                                  PagePos{0, c.top + (c.bottom - c.top) / 2}, ctx);
-    return found < 0 ? pos : found;
+    // Beside either end of the line (left of the page's first dot, right of its last): its
+    // logical start on one side and its end on the other, the start on the right for a line
+    // of a right-to-left paragraph.
+    const PagePos y{0, c.top + (c.bottom - c.top) / 2};
+    const int left = GetPosition(document, ctx.page.left - 1, y, ctx);
+    const int right = GetPosition(document, ctx.page.right, y, ctx);
+    if (left < 0 || right < 0) return pos;
+    return end ? std::max(left, right) : std::min(left, right);
 }
 
 int RichTextView::VerticalNeighbour(int pos, bool down) const {

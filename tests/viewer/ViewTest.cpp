@@ -310,6 +310,15 @@ TEST_F(ViewTest, ADragAcrossADirectionBoundarySelectsTheLogicalRange) {
         QTest::keyClick(&view, Qt::Key_Left);
         EXPECT_EQ(view.GetCursor(), cursor);
     }
+    // Home and End go to the line's logical start and end, on the right and the left of a
+    // right-to-left paragraph's line.
+    SetQtf("[%HE-IL \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D (abc) 123.]");
+    ASSERT_GT(PointOf(0).x(), PointOf(1).x());
+    view.SetSelection(5, 5);
+    QTest::keyClick(&view, Qt::Key_End);
+    EXPECT_EQ(view.GetCursor(), 15);
+    QTest::keyClick(&view, Qt::Key_Home);
+    EXPECT_EQ(view.GetCursor(), 0);
 }
 
 TEST_F(ViewTest, DraggingIntoATableSelectsTheWholeTable) {
