@@ -353,6 +353,76 @@ TEST_F(LayoutBidi, AWrappedRightAlignedLineHangsItsBreakSpaceOnTheLeft) {
     EXPECT_EQ(ParaGetCaret(p, 10, page, {0, 0}).caret_x, 12);
 }
 
+// Awkward right-to-left paragraphs at every width from 1 dot, justified, zoomed and selected:
+// tabs, an object, a bold run, a lone surrogate half, marks, embedding controls and Arabic digits.
+// Each line's characters tile it without gaps or overlaps in some order, a click on each
+// character's middle gives a position on its line, and painting stays within reach.
+TEST_F(LayoutBidi, AwkwardParagraphsKeepTheirInvariants) {
+    std::vector<RichParagraph> paras;
+    {
+        RichParagraph p =
+            Para(u"\u05E9\u05DC\u05D5\u05DD\t(abc \u0661\u0662) ", RichAlign::Justify);
+        RichRunFormat bold = p.runs[0].format;
+        bold.font.Bold();
+        p.AppendText(u"\u0645\u0631\u062D\u0628\u0627\u064B def \u202Eghi\u202C ", bold);
+        p.AppendObject(TestObject(30, 20, 5), bold);
+        p.AppendText(u" \xDE00\u05D0\u0301 [x] 12.5%", p.runs[0].format);
+        paras.push_back(p);
+    }
+    paras.push_back(Para(u"abc \u2067\u05D0\u05D1 123\u2069 def \u05D2", RichAlign::Right));
+    paras.push_back(Para(u" \u05D0 \t \u05D1 ", RichAlign::Center));
+    for (const RichParagraph& p : paras) {
+        for (int width = 1; width < 900; width += 13) {
+            SCOPED_TRACE(width);
+            const Rect page{0, 0, width, 100000};
+            PagePos pos;
+            const RichParaLayout l = PlaceParagraph(p, page, pos);
+            ASSERT_EQ(l.bidi_lines.size(), l.lines.size());
+            RichLineWalk walk(l, page, pos);
+            while (walk.Next()) {
+                const RichLine& line = walk.Line();
+                const unicode::BidiLine& b = l.bidi_lines[size_t(walk.index)];
+                std::vector<Cell> cells;
+                int total = 0;
+                for (int k = line.first_char; k < line.first_char + line.char_count; ++k) {
+                    EXPECT_LE(b.UnitLeft(k), b.UnitRight(k)) << k;
+                    if (l.char_widths[size_t(k)] > 0)
+                        cells.push_back({b.UnitLeft(k), b.UnitRight(k)});
+                    total += l.char_widths[size_t(k)];
+                }
+                std::sort(cells.begin(), cells.end(),
+                          [](const Cell& x, const Cell& y) { return x.left < y.left; });
+                for (size_t i = 1; i < cells.size(); ++i)
+                    EXPECT_EQ(cells[i - 1].right, cells[i].left) << i;
+                if (!cells.empty()) {
+                    EXPECT_EQ(cells.back().right - cells.front().left, total);
+                }
+                const int y = walk.top.y + 1;
+                for (const Cell& c : cells) {
+                    const int x = page.left + line.x_offset + (c.left + c.right) / 2;
+                    const int at = ParaGetPosition(p, x, {0, y}, page, {0, 0});
+                    EXPECT_GE(at, line.first_position);
+                    EXPECT_LE(at, line.first_position + line.position_count);
+                }
+            }
+            RecordingDraw w;
+            SimplePageDraw pw(w);
+            RichPaintContext pc;
+            pc.zoom_m = 3;
+            pc.zoom_d = 7;
+            pc.selection_start = 2;
+            pc.selection_end = 17;
+            const RichRange match{5, 12};
+            pc.current_match = match;
+            pc.code_color = Color(0, 0, 255);
+            std::vector<bool> marks(size_t(l.length), true);
+            pc.mark_function = [](const RichParagraph&) { return std::vector<bool>(); };
+            PaintParagraph(p, pw, page, {}, pc, {}, marks);
+            for (const DrawCall& c : w.Of(DrawCall::GLYPHS)) EXPECT_GE(c.cx, 0);
+        }
+    }
+}
+
 // A paragraph without right-to-left text keeps no levels and no visual lines, even when it is
 // shaped.
 TEST_F(LayoutBidi, LeftToRightParagraphsKeepNoLevels) {
