@@ -86,8 +86,10 @@ public:
             if (img.GetHeight() < Z(line.line_ascent)) {
                 const Color tint =
                     f.run_format.index_entry.empty() ? pc_.code_color : pc_.index_entry_color;
-                last_draw_->DrawImage(Z(last_end_x_), Z(last_baseline_) - img.GetHeight(), img,
-                                      tint);
+                // After the text's end: left of a right-to-left paragraph's last line.
+                const int x =
+                    l_.paragraph_level & 1 ? Z(last_end_x_) - img.GetWidth() : Z(last_end_x_);
+                last_draw_->DrawImage(x, Z(last_baseline_) - img.GetHeight(), img, tint);
             }
         }
         if (f.page_break_before && first_painted_) {

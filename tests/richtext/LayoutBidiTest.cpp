@@ -423,6 +423,23 @@ TEST_F(LayoutBidi, AwkwardParagraphsKeepTheirInvariants) {
     }
 }
 
+// With the code colour, the paragraph's end mark stands after its text: right of the mixed
+// line (831), left of the Hebrew one (0, the mark 7 pixels wide).
+TEST_F(LayoutBidi, TheEndMarkStandsAfterTheText) {
+    if (!Installed()) GTEST_SKIP();
+    for (const auto& [text, x] : {std::pair{&kMixed, 831}, std::pair{&kHebrew, -7}}) {
+        RecordingDraw w;
+        SimplePageDraw pw(w);
+        RichPaintContext pc;
+        pc.code_color = Color(0, 0, 255);
+        PaintParagraph(Para(*text), pw, kPage, {}, pc, {}, {});
+        const std::vector<DrawCall> images = w.Of(DrawCall::IMAGE);
+        ASSERT_FALSE(images.empty());
+        EXPECT_EQ(images.back().x, x);
+        EXPECT_EQ(images.back().cx, 7);
+    }
+}
+
 // A paragraph without right-to-left text keeps no levels and no visual lines, even when it is
 // shaped.
 TEST_F(LayoutBidi, LeftToRightParagraphsKeepNoLevels) {
