@@ -118,6 +118,10 @@ void ParagraphAreas(const RichParagraph& para, const Rect& page, PagePos pos, in
         first = false;
         const RichLine& line = walk.Line();
         int x = page.left + line.x_offset;
+        const int x0 = x;
+        // A line with right-to-left text stands in its visual order: each character at its place.
+        const unicode::BidiLine* bidi =
+            l.bidi_lines.empty() ? nullptr : &l.bidi_lines[size_t(walk.index)];
         const std::string* open = nullptr;
         PrintedLink piece;
         auto close = [&] {
@@ -128,15 +132,20 @@ void ParagraphAreas(const RichParagraph& para, const Rect& page, PagePos pos, in
             const RichRunFormat* f = l.char_formats[size_t(k)];
             const std::string* target = f && !f->link_target.empty() ? &f->link_target : nullptr;
             const int w = l.char_widths[size_t(k)];
+            const int left = bidi ? x0 + bidi->UnitLeft(k) : x;
+            const int right = bidi ? x0 + bidi->UnitRight(k) : x + w;
             if (target && open && *target == *open) {
                 // Spaces count only between words: a wrapped line's break space is no part of
                 // the area.
-                if (l.chars[size_t(k)] != u' ') piece.rect.right = x + w;
+                if (l.chars[size_t(k)] != u' ') {
+                    piece.rect.left = std::min(piece.rect.left, left);
+                    piece.rect.right = std::max(piece.rect.right, right);
+                }
             } else {
                 close();
                 if (target) {
                     open = target;
-                    piece = {walk.top.page, {x, walk.top.y, x + w, walk.Bottom()}, *target};
+                    piece = {walk.top.page, {left, walk.top.y, right, walk.Bottom()}, *target};
                 }
             }
             x += w;

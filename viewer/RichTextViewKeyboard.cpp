@@ -184,9 +184,10 @@ std::vector<Rect> RichTextView::RangeBoxes(RichRange range) const {
     const Rect page = ctx.page;
     const RichCaret first = GetCaret(document, range.begin, ctx);
     const RichCaret last = GetCaret(document, range.end - 1, ctx);
-    // Most links lie on one line.
+    // Most links lie on one line (read right to left, the first character stands at the right).
     if (first.top == last.top && first.bottom == last.bottom)
-        return {Rect{first.left, first.top, last.right, last.bottom}};
+        return {Rect{std::min(first.left, last.left), first.top, std::max(first.right, last.right),
+                     last.bottom}};
     if (range.end - range.begin > kExactBoxLimit) {
         boxes.push_back(Rect{first.left, first.top, page.right, first.bottom});
         if (last.top > first.bottom) boxes.push_back(Rect{0, first.bottom, page.right, last.top});
@@ -312,7 +313,7 @@ Rect RichTextView::CaretBox() const {
         top = std::max(top, baseline - c.caret_ascent);
         bottom = std::min(bottom, baseline + c.caret_descent);
     }
-    return {c.left, top, c.left, bottom};
+    return {c.caret_x, top, c.caret_x, bottom};
 }
 
 Rect RichTextView::GetCaretRect() const {
@@ -390,9 +391,14 @@ bool RichTextView::CaretKey(dword key) {
 int RichTextView::LineEdge(int pos, bool end) const {
     const RichPageContext ctx = PageContext();
     const RichCaret c = GetCaret(document, pos, ctx);
-    const int found = GetPosition(document, end ? ctx.page.right : ctx.page.left,
-                                  PagePos{0, c.top + (c.bottom - c.top) / 2}, ctx);
-    return found < 0 ? pos : found;
+    // Beside either end of the line (left of the page's first dot, right of its last): its
+    // logical start on one side and its end on the other, the start on the right for a line
+    // of a right-to-left paragraph.
+    const PagePos y{0, c.top + (c.bottom - c.top) / 2};
+    const int left = GetPosition(document, ctx.page.left - 1, y, ctx);
+    const int right = GetPosition(document, ctx.page.right, y, ctx);
+    if (left < 0 || right < 0) return pos;
+    return end ? std::max(left, right) : std::min(left, right);
 }
 
 int RichTextView::VerticalNeighbour(int pos, bool down) const {
@@ -410,7 +416,7 @@ int RichTextView::VerticalNeighbour(int pos, bool down) const {
                                : int64_t(c.top) - int64_t(step) * i + step / 2;
         if (y < 0) return 0;
         if (y >= total) return document.GetLength();
-        const int found = GetPosition(document, c.left, PagePos{0, int(y)}, page);
+        const int found = GetPosition(document, c.caret_x, PagePos{0, int(y)}, page);
         if (found < 0) return pos;
         if (GetCaret(document, found, page).top != c.top) return found;
     }

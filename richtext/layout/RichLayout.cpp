@@ -21,10 +21,16 @@
 // breaking, positions and painting need no other change, and the glyphs are kept beside the
 // per-unit arrays for painting. Where a line break cuts a piece between units that may join or
 // ligate, the parts on each side are shaped again with their line as context.
+//
+// A shaped paragraph with right-to-left text gets its bidi levels once, before shaping (each
+// shaped piece lies in one level and is shaped in its direction); after breaking, each line is
+// put into visual order once and its characters placed from its left end, and painting and the
+// position queries read those places.
 #include "richtext/layout/RichLayout.h"
 #include "draw/Limits.h"
 #include "richtext/layout/RichTextStops.h"
 #include "richtext/model/Utf8.h"
+#include "richtext/unicode/TextBidi.h"
 #include "richtext/unicode/TextBreaks.h"
 #include "richtext/unicode/TextClass.h"
 #include "richtext/unicode/TextLanguage.h"
@@ -490,7 +496,12 @@ void ShapeParagraph(RichParaLayout& l, const unicode::TextBreaks& breaks) {
         previous_format = l.char_formats[size_t(i)];
         i = e;
     }
-    unicode::Itemize({chars, size_t(n)}, unicode::ParagraphDirection::LeftToRight, st.runs);
+    const bool bidi = !l.char_levels.empty();
+    unicode::Itemize({chars, size_t(n)},
+                     bidi ? unicode::ParagraphDirection::FirstStrong
+                          : unicode::ParagraphDirection::LeftToRight,
+                     st.runs);
+    const uint8_t* levels = l.char_levels.data();
     for (const unicode::TextRun& run : st.runs) {
         int k = run.start;
         const int end = run.start + run.length;
@@ -502,9 +513,14 @@ void ShapeParagraph(RichParaLayout& l, const unicode::TextBreaks& breaks) {
             }
             const int start = k;
             const RichRunFormat* f = l.char_formats[size_t(k)];
-            while (k < end && st.files[size_t(k)] == file && l.char_formats[size_t(k)] == f) ++k;
-            if (!NeedsShaping(l, start, k, file, run.IsRightToLeft())) continue;
-            ShapePiece(l, st, 0, n, start, k - start, file, run.script, run.IsRightToLeft());
+            // A piece lies in one level of the paragraph's own (the itemiser's runs may differ
+            // at its end, where trailing spaces take the paragraph's level).
+            while (k < end && st.files[size_t(k)] == file && l.char_formats[size_t(k)] == f &&
+                   (!bidi || levels[k] == levels[start]))
+                ++k;
+            const bool rtl = bidi ? (levels[start] & 1) != 0 : run.IsRightToLeft();
+            if (!NeedsShaping(l, start, k, file, rtl)) continue;
+            ShapePiece(l, st, 0, n, start, k - start, file, run.script, rtl);
         }
     }
 }
@@ -604,6 +620,43 @@ void ReshapeAtBreaks(RichParaLayout& l, const RichParaFormat& f) {
     }
 }
 
+// The bidi levels of a paragraph that has anything right to left, from its text as given to
+// the line breaker (objects as U+FFFC, a neutral). A paragraph without stays in logical order
+// and keeps no levels.
+void ComputeLevels(RichParaLayout& l) {
+    const std::u16string_view text(l.chars.data(), size_t(l.char_total));
+    if (!unicode::NeedsBidi(text)) return;
+    thread_local unicode::BidiLevels levels;
+    levels.Compute(text, unicode::ParagraphDirection::FirstStrong);
+    l.char_levels.assign(levels.data(), levels.data() + levels.size());
+    l.paragraph_level = levels.ParagraphLevel();
+}
+
+// Places the characters of line i in their visual order from its left end. A space the line was
+// broken at hangs outside its width at the line's logical end: past the right end of a line of a
+// left-to-right paragraph, before the left end of a right-to-left one's.
+void PlaceBidiLine(RichParaLayout& l, size_t i) {
+    const RichLine& line = l.lines[i];
+    const int end = line.first_char + line.char_count;
+    const bool hangs =
+        i + 1 < l.lines.size() && line.char_count > 0 && l.chars[size_t(end) - 1] == 32;
+    const int hang = hangs && (l.paragraph_level & 1) ? l.char_widths[size_t(end) - 1] : 0;
+    l.bidi_lines[i].Place(l.char_widths.data(), -hang);
+}
+
+// Puts every line of a paragraph with levels into visual order, once.
+void OrderLines(RichParaLayout& l) {
+    if (l.char_levels.empty()) return;
+    const std::u16string_view text(l.chars.data(), size_t(l.char_total));
+    l.bidi_lines.resize(l.lines.size());
+    for (size_t i = 0; i < l.lines.size(); ++i) {
+        const RichLine& line = l.lines[i];
+        l.bidi_lines[i].Order(text, l.char_levels.data(), l.paragraph_level, line.first_char,
+                              line.first_char + line.char_count);
+        PlaceBidiLine(l, i);
+    }
+}
+
 } // namespace
 
 RichTabTarget NextTabStop(const RichParaFormat& format, int x) {
@@ -686,10 +739,12 @@ RichParaLayout FormatLines(const RichParagraph& paragraph, int width) {
         size_t(std::min<int64_t>(total / avail + total / (4 * int64_t(avail)) + 2, n + 1)));
     if (NeedsComplexBreaks(l.chars.data(), n)) {
         const unicode::TextBreaks& breaks = ComplexBreaks(l, paragraph);
+        ComputeLevels(l);
         ShapeParagraph(l, breaks);
         RestoreObjects(l);
         Breaker(l, f).Run<true>(&breaks);
         ReshapeAtBreaks(l, f);
+        OrderLines(l);
     } else {
         Breaker(l, f).Run<false>();
     }
@@ -721,6 +776,7 @@ void Justify(RichParaLayout& layout, const RichParagraph& paragraph) {
             widths[k] += int(acc >> 16);
             acc &= 0xFFFF;
         }
+        if (!layout.bidi_lines.empty()) PlaceBidiLine(layout, li);
     }
 }
 

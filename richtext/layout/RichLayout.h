@@ -16,6 +16,7 @@
 #include "richtext/model/RichFormat.h"
 #include "richtext/model/RichObject.h"
 #include "richtext/model/RichParagraph.h"
+#include "richtext/unicode/TextBidi.h"
 
 #include <climits>
 #include <cstdint>
@@ -86,6 +87,15 @@ struct RichParaLayout {
     // needs one advance per unit and nothing more (which paints its units as text).
     std::vector<RichGlyphRun> glyph_runs;
     std::vector<ShapedGlyph> glyphs;
+    // For a paragraph with right-to-left text: one bidi level per character (objects count as
+    // neutrals), the paragraph's level (1 when its first strong character is right to left), and
+    // each line in visual order with the x of its characters from the line's x_offset. All
+    // empty for every other paragraph, whose lines run left to right in logical order. The
+    // alignment keeps its meaning on the page: a left-aligned right-to-left line stands at the
+    // left.
+    std::vector<uint8_t> char_levels;
+    uint8_t paragraph_level = 0;
+    std::vector<unicode::BidiLine> bidi_lines;
     int first_line_start = 0;   // x where the first line's text starts, from the left margin
     int next_line_start = 0;    // x where the following lines start, from the left margin
     bool allow_orphans = false; // the paragraph's own, for BreaksPage
@@ -242,7 +252,11 @@ const Image& RichTextImg(std::string_view name);
 
 // Where a position is: its character cell, its line and the metrics a caret needs.
 struct RichCaret {
-    int left = 0, top = 0, right = 0, bottom = 0;
+    int left = 0, top = 0, right = 0, bottom = 0; // the cell of the character at the position
+    // Where the caret stands: with the character before the position, at its right edge when that
+    // runs left to right and at its left edge when right to left (so at a direction boundary it
+    // may stand away from the cell); `left` on a line in logical order.
+    int caret_x = 0;
     int page = 0;
     int line_ascent = 0;   // top + line_ascent is the baseline
     int caret_ascent = 0;  // of the character before the position

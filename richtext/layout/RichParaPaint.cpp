@@ -12,6 +12,10 @@
 // Positions stay in dots until the last moment; every x is zoomed as z(x) and every advance as
 // z(x + w) - z(x), so zoomed text lands exactly where selection and hit testing put it and a
 // line's advances add up with no rounding drift.
+//
+// A line of a paragraph with right-to-left text is painted in its visual order: pieces go from
+// left to right through the line's visual runs, each character at the x the layout placed it at
+// (zoomed as z(line x + its left)), and selection and found text cover one span per visual run.
 #include "draw/Limits.h"
 #include "richtext/layout/RichLayout.h"
 #include "richtext/model/Utf8.h"
@@ -39,7 +43,8 @@ public:
                 const std::vector<bool>& marks)
         : para_(para), l_(layout), pw_(pw), r_(page), pc_(pc), counters_(counters), marks_(marks),
           zdx_(size_t(layout.char_total)) {
-        if (!layout.glyph_runs.empty()) zx_.resize(size_t(layout.char_total) + 1);
+        if (!layout.glyph_runs.empty() || !layout.bidi_lines.empty())
+            zx_.resize(size_t(layout.char_total) + 1);
         highlighted_ = pc.highlight_pos >= 0 && pc.highlight_pos < layout.length;
         if (!pc.matches.empty() || !pc.current_match.IsEmpty()) FindMatches();
     }
@@ -81,8 +86,10 @@ public:
             if (img.GetHeight() < Z(line.line_ascent)) {
                 const Color tint =
                     f.run_format.index_entry.empty() ? pc_.code_color : pc_.index_entry_color;
-                last_draw_->DrawImage(Z(last_end_x_), Z(last_baseline_) - img.GetHeight(), img,
-                                      tint);
+                // After the text's end: left of a right-to-left paragraph's last line.
+                const int x =
+                    l_.paragraph_level & 1 ? Z(last_end_x_) - img.GetWidth() : Z(last_end_x_);
+                last_draw_->DrawImage(x, Z(last_baseline_) - img.GetHeight(), img, tint);
             }
         }
         if (f.page_break_before && first_painted_) {
@@ -111,11 +118,16 @@ private:
     }
 
     // 0 for a character at paragraph position p outside every found range, 1 inside one, 2
-    // inside the current one. Asked in increasing positions.
+    // inside the current one. Asked in increasing positions, except on lines in visual order.
     int MatchKind(int p) {
         const int64_t pos = int64_t(pc_.match_origin) + p;
         const RichRange& c = pc_.current_match;
         if (c.begin <= pos && pos < c.end) return 2;
+        if (bidi_) {
+            const auto m = std::partition_point(matches_.begin(), matches_.end(),
+                                                [&](const RichRange& r) { return r.end <= pos; });
+            return m != matches_.end() && m->begin <= pos ? 1 : 0;
+        }
         while (next_match_ < matches_.size() && matches_[next_match_].end <= pos) ++next_match_;
         return next_match_ < matches_.size() && matches_[next_match_].begin <= pos ? 1 : 0;
     }
@@ -150,6 +162,7 @@ private:
         const RichLine& line = walk.Line();
         const int a = line.first_char, b = a + line.char_count;
         const int x_start = r_.left + line.x_offset;
+        bidi_ = l_.bidi_lines.empty() ? nullptr : &l_.bidi_lines[size_t(walk.index)];
         const LineBox box{line,
                           pw_.Page(walk.top.page),
                           walk.index,
@@ -179,8 +192,18 @@ private:
         last_baseline_ = box.baseline;
     }
 
-    // Fills zdx_ for characters [a, b) starting at x; answers the x after them.
+    // Fills zdx_ for characters [a, b) starting at x; answers the x after them. On a line in
+    // visual order also zx_, each character's zoomed left, and answers the x of the line's end in
+    // the paragraph's direction.
     int ZoomAdvances(int a, int b, int x) {
+        if (bidi_) {
+            for (int k = a; k < b; ++k) {
+                const int left = Z(x + bidi_->UnitLeft(k));
+                zx_[size_t(k)] = left;
+                zdx_[size_t(k)] = Z(x + bidi_->UnitRight(k)) - left;
+            }
+            return x + (l_.paragraph_level & 1 ? LineLeft() : LineRight());
+        }
         for (int k = a; k < b; ++k) {
             const int next = x + l_.char_widths[size_t(k)];
             zdx_[size_t(k)] = Z(next) - Z(x);
@@ -189,9 +212,25 @@ private:
         return x;
     }
 
+    // The left and right end of the line in visual order, from its x.
+    int LineLeft() const { return bidi_->Runs().empty() ? 0 : bidi_->Runs().front().x; }
+    int LineRight() const {
+        return bidi_->Runs().empty() ? 0 : bidi_->Runs().back().x + bidi_->Runs().back().width;
+    }
+    // Whether characters [a, ...) of the current line run right to left.
+    bool RightToLeft(const LineBox& box, int a) const {
+        return bidi_ && (bidi_->Levels()[size_t(a - box.a)] & 1);
+    }
+    // The k-th character from the left of characters [a, b) of one visual run.
+    static int VisualAt(int a, int b, bool rtl, int k) { return rtl ? b - 1 - k : a + k; }
+
     // Calls f for every piece of the line, left to right; a run of text is cut at every change
     // of format and at every object.
     template <class F> void ForEachPiece(const LineBox& box, F&& f) {
+        if (bidi_) {
+            ForEachVisualPiece(box, f);
+            return;
+        }
         int span = box.a, span_x = box.x_start, span_width = 0;
         int x = box.x_start;
         for (int k = box.a; k < box.b; ++k) {
@@ -212,6 +251,41 @@ private:
             x += l_.char_widths[size_t(k)];
         }
         if (span < box.b) f(Piece{span, box.b, span_x, span_width, nullptr});
+    }
+
+    // ForEachPiece on a line in visual order: through its visual runs from left to right, a
+    // right-to-left run's pieces from its logical end.
+    template <class F> void ForEachVisualPiece(const LineBox& box, F&& f) {
+        auto object = [&](int k) { return l_.char_metrics[size_t(k)].object_run; };
+        auto same = [&](int j, int k) {
+            return !object(j) && l_.char_formats[size_t(j)] == l_.char_formats[size_t(k)];
+        };
+        auto emit = [&](int a, int b) {
+            int width = 0;
+            for (int k = a; k < b; ++k) width += zdx_[size_t(k)];
+            const int left = std::min(bidi_->UnitLeft(a), bidi_->UnitLeft(b - 1));
+            f(Piece{a, b, box.x_start + left, width, object(a)});
+        };
+        for (const unicode::VisualRun& run : bidi_->Runs()) {
+            const int s = run.start, e = run.start + run.length;
+            if (!run.IsRightToLeft()) {
+                for (int a = s; a < e;) {
+                    int b = a + 1;
+                    if (!object(a))
+                        while (b < e && same(b, a)) ++b;
+                    emit(a, b);
+                    a = b;
+                }
+            } else {
+                for (int b = e; b > s;) {
+                    int a = b - 1;
+                    if (!object(a))
+                        while (a > s && same(a - 1, b - 1)) --a;
+                    emit(a, b);
+                    b = a;
+                }
+            }
+        }
     }
 
     // Background and highlight: the highlight of the paragraph across the line, then the
@@ -248,7 +322,9 @@ private:
                 box.w.DrawRect(from, zy, to - from, zh,
                                kind == 2 ? pc_.current_match_color : pc_.match_color);
         };
-        for (int k = piece.a; k < piece.b; ++k) {
+        const bool rtl = RightToLeft(box, piece.a);
+        for (int j = 0; j < piece.b - piece.a; ++j) {
+            const int k = VisualAt(piece.a, piece.b, rtl, j);
             const int next = MatchKind(l_.char_positions[size_t(k)]);
             if (next != kind) {
                 fill(x);
@@ -302,6 +378,7 @@ private:
         for (int k = a; k < b; ++k) {
             char16_t& c = text_[size_t(k - a)];
             const int adv = zdx_[size_t(k)];
+            if (bidi_) zx = zx_[size_t(k)];
             if (c >= 10 && c <= 12)
                 TabFill(w, c, zx, zx + adv, B - fm.Ascent(), font, pc_.Ink(Color(0, 0, 0)));
             if (!pc_.code_color.IsNull() && (c == 32 || c == 160 || (c >= 9 && c <= 12))) {
@@ -321,7 +398,7 @@ private:
             ty = B - full_ascent;
         else if (f.script == RichScript::Sub)
             ty = B + full_descent - fm.Height();
-        if (l_.glyph_runs.empty())
+        if (l_.glyph_runs.empty() && !bidi_)
             w.DrawText(X, ty, text_.data(), int(text_.size()), font, ink, zdx_.data() + a);
         else
             Glyphs(w, a, b, X, ty, ty + fm.Ascent(), f.font.height ? font.height : 0, font, ink);
@@ -334,19 +411,35 @@ private:
     // visual order, fill the run's part of the line from its left end. Characters no run covers
     // (a phrase that needs no shaping, or one whose font the shaper could not open) are drawn
     // as text from `top`.
+    //
+    // On a line in visual order zx_ holds every character's zoomed left already, and a glyph
+    // stands at the left of its cluster (in a right-to-left run the cluster's first unit is its
+    // rightmost and carries its width, so its left is the cluster's).
     void Glyphs(Draw& w, int a, int b, int X, int top, int baseline, int height, Font font,
                 Color ink) {
-        int zx = X;
-        for (int k = a; k < b; ++k) {
-            zx_[size_t(k)] = zx;
-            zx += zdx_[size_t(k)];
+        if (!bidi_) {
+            int zx = X;
+            for (int k = a; k < b; ++k) {
+                zx_[size_t(k)] = zx;
+                zx += zdx_[size_t(k)];
+            }
+            zx_[size_t(b)] = zx;
         }
-        zx_[size_t(b)] = zx;
+        // The zoomed left and right of characters [u0, u1).
+        auto extent = [&](int u0, int u1) {
+            if (!bidi_) return std::pair<int, int>{zx_[size_t(u0)], zx_[size_t(u1)]};
+            int left = INT_MAX, width = 0;
+            for (int k = u0; k < u1; ++k) {
+                left = std::min(left, zx_[size_t(k)]);
+                width += zdx_[size_t(k)];
+            }
+            return std::pair<int, int>{left, left + width};
+        };
         auto uncovered = [&](int u0, int u1) {
             for (int k = u0; k < u1; ++k)
                 if (text_[size_t(k - a)] > 32) {
-                    w.DrawText(zx_[size_t(u0)], top, text_.data() + (u0 - a), u1 - u0, font, ink,
-                               zdx_.data() + u0);
+                    w.DrawText(extent(u0, u1).first, top, text_.data() + (u0 - a), u1 - u0, font,
+                               ink, zdx_.data() + u0);
                     return;
                 }
         };
@@ -364,7 +457,7 @@ private:
             xs_.clear();
             ys_.clear();
             clusters_.clear();
-            const int left = zx_[size_t(ra)], right = zx_[size_t(rb)];
+            const auto [left, right] = extent(ra, rb);
             int cluster = -1, inside = 0, cluster_end = rb;
             for (int g = run->first_glyph; g < run->first_glyph + run->glyph_count; ++g) {
                 const ShapedGlyph& glyph = l_.glyphs[size_t(g)];
@@ -374,8 +467,9 @@ private:
                     cluster = glyph.cluster;
                     inside = 0;
                 }
-                const int pen = run->right_to_left ? left + right - zx_[size_t(cluster_end)]
-                                                   : zx_[size_t(cluster)];
+                const int pen = bidi_                ? zx_[size_t(cluster)]
+                                : run->right_to_left ? left + right - zx_[size_t(cluster_end)]
+                                                     : zx_[size_t(cluster)];
                 glyph_ids_.push_back(glyph.glyph);
                 xs_.push_back(pen - left + Z(inside + glyph.x_offset));
                 ys_.push_back(Z(glyph.y_offset));
@@ -410,8 +504,9 @@ private:
         for (int k = box.a; k < box.b; ++k) {
             const size_t p = size_t(l_.char_positions[size_t(k)]);
             if (p < marks_.size() && marks_[p]) {
-                if (zh >= 11) box.w.DrawRect(Z(x), zb - 3, zdx_[size_t(k)], 1, Color(128, 0, 0));
-                box.w.DrawRect(Z(x), zb - 2, zdx_[size_t(k)], 1, Color(255, 0, 0));
+                const int zx = bidi_ ? zx_[size_t(k)] : Z(x);
+                if (zh >= 11) box.w.DrawRect(zx, zb - 3, zdx_[size_t(k)], 1, Color(128, 0, 0));
+                box.w.DrawRect(zx, zb - 2, zdx_[size_t(k)], 1, Color(255, 0, 0));
             }
             x += l_.char_widths[size_t(k)];
         }
@@ -423,6 +518,10 @@ private:
         const int sel_start = pc_.selection_start, sel_end = pc_.selection_end;
         const int t = box.line.first_position, u = t + box.line.position_count;
         if (!(sel_start < sel_end && t < sel_end)) return;
+        if (bidi_) {
+            VisualSelection(box, t, u);
+            return;
+        }
         int sel_left = r_.right;
         bool has_right = false;
         int sel_right = 0;
@@ -447,6 +546,25 @@ private:
             has_right = true;
         }
         if (has_right) Invert(box.w, sel_left, box.y, sel_right, box.bottom);
+    }
+
+    // Selection on a line in visual order: one span per visual run the selected characters meet,
+    // and, where the selection goes on before or after the line, the page's side of the line's
+    // start or end in the paragraph's direction.
+    void VisualSelection(const LineBox& box, int t, int u) {
+        const int sel_start = pc_.selection_start, sel_end = pc_.selection_end;
+        int from = box.a;
+        while (from < box.b && l_.char_positions[size_t(from)] < sel_start) ++from;
+        int to = from;
+        while (to < box.b && l_.char_positions[size_t(to)] < sel_end) ++to;
+        bidi_->Spans(from, to, spans_);
+        for (const auto& [left, right] : spans_)
+            Invert(box.w, box.x_start + left, box.y, box.x_start + right, box.bottom);
+        const bool rtl = l_.paragraph_level & 1;
+        const int line_left = box.x_start + LineLeft(), line_right = box.x_start + LineRight();
+        const bool before = sel_start < t, after = sel_start <= u && u < sel_end;
+        if (rtl ? after : before) Invert(box.w, r_.left, box.y, line_left, box.bottom);
+        if (rtl ? before : after) Invert(box.w, line_right, box.y, r_.right, box.bottom);
     }
 
     // The fill of a tab from x0 to x1, at multiples of the fill character's width counted from
@@ -541,6 +659,8 @@ private:
     std::vector<uint32_t> glyph_ids_;
     std::vector<int> xs_, ys_, clusters_;
     std::u16string text_;
+    const unicode::BidiLine* bidi_ = nullptr; // the line being painted, when in visual order
+    std::vector<std::pair<int, int>> spans_;
     bool highlighted_ = false;
     std::span<const RichRange> matches_; // the found ranges touching the paragraph
     size_t next_match_ = 0;              // the first of them that may hold the next character

@@ -53,7 +53,14 @@ RichCaret ParaGetCaret(const RichParagraph& paragraph, int position, const Rect&
         }
     }
     const RichLine& line = l.lines[size_t(c.line_index)];
-    if (!found) {
+    const unicode::BidiLine* bidi =
+        l.bidi_lines.empty() ? nullptr : &l.bidi_lines[size_t(c.line_index)];
+    if (!found && bidi) {
+        // The paragraph's end, with the character before it.
+        c.caret_x = page.left + line.x_offset + bidi->CaretX(line.first_char + line.char_count);
+        c.left = c.caret_x;
+        c.right = l.paragraph_level & 1 ? c.caret_x : page.right;
+    } else if (!found) {
         c.left = page.left + line.x_offset + line.text_width;
         c.right = page.right;
     } else {
@@ -79,12 +86,19 @@ RichCaret ParaGetCaret(const RichParagraph& paragraph, int position, const Rect&
         }
         c.left = x;
         c.right = k < end ? x + l.char_widths[size_t(k)] : x;
+        if (bidi) {
+            const int x0 = page.left + line.x_offset;
+            c.caret_x = x0 + bidi->CaretX(k);
+            c.left = k < end ? x0 + bidi->UnitLeft(k) : c.caret_x;
+            c.right = k < end ? x0 + bidi->UnitRight(k) : c.caret_x;
+        }
         if (k < end && l.char_metrics[size_t(k)].object_run) {
             const RichCharMetrics& m = l.char_metrics[size_t(k)];
             c.object_height = m.ascent + m.ydelta;
             c.object_ydelta = m.ydelta;
         }
     }
+    if (!bidi) c.caret_x = c.left;
     c.caret_descent = std::min(c.caret_descent, c.bottom - c.top - c.line_ascent);
     return c;
 }
@@ -95,10 +109,28 @@ int PositionInLine(const RichParaLayout& l, int i, int x, const Rect& page) {
     int end = line.first_char + line.char_count;
     if (i + 1 < int(l.lines.size()) && end > line.first_char && l.chars[size_t(end) - 1] == 32)
         --end;
-    const unicode::TextBreaks* clusters = Clusters(l);
     auto position = [&](int k) {
         return k < l.char_total ? l.char_positions[size_t(k)] : l.length;
     };
+    const unicode::TextBreaks* clusters = Clusters(l);
+    if (!l.bidi_lines.empty()) {
+        // The character under x in the line's visual order, inside a cluster of several units
+        // the nearer of its edges; beside the line its logical start or end, the end being
+        // before the break space of a wrapped line.
+        const unicode::BidiLine& b = l.bidi_lines[size_t(i)];
+        const int rx = x - (page.left + line.x_offset);
+        const int k = std::min(b.PositionAt(rx), end);
+        if (k < end && clusters) {
+            const int e = std::min(clusters->NextGrapheme(k), end);
+            if (e - k >= 2) {
+                const int left = b.UnitLeft(k), right = b.UnitRight(k);
+                const bool rtl = b.Levels()[size_t(k - line.first_char)] & 1;
+                const bool at_start = rtl ? right - rx <= rx - left : rx - left < right - rx;
+                return position(at_start ? k : e);
+            }
+        }
+        return position(k);
+    }
     int right = page.left + line.x_offset;
     for (int k = line.first_char; k < end; ++k) {
         const int left = right;

@@ -54,8 +54,8 @@ const QtfCode kCodes[] = {
      "[{iso8859-1} caf\xE9]"},
 
     // Paragraph format.
-    {"<", K::ParaFormat, "", "align", F::Align, "Aligns left, the usual.", "[= [< left]]"},
-    {">", K::ParaFormat, "", "align", F::Align, "Aligns right.", "[> right]"},
+    {"<", K::ParaFormat, "", "align", F::Align, "Aligns left, the usual; left on the page in every direction.", "[= [< left]]"},
+    {">", K::ParaFormat, "", "align", F::Align, "Aligns right; what right-to-left paragraphs (Arabic, Hebrew) want.", "[> right]"},
     {"=", K::ParaFormat, "", "align", F::Align, "Centres.", "[= centred]"},
     {"#", K::ParaFormat, "", "align", F::Align, "Justifies.", "[# justified]"},
     {"l", K::ParaFormat, "number", "left_margin", F::LeftMargin, "Left margin in dots.", "[l300 indented]"},

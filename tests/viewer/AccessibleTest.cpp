@@ -350,6 +350,27 @@ TEST_F(AccessibleTest, CharacterRectsAndPointsMeetAndLinesFollowTheLayout) {
     EXPECT_EQ(text->offsetAtPoint(QPoint(last.left() + 1, last.center().y())), n - 1);
 }
 
+// The characters of a mixed line stand where the eye sees them: "abc مرحبا 123 def" reads,
+// from the left, "abc ", "123", the space before it and the Arabic word from its last letter,
+// then " def" (the bidi algorithm by hand: the Arabic letters and the space after them at level
+// 1, the number at 2, the rest at 0). Each character's rectangle meets the next one's on the
+// screen, and a point inside it gives its offset back.
+TEST_F(AccessibleTest, CharacterRectsOfAMixedLineFollowItsVisualOrder) {
+    Open(600, 400, "abc \xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 123 def");
+    ASSERT_EQ(All(), QString::fromStdU16String(u"abc \u0645\u0631\u062D\u0628\u0627 123 def"));
+    const std::vector<int> visual{0, 1, 2, 3, 10, 11, 12, 9, 8, 7, 6, 5, 4, 13, 14, 15, 16};
+    for (size_t i = 0; i < visual.size(); i++) {
+        const QRect r = text->characterRect(visual[i]);
+        EXPECT_GT(r.width(), 1) << visual[i];
+        if (i > 0) {
+            const QRect before = text->characterRect(visual[i - 1]);
+            EXPECT_EQ(before.top(), r.top()) << visual[i];
+            EXPECT_NEAR(before.right() + 1, r.left(), 1) << visual[i - 1] << " then " << visual[i];
+        }
+        EXPECT_EQ(text->offsetAtPoint(r.center()), visual[i]) << visual[i];
+    }
+}
+
 TEST_F(AccessibleTest, SelectionAndCursorAreTheViews) {
     Open(600, 400, kDocument);
     EXPECT_EQ(text->selectionCount(), 0);

@@ -278,6 +278,49 @@ TEST_F(ViewTest, ClickOnLinkCallsLinkActionAndKeepsSelection) {
     EXPECT_EQ(view.CursorImage({over_link.x(), over_link.y()}, 0).GetId(), ArrowCursor().GetId());
 }
 
+// On "abc مرحبا 123 def" (from the left "abc ", "123", the Arabic word from its last letter,
+// " def"), a drag from c to ر, across the direction boundary, selects the logical range
+// between them, c, the space and م, and copies it in that order. In caret browsing Right and
+// Left step logically through the boundary, and Shift extends the range logically.
+TEST_F(ViewTest, ADragAcrossADirectionBoundarySelectsTheLogicalRange) {
+    Open(600, 300);
+    SetQtf("abc \xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 123 def");
+    ASSERT_LT(PointOf(2).x(), PointOf(3).x());
+    ASSERT_GT(PointOf(4).x(), PointOf(5).x()) << "the Arabic word reads right to left";
+    QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, PointOf(2));
+    QTest::mouseMove(&view, PointOf(5));
+    QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, PointOf(5));
+    EXPECT_EQ(view.GetSelectionStart(), 2);
+    EXPECT_EQ(view.GetSelectionEnd(), 5);
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(ReadClipboardUnicodeText(), u"c \u0645");
+
+    view.SetFocus();
+    QTest::keyClick(&view, Qt::Key_F7);
+    ASSERT_TRUE(view.IsCaretBrowsing());
+    view.SetSelection(3, 3);
+    QTest::keyClick(&view, Qt::Key_Right);
+    EXPECT_EQ(view.GetCursor(), 4);
+    QTest::keyClick(&view, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(&view, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(view.GetSelectionStart(), 4);
+    EXPECT_EQ(view.GetSelectionEnd(), 6);
+    view.SetSelection(5, 5);
+    for (const int cursor : {4, 3, 2}) {
+        QTest::keyClick(&view, Qt::Key_Left);
+        EXPECT_EQ(view.GetCursor(), cursor);
+    }
+    // Home and End go to the line's logical start and end, on the right and the left of a
+    // right-to-left paragraph's line.
+    SetQtf("[%HE-IL \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D (abc) 123.]");
+    ASSERT_GT(PointOf(0).x(), PointOf(1).x());
+    view.SetSelection(5, 5);
+    QTest::keyClick(&view, Qt::Key_End);
+    EXPECT_EQ(view.GetCursor(), 15);
+    QTest::keyClick(&view, Qt::Key_Home);
+    EXPECT_EQ(view.GetCursor(), 0);
+}
+
 TEST_F(ViewTest, DraggingIntoATableSelectsTheWholeTable) {
     Open(400, 300);
     SetQtf("Text before the table&{{1:1 Cell A:: Cell B}}&Text after the table");

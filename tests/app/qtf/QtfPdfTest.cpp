@@ -93,7 +93,22 @@ const ScriptRow kScriptRows[] = {
     {"EN-US", "Well done \U0001F44D\U0001F3FD! The family \U0001F468\u200D\U0001F469\u200D"
               "\U0001F467 flew to \U0001F1EB\U0001F1F7 and came back \u2764\uFE0F with "
               "photos \U0001F4F7."},
+    {"HE-IL", "כל בני האדם נולדו בני חורין ושווים בערכם ובזכויותיהם. כולם חוננו בתבונה ובמצפון, "
+              "לפיכך חובה עליהם לנהוג איש ברעהו ברוח של אחוה."},
 };
+
+// Whether pdftotext reads the row from a page of its own: it reads a right-to-left line on a
+// page of mostly left-to-right text as left-to-right segments split at its punctuation,
+// whatever the writer did.
+bool RightToLeftRow(const ScriptRow& row) {
+    return std::string_view(row.language) == "AR-EG" || std::string_view(row.language) == "HE-IL";
+}
+const char* RowText(const char* language) {
+    return std::find_if(
+               std::begin(kScriptRows), std::end(kScriptRows),
+               [&](const ScriptRow& row) { return std::string_view(row.language) == language; })
+        ->text;
+}
 
 // Code points of UTF-8 text, without whitespace and without the direction marks U+202A to
 // U+202E. pdftotext makes its spaces from the gaps it sees between glyphs and its line ends
@@ -249,12 +264,11 @@ TEST_F(QtfPdfTest, EveryScriptsRowComesBackThroughPdftotext) {
     Result text = RunTool("pdftotext", {pdf, "-"});
     ASSERT_EQ(text.code, 0) << text.err;
     const std::u32string found = Letters(text.out);
-    // Row after row, in the order written. pdftotext reads a right-to-left line on a page of
-    // mostly left-to-right text as left-to-right segments split at its punctuation, whatever
-    // the writer did: the Arabic row is read from a page of its own below.
+    // Row after row, in the order written; the right-to-left rows are read from pages of their
+    // own below.
     size_t at = 0;
     for (const ScriptRow& row : kScriptRows) {
-        if (std::string_view(row.language) == "AR-EG") continue;
+        if (RightToLeftRow(row)) continue;
         const std::u32string want = Letters(row.text);
         const size_t where = found.find(want, at);
         EXPECT_NE(where, std::u32string::npos)
@@ -264,24 +278,19 @@ TEST_F(QtfPdfTest, EveryScriptsRowComesBackThroughPdftotext) {
         if (where != std::u32string::npos) at = where + want.size();
     }
 
-    // Pages of their own: the Arabic row; CJK ideographs that have look-alike radicals
-    // (文 is U+6587, not the Kangxi radical U+2F42).
+    // Pages of their own: the Arabic and Hebrew rows, in reading order (the period that ends
+    // each stands at the left end of its last line, and is read after its text); CJK
+    // ideographs that have look-alike radicals (文 is U+6587, not the Kangxi radical U+2F42).
     const struct {
         const char* language;
         std::string text;
     } pages[] = {
-        {"AR-EG", std::find_if(std::begin(kScriptRows), std::end(kScriptRows),
-                               [](const ScriptRow& row) {
-                                   return std::string_view(row.language) == "AR-EG";
-                               })
-                      ->text},
+        {"AR-EG", RowText("AR-EG")},
+        {"HE-IL", RowText("HE-IL")},
         {"ZH-CN", "中文的文字，一二三。"},
         {"JA-JP", "日本語の文章と文字。"},
     };
     for (const auto& page : pages) {
-        // Until lines are put into visual order, the period that ends the Arabic paragraph is
-        // a left-to-right run drawn after the Arabic text, and is read there.
-        if (std::string_view(page.language) == "AR-EG") continue;
         const std::string qtf = Path("page.qtf"), out = Path("page.pdf");
         WriteFile(qtf, "[s0;%" + std::string(page.language) + " " + page.text + "]");
         ASSERT_EQ(Qtf({"pdf", qtf, "-o", out}).code, 0);
@@ -289,4 +298,14 @@ TEST_F(QtfPdfTest, EveryScriptsRowComesBackThroughPdftotext) {
         EXPECT_EQ(Hex(Letters(page_text.out)), Hex(Letters(page.text)))
             << page.language << ": pdftotext gave " << page_text.out;
     }
+
+    // A Hebrew line with Latin letters, a number and brackets: pdftotext has no reading order
+    // of its own for a mixed line (it reads the brackets' glyphs by their places), but every
+    // word comes back whole.
+    const std::string qtf = Path("mixed.qtf"), out = Path("mixed.pdf");
+    WriteFile(qtf, "[s0;%HE-IL שלום (abc) עולם 123 סוף.]");
+    ASSERT_EQ(Qtf({"pdf", qtf, "-o", out}).code, 0);
+    const std::u32string mixed = Letters(RunTool("pdftotext", {out, "-"}).out);
+    for (const char* word : {"שלום", "abc", "עולם", "123", "סוף"})
+        EXPECT_NE(mixed.find(Letters(word)), std::u32string::npos) << word;
 }
