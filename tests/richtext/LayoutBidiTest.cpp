@@ -274,27 +274,38 @@ std::ostream& operator<<(std::ostream& os, const Call& c) {
 // Painting draws the glyph runs from left to right at the x of their characters; a
 // right-to-left run's glyphs, in the shaper's visual order, advance rightwards from its left
 // end, and its brackets are the mirrored glyphs.
+// A text call: its x and its units.
+struct Text {
+    int x;
+    std::u16string text;
+    friend bool operator==(const Text&, const Text&) = default;
+};
+std::ostream& operator<<(std::ostream& os, const Text& t) {
+    return os << "{x " << t.x << ": " << t.text.size() << " units}";
+}
+
 TEST_F(LayoutBidi, GlyphRunsAreDrawnInVisualOrder) {
     if (!Installed()) GTEST_SKIP();
+    // Latin text in the run's own face needs no shaping and is drawn as text at its visual x;
+    // the digits after Arabic stay in the Arabic text's font and are shaped with it.
     const struct {
         const std::u16string& text;
         std::vector<Call> calls;
+        std::vector<Text> texts;
     } cases[] = {
         {kMixed,
-         {{0, {68, 69, 70, 3}, {0, 56, 118, 166}},
-          {192, {20, 21, 22}, {0, 64, 128}},
+         {{192, {20, 21, 22}, {0, 64, 128}},
           // The space of level 1 at 384, then ا ب ح ر م.
           {384, {3, 5256, 5260, 5277, 5288, 5341}, {0, 32, 62, 92, 154, 209}},
-          {647, {3}, {0}},
-          {679, {71, 72, 73}, {0, 62, 118}}}},
+          {647, {3}, {0}}},
+         {{0, u"abc "}, {679, u"def"}}},
         {kHebrew,
          {{0, {17}, {0}},
-          {27, {20, 21, 22}, {0, 57, 114}},
           // The space, then ')' drawn as Noto Sans's '(' (11).
           {198, {3, 11}, {0, 26}},
-          {254, {68, 69, 70}, {0, 56, 118}},
           // '(' drawn as DejaVu Sans's ')' (12), the space, ם ו ל ש.
-          {420, {12, 3, 1332, 1324, 1331, 1344}, {0, 39, 71, 137, 164, 221}}}},
+          {420, {12, 3, 1332, 1324, 1331, 1344}, {0, 39, 71, 137, 164, 221}}},
+         {{27, u"123"}, {254, u"abc"}}},
     };
     for (const auto& c : cases) {
         RecordingDraw w;
@@ -303,7 +314,9 @@ TEST_F(LayoutBidi, GlyphRunsAreDrawnInVisualOrder) {
         std::vector<Call> calls;
         for (const GlyphCall& g : w.glyph_calls) calls.push_back({g.x, g.glyphs, g.xs});
         EXPECT_EQ(calls, c.calls);
-        EXPECT_TRUE(w.Of(DrawCall::TEXT).empty());
+        std::vector<Text> texts;
+        for (const DrawCall& t : w.Of(DrawCall::TEXT)) texts.push_back({t.x, t.text});
+        EXPECT_EQ(texts, c.texts);
     }
     // Two formats in one right-to-left run: the pieces are painted from the left too, the
     // bold second word first.
