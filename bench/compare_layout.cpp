@@ -86,6 +86,19 @@ void SetCharacters(benchmark::State& state, int64_t n) {
 
 void BM_LayoutEngine(benchmark::State& state) {
     const Corpus& c = GetCorpus();
+    RichParaLayout layout;
+    for (auto _ : state)
+        for (const RichParagraph& p : c.paragraphs) {
+            FormatLines(p, kLayoutWidth, layout);
+            benchmark::DoNotOptimize(layout.lines.data());
+        }
+    SetCharacters(state, c.characters);
+}
+FIGURE_BENCHMARK(BM_LayoutEngine);
+
+// FormatLines by value: every paragraph in a layout of its own.
+void BM_LayoutEngineFresh(benchmark::State& state) {
+    const Corpus& c = GetCorpus();
     for (auto _ : state)
         for (const RichParagraph& p : c.paragraphs) {
             RichParaLayout layout = FormatLines(p, kLayoutWidth);
@@ -93,7 +106,7 @@ void BM_LayoutEngine(benchmark::State& state) {
         }
     SetCharacters(state, c.characters);
 }
-FIGURE_BENCHMARK(BM_LayoutEngine);
+FIGURE_BENCHMARK(BM_LayoutEngineFresh);
 
 // The greedy floor: one paragraph's units, their advances and its lines, nothing else.
 struct FloorLine {
@@ -426,6 +439,9 @@ int main(int argc, char** argv) {
     bench::FigureSet figures;
     figures.Add(bench::CounterFigure("layout.engine", "BM_LayoutEngine", "chars", "chars/s", 1,
                                      "FormatLines at 5000 dots, " + size_note));
+    figures.Add(bench::CounterFigure("layout.engine.fresh", "BM_LayoutEngineFresh", "chars",
+                                     "chars/s", 1,
+                                     "FormatLines by value, a new layout for every paragraph"));
     figures.Add(bench::CounterFigure("layout.qt_textlayout", "BM_LayoutQt", "chars", "chars/s", 1,
                                      "QTextLayout at 800 px, " + size_note));
     figures.Add(bench::Ratio{"layout.ratio", "layout.engine", "layout.qt_textlayout",
