@@ -41,8 +41,9 @@ namespace {
 // recurse without end); tab stops and object sizes are taken within the layout extent.
 constexpr int kMaxFieldDepth = limits::kMaxFieldNesting;
 constexpr int kMaxExtent = limits::kMaxLayoutExtent;
-// Characters whose arrays a reused layout keeps for a much shorter paragraph.
-constexpr size_t kKeptChars = 1 << 16;
+// Entries a layout kept for reuse may hold on to (about 350 KB of arrays): a longer paragraph's
+// are released once it has been used.
+constexpr size_t kKeptChars = 1 << 13;
 
 int Extent(int v) {
     return std::clamp(v, -kMaxExtent, kMaxExtent);
@@ -1053,9 +1054,13 @@ void FormatLines(const RichParagraph& paragraph, int width, RichParaLayout& l) {
     } else {
         Breaker(l, f, &spans).RunPlain();
     }
-    // Trimmed for a long paragraph that shrinks the arrays' use to a quarter or less.
-    if (spans.capacity() > kKeptChars && spans.size() < spans.capacity() / 4)
-        std::vector<MetricSpan>().swap(spans);
+    if (spans.capacity() > kKeptChars) std::vector<MetricSpan>().swap(spans);
+}
+
+void TrimLayout(RichParaLayout& layout) {
+    if (layout.chars.capacity() > kKeptChars || layout.lines.capacity() > kKeptChars ||
+        layout.glyphs.capacity() > kKeptChars || layout.glyph_runs.capacity() > kKeptChars)
+        layout = RichParaLayout();
 }
 
 void Justify(RichParaLayout& layout, const RichParagraph& paragraph) {
