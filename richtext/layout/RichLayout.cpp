@@ -44,6 +44,8 @@ constexpr int kMaxExtent = limits::kMaxLayoutExtent;
 // Entries a layout kept for reuse may hold on to (about 350 KB of arrays): a longer paragraph's
 // are released once it has been used.
 constexpr size_t kKeptChars = 1 << 13;
+// Advances summed in 32 bits before they are added to the total.
+constexpr int kSumBlock = 1 << 15;
 
 int Extent(int v) {
     return std::clamp(v, -kMaxExtent, kMaxExtent);
@@ -311,19 +313,20 @@ private:
         position += n * step;
 
         int* widths = l_.char_widths.data() + k;
-        // Two passes the compiler vectorises.
-        char16_t highest = 0;
-        unsigned special = 0;
+        // Two passes the compiler vectorises: the lowest and highest unit, and the sum of the
+        // advances in blocks short enough for 32 bits (an advance is at most 32767 either way).
+        char16_t lowest = 0xFFFF, highest = 0;
         for (int i = 0; i < n; ++i) {
-            const unsigned c = text[i];
-            highest = std::max(highest, char16_t(c));
-            special |= unsigned(c < 32) | unsigned(c - 0xD800 < 0x800);
+            lowest = std::min(lowest, text[i]);
+            highest = std::max(highest, text[i]);
         }
-        int64_t total = 0;
-        for (int i = 0; i < n; ++i) total += widths[i];
         highest_ = std::max(highest_, highest);
-        if (!special) {
-            total_ += total;
+        if (lowest >= 32 && highest < 0xD800) {
+            for (int b = 0; b < n; b += kSumBlock) {
+                int32_t sum = 0;
+                for (int i = b; i < std::min(n, b + kSumBlock); ++i) sum += widths[i];
+                total_ += sum;
+            }
             AddSpan(int(k) + n, cm);
             return;
         }
@@ -331,7 +334,7 @@ private:
         // measures as its character, all on its first unit.
         RichCharMetrics* metrics = l_.char_metrics.data() + k;
         const RichCharMetrics tab = TabMetrics();
-        total = 0;
+        int64_t total = 0;
         for (int i = 0; i < n; ++i) {
             const char16_t c = text[i];
             if (c < 32) {
@@ -439,11 +442,12 @@ public:
             const char16_t c = chars[i];
             const int w = widths[i];
             // A space is remembered without a branch: spaces come too irregularly to predict.
-            const bool is_space = c == 32;
-            space = is_space ? i : space;
-            space_x = is_space ? x : space_x;
+            const int is_space = c == 32;
+            const int keep = is_space - 1; // all ones but at a space
+            space = (space & keep) | (i & ~keep);
+            space_x = (space_x & keep) | (x & ~keep);
             const bool is_tab = c == 9;
-            if (is_space || (!is_tab && x + w <= avail_)) [[likely]] {
+            if (is_space | (!is_tab & (x + w <= avail_))) [[likely]] {
                 x += w;
                 ++i;
                 continue;
