@@ -4,7 +4,9 @@
 //     compare_layout [--benchmark_filter=...]
 //
 // Figures: layout.engine, characters per second of FormatLines over every paragraph of the
-// plain corpus at 5000 dots in Liberation Sans of height 100; layout.qt_textlayout, the same
+// plain corpus at 5000 dots in Liberation Sans of height 100, into one layout kept from one
+// paragraph to the next as the page flow keeps it; layout.engine.fresh, the same with a new
+// layout for every paragraph (FormatLines by value); layout.qt_textlayout, the same
 // paragraphs laid out by QTextLayout at 800 pixels in Liberation Sans at 16 pixels (the same
 // geometry at 160/1000); layout.ratio, engine speed over Qt's. layout.floor, the same
 // paragraphs through the greedy floor below (the least any layout of them does: each unit

@@ -1,11 +1,15 @@
 // Line formatting: measuring, breaking, tabs, closing lines, justification and page rules.
 //
-// Model: two passes over flat arrays sized once from the character count. Measuring looks the
-// font metrics up once per run and fills every per-character array; breaking walks the widths
-// forward with the pen x, remembering the last space, and rescans the characters after that
-// space when it breaks there (each character is rescanned at most once per line). A line holds
-// only indices into the arrays. The rejected alternative, a list of measured words, costs an
-// allocation per word and makes tabs, whose width depends on the pen, awkward.
+// Model: two passes over flat arrays reserved once from the character count. Measuring looks
+// the font metrics up once per run and appends each run to every per-character array in one go
+// (each entry written once, none zero-filled first), with the spans of equal line metrics;
+// breaking walks the widths forward with the pen x, remembering the last space, and rescans the
+// characters after that space when it breaks there (each character is rescanned at most once
+// per line). A line holds only indices into the arrays; its height comes from the spans it
+// touches. Callers that lay out one paragraph after another (the page flow's height pass,
+// widths) keep one layout whose arrays keep their capacity. The rejected alternative, a list of
+// measured words, costs an allocation per word and makes tabs, whose width depends on the pen,
+// awkward.
 //
 // A paragraph whose text needs more than breaking at spaces (Thai, Khmer and Lao words without
 // spaces between them, ideographs, clusters of combining marks) breaks at ICU's line-break
