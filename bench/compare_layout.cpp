@@ -4,7 +4,9 @@
 //     compare_layout [--benchmark_filter=...]
 //
 // Figures: layout.engine, characters per second of FormatLines over every paragraph of the
-// plain corpus at 5000 dots in Liberation Sans of height 100; layout.qt_textlayout, the same
+// plain corpus at 5000 dots in Liberation Sans of height 100, into one layout kept from one
+// paragraph to the next as the page flow keeps it; layout.engine.fresh, the same with a new
+// layout for every paragraph (FormatLines by value); layout.qt_textlayout, the same
 // paragraphs laid out by QTextLayout at 800 pixels in Liberation Sans at 16 pixels (the same
 // geometry at 160/1000); layout.ratio, engine speed over Qt's. layout.floor, the same
 // paragraphs through the greedy floor below (the least any layout of them does: each unit
@@ -86,6 +88,19 @@ void SetCharacters(benchmark::State& state, int64_t n) {
 
 void BM_LayoutEngine(benchmark::State& state) {
     const Corpus& c = GetCorpus();
+    RichParaLayout layout;
+    for (auto _ : state)
+        for (const RichParagraph& p : c.paragraphs) {
+            FormatLines(p, kLayoutWidth, layout);
+            benchmark::DoNotOptimize(layout.lines.data());
+        }
+    SetCharacters(state, c.characters);
+}
+FIGURE_BENCHMARK(BM_LayoutEngine);
+
+// FormatLines by value: every paragraph in a layout of its own.
+void BM_LayoutEngineFresh(benchmark::State& state) {
+    const Corpus& c = GetCorpus();
     for (auto _ : state)
         for (const RichParagraph& p : c.paragraphs) {
             RichParaLayout layout = FormatLines(p, kLayoutWidth);
@@ -93,7 +108,7 @@ void BM_LayoutEngine(benchmark::State& state) {
         }
     SetCharacters(state, c.characters);
 }
-FIGURE_BENCHMARK(BM_LayoutEngine);
+FIGURE_BENCHMARK(BM_LayoutEngineFresh);
 
 // The greedy floor: one paragraph's units, their advances and its lines, nothing else.
 struct FloorLine {
@@ -426,6 +441,9 @@ int main(int argc, char** argv) {
     bench::FigureSet figures;
     figures.Add(bench::CounterFigure("layout.engine", "BM_LayoutEngine", "chars", "chars/s", 1,
                                      "FormatLines at 5000 dots, " + size_note));
+    figures.Add(bench::CounterFigure("layout.engine.fresh", "BM_LayoutEngineFresh", "chars",
+                                     "chars/s", 1,
+                                     "FormatLines by value, a new layout for every paragraph"));
     figures.Add(bench::CounterFigure("layout.qt_textlayout", "BM_LayoutQt", "chars", "chars/s", 1,
                                      "QTextLayout at 800 px, " + size_note));
     figures.Add(bench::Ratio{"layout.ratio", "layout.engine", "layout.qt_textlayout",

@@ -1,11 +1,15 @@
 // Line formatting: measuring, breaking, tabs, closing lines, justification and page rules.
 //
-// Model: two passes over flat arrays sized once from the character count. Measuring looks the
-// font metrics up once per run and fills every per-character array; breaking walks the widths
-// forward with the pen x, remembering the last space, and rescans the characters after that
-// space when it breaks there (each character is rescanned at most once per line). A line holds
-// only indices into the arrays. The rejected alternative, a list of measured words, costs an
-// allocation per word and makes tabs, whose width depends on the pen, awkward.
+// Model: two passes over flat arrays reserved once from the character count. Measuring looks
+// the font metrics up once per run and appends each run to every per-character array in one go
+// (each entry written once, none zero-filled first), with the spans of equal line metrics;
+// breaking walks the widths forward with the pen x, remembering the last space, and rescans the
+// characters after that space when it breaks there (each character is rescanned at most once
+// per line). A line holds only indices into the arrays; its height comes from the spans it
+// touches. Callers that lay out one paragraph after another (the page flow's height pass,
+// widths) keep one layout whose arrays keep their capacity. The rejected alternative, a list of
+// measured words, costs an allocation per word and makes tabs, whose width depends on the pen,
+// awkward.
 //
 // A paragraph whose text needs more than breaking at spaces (Thai, Khmer and Lao words without
 // spaces between them, ideographs, clusters of combining marks) breaks at ICU's line-break
@@ -47,6 +51,11 @@ namespace {
 // recurse without end); tab stops and object sizes are taken within the layout extent.
 constexpr int kMaxFieldDepth = limits::kMaxFieldNesting;
 constexpr int kMaxExtent = limits::kMaxLayoutExtent;
+// Entries a layout kept for reuse may hold on to (about 350 KB of arrays): a longer paragraph's
+// are released once it has been used.
+constexpr size_t kKeptChars = 1 << 13;
+// Advances summed in 32 bits before they are added to the total.
+constexpr int kSumBlock = 1 << 15;
 
 int Extent(int v) {
     return std::clamp(v, -kMaxExtent, kMaxExtent);
@@ -79,11 +88,153 @@ Font ScaledFont(Font font, int num, int den) {
     return font;
 }
 
-// Fills the per-character arrays run by run.
+// The line metrics of the characters before `end` and after the previous span's end, which
+// all share them: the plain path closes a line from the few spans it touches rather than from
+// each of its characters.
+struct MetricSpan {
+    int end = 0;
+    int ascent = 0, descent = 0, line_gap = 0;
+};
+
+// Kept per thread and reused by every paragraph measured on it.
+std::vector<MetricSpan>& MetricSpans() {
+    thread_local std::vector<MetricSpan> spans;
+    return spans;
+}
+
+// Yields start, start + step, start + 2 step, ...: appends paragraph positions to an array
+// without filling it first.
+class CountIterator {
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = int;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const int*;
+    using reference = int;
+
+    CountIterator(int start, int step, difference_type index)
+        : start_(start), step_(step), index_(index) {}
+    int operator*() const { return start_ + int(index_) * step_; }
+    int operator[](difference_type d) const { return start_ + int(index_ + d) * step_; }
+    CountIterator& operator++() {
+        ++index_;
+        return *this;
+    }
+    CountIterator operator++(int) {
+        CountIterator old = *this;
+        ++index_;
+        return old;
+    }
+    CountIterator& operator--() {
+        --index_;
+        return *this;
+    }
+    CountIterator& operator+=(difference_type d) {
+        index_ += d;
+        return *this;
+    }
+    CountIterator operator+(difference_type d) const {
+        return CountIterator(start_, step_, index_ + d);
+    }
+    difference_type operator-(const CountIterator& o) const { return index_ - o.index_; }
+    bool operator==(const CountIterator& o) const { return index_ == o.index_; }
+    bool operator!=(const CountIterator& o) const { return index_ != o.index_; }
+    bool operator<(const CountIterator& o) const { return index_ < o.index_; }
+
+private:
+    int start_, step_;
+    difference_type index_;
+};
+
+// Yields the advances of units: appends widths to an array without filling it first.
+class AdvanceIterator {
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = int;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const int*;
+    using reference = int;
+
+    AdvanceIterator(const char16_t* p, const FontMetrics& m) : p_(p), m_(&m) {}
+    int operator*() const { return m_->Advance(*p_); }
+    int operator[](difference_type d) const { return m_->Advance(p_[d]); }
+    AdvanceIterator& operator++() {
+        ++p_;
+        return *this;
+    }
+    AdvanceIterator operator++(int) {
+        AdvanceIterator old = *this;
+        ++p_;
+        return old;
+    }
+    AdvanceIterator& operator--() {
+        --p_;
+        return *this;
+    }
+    AdvanceIterator& operator+=(difference_type d) {
+        p_ += d;
+        return *this;
+    }
+    AdvanceIterator operator+(difference_type d) const { return AdvanceIterator(p_ + d, *m_); }
+    difference_type operator-(const AdvanceIterator& o) const { return p_ - o.p_; }
+    bool operator==(const AdvanceIterator& o) const { return p_ == o.p_; }
+    bool operator!=(const AdvanceIterator& o) const { return p_ != o.p_; }
+    bool operator<(const AdvanceIterator& o) const { return p_ < o.p_; }
+
+private:
+    const char16_t* p_;
+    const FontMetrics* m_;
+};
+
+// Yields one value n times, by reference: appends a row of equal entries (the compiler copies a
+// record straight from `value` rather than through a temporary, as it does for insert(n, x)).
+template <typename T> class RepeatIterator {
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = T;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const T*;
+    using reference = const T&;
+
+    RepeatIterator(const T& value, difference_type index) : value_(&value), index_(index) {}
+    const T& operator*() const { return *value_; }
+    const T& operator[](difference_type) const { return *value_; }
+    RepeatIterator& operator++() {
+        ++index_;
+        return *this;
+    }
+    RepeatIterator operator++(int) {
+        RepeatIterator old = *this;
+        ++index_;
+        return old;
+    }
+    RepeatIterator& operator--() {
+        --index_;
+        return *this;
+    }
+    RepeatIterator& operator+=(difference_type d) {
+        index_ += d;
+        return *this;
+    }
+    RepeatIterator operator+(difference_type d) const {
+        return RepeatIterator(*value_, index_ + d);
+    }
+    difference_type operator-(const RepeatIterator& o) const { return index_ - o.index_; }
+    bool operator==(const RepeatIterator& o) const { return index_ == o.index_; }
+    bool operator!=(const RepeatIterator& o) const { return index_ != o.index_; }
+    bool operator<(const RepeatIterator& o) const { return index_ < o.index_; }
+
+private:
+    const T* value_;
+    difference_type index_;
+};
+
+// Appends to the per-character arrays run by run, each entry written once (the arrays start
+// empty, their capacity kept from an earlier paragraph or reserved for this one).
 class Measurer {
 public:
-    Measurer(RichParaLayout& layout, const RichParaFormat& format)
-        : l_(layout), para_metrics_(GetFontMetrics(format.run_format.font)) {}
+    Measurer(RichParaLayout& layout, const RichParaFormat& format, std::vector<MetricSpan>& spans)
+        : l_(layout), para_metrics_(GetFontMetrics(format.run_format.font)), spans_(spans) {}
 
     void Runs(const std::vector<RichRun>& runs, int& position, bool advance, int depth) {
         for (const RichRun& run : runs) {
@@ -96,99 +247,253 @@ public:
             } else if (run.IsObject()) {
                 const RichObject& o = run.object;
                 const int cy = std::max(Extent(o.size.cy), 0), ydelta = Extent(o.ydelta);
-                l_.chars[k_] = u'x';
-                l_.char_positions[k_] = position;
-                l_.char_widths[k_] = std::max(Extent(o.size.cx), 0);
-                l_.char_metrics[k_] = {cy - ydelta, std::max(ydelta, 0), 0, ydelta, &run};
-                l_.char_formats[k_] = &run.format;
-                ++k_;
+                const int width = std::max(Extent(o.size.cx), 0);
+                Append(u'x', position, width, {cy - ydelta, std::max(ydelta, 0), 0, ydelta, &run},
+                       &run.format);
+                total_ += width;
+                highest_ = std::max(highest_, u'x');
                 position += advance;
+            } else if (run.format.small_caps) {
+                SmallCaps(run, position, advance);
             } else {
                 Text(run, position, advance);
             }
         }
     }
 
+    // The sum of the advances and the highest unit of everything measured.
+    int64_t Total() const { return total_; }
+    char16_t Highest() const { return highest_; }
+
 private:
+    void Append(char16_t c, int position, int width, const RichCharMetrics& m,
+                const RichRunFormat* format) {
+        l_.chars.push_back(c);
+        l_.char_positions.push_back(position);
+        l_.char_widths.push_back(width);
+        l_.char_metrics.push_back(m);
+        l_.char_formats.push_back(format);
+        AddSpan(int(l_.chars.size()), m);
+    }
+
+    // Extends the spans to `end` with the metrics `m`.
+    void AddSpan(int end, const RichCharMetrics& m) {
+        if (spans_.empty()) {
+            if (end > 0) spans_.push_back({end, m.ascent, m.descent, m.line_gap});
+            return;
+        }
+        MetricSpan& last = spans_.back();
+        if (end <= last.end) return;
+        if (last.ascent == m.ascent && last.descent == m.descent && last.line_gap == m.line_gap)
+            last.end = end;
+        else
+            spans_.push_back({end, m.ascent, m.descent, m.line_gap});
+    }
+
+    static const FontMetrics& WidthMetrics(const RichRunFormat& f, const FontMetrics& fm) {
+        return f.script != RichScript::Normal ? GetFontMetrics(ScaledFont(f.font, 3, 5)) : fm;
+    }
+
+    RichCharMetrics TabMetrics() const {
+        return {para_metrics_.Ascent(), para_metrics_.Descent(), para_metrics_.ExternalLeading(), 0,
+                nullptr};
+    }
+
+    // A run in one font: every array is appended in one go, and the rare units that measure
+    // otherwise (controls, surrogates) are put right after.
     void Text(const RichRun& run, int& position, bool advance) {
         const RichRunFormat& f = run.format;
         const FontMetrics& fm = GetFontMetrics(f.font);
-        const FontMetrics& wm =
-            f.script != RichScript::Normal ? GetFontMetrics(ScaledFont(f.font, 3, 5)) : fm;
+        const FontMetrics& wm = WidthMetrics(f, fm);
         const RichCharMetrics cm{fm.Ascent(), fm.Descent(), fm.ExternalLeading(), 0, nullptr};
-        const RichCharMetrics tab{para_metrics_.Ascent(), para_metrics_.Descent(),
-                                  para_metrics_.ExternalLeading(), 0, nullptr};
-        const RichRunFormat* caps = nullptr;
-        const FontMetrics* caps_fm = nullptr;
-        const FontMetrics* caps_wm = nullptr;
-        RichCharMetrics caps_cm;
-        if (f.small_caps) {
-            auto derived = std::make_shared<RichRunFormat>(f);
-            derived->font = ScaledFont(f.font, 4, 5);
-            caps = derived.get();
-            l_.owned_formats.push_back(std::move(derived));
-            caps_fm = &GetFontMetrics(caps->font);
-            caps_wm = f.script != RichScript::Normal ? &GetFontMetrics(ScaledFont(caps->font, 3, 5))
-                                                     : caps_fm;
-            caps_cm = {caps_fm->Ascent(), caps_fm->Descent(), caps_fm->ExternalLeading(), 0,
-                       nullptr};
+        const int n = int(run.text.size());
+        const char16_t* text = run.text.data();
+        const int step = advance ? 1 : 0;
+        const size_t k = l_.chars.size();
+        l_.chars.insert(l_.chars.end(), text, text + n);
+        l_.char_positions.insert(l_.char_positions.end(), CountIterator(position, step, 0),
+                                 CountIterator(position, step, n));
+        l_.char_widths.insert(l_.char_widths.end(), AdvanceIterator(text, wm),
+                              AdvanceIterator(text + n, wm));
+        // Copied from a member: from a local, the compiler builds each copy on the stack.
+        run_metrics_ = cm;
+        l_.char_metrics.insert(l_.char_metrics.end(), RepeatIterator(run_metrics_, 0),
+                               RepeatIterator(run_metrics_, n));
+        l_.char_formats.insert(l_.char_formats.end(), size_t(n), &f);
+        position += n * step;
+
+        int* widths = l_.char_widths.data() + k;
+        // Two passes the compiler vectorises: the lowest and highest unit, and the sum of the
+        // advances in blocks short enough for 32 bits (an advance is at most 32767 either way).
+        char16_t lowest = 0xFFFF, highest = 0;
+        for (int i = 0; i < n; ++i) {
+            lowest = std::min(lowest, text[i]);
+            highest = std::max(highest, text[i]);
         }
-        char16_t* chars = l_.chars.data() + k_;
-        int* positions = l_.char_positions.data() + k_;
-        int* widths = l_.char_widths.data() + k_;
-        RichCharMetrics* metrics = l_.char_metrics.data() + k_;
-        const RichRunFormat** formats = l_.char_formats.data() + k_;
+        highest_ = std::max(highest_, highest);
+        if (lowest >= 32 && highest < 0xD800) {
+            for (int b = 0; b < n; b += kSumBlock) {
+                int32_t sum = 0;
+                for (int i = b; i < std::min(n, b + kSumBlock); ++i) sum += widths[i];
+                total_ += sum;
+            }
+            AddSpan(int(k) + n, cm);
+            return;
+        }
+        // Controls take no width and tabs the paragraph font's height; a surrogate pair
+        // measures as its character, all on its first unit.
+        RichCharMetrics* metrics = l_.char_metrics.data() + k;
+        const RichCharMetrics tab = TabMetrics();
+        int64_t total = 0;
+        for (int i = 0; i < n; ++i) {
+            const char16_t c = text[i];
+            if (c < 32) {
+                widths[i] = 0;
+                if (c == 9) {
+                    metrics[i] = tab;
+                    AddSpan(int(k) + i, cm);
+                    AddSpan(int(k) + i + 1, tab);
+                }
+            } else if ((c & 0xF800) == 0xD800) {
+                if (c < 0xDC00 && i + 1 < n && IsLowSurrogate(text[i + 1]))
+                    widths[i] = wm.SupplementaryAdvance(CombineSurrogates(c, text[i + 1]));
+                else if (c >= 0xDC00 && i > 0 && IsHighSurrogate(text[i - 1]))
+                    widths[i] = 0;
+            }
+            total += widths[i];
+        }
+        AddSpan(int(k) + n, cm);
+        total_ += total;
+    }
+
+    // A run in small capitals: lower-case units are upper-cased and measured in a font four
+    // fifths as high, one by one.
+    void SmallCaps(const RichRun& run, int& position, bool advance) {
+        const RichRunFormat& f = run.format;
+        const FontMetrics& fm = GetFontMetrics(f.font);
+        const FontMetrics& wm = WidthMetrics(f, fm);
+        const RichCharMetrics cm{fm.Ascent(), fm.Descent(), fm.ExternalLeading(), 0, nullptr};
+        const RichCharMetrics tab = TabMetrics();
+        auto derived = std::make_shared<RichRunFormat>(f);
+        derived->font = ScaledFont(f.font, 4, 5);
+        const RichRunFormat* caps = derived.get();
+        l_.owned_formats.push_back(std::move(derived));
+        const FontMetrics* caps_fm = &GetFontMetrics(caps->font);
+        const FontMetrics* caps_wm = f.script != RichScript::Normal
+                                         ? &GetFontMetrics(ScaledFont(caps->font, 3, 5))
+                                         : caps_fm;
+        const RichCharMetrics caps_cm{caps_fm->Ascent(), caps_fm->Descent(),
+                                      caps_fm->ExternalLeading(), 0, nullptr};
         const int n = int(run.text.size());
         const char16_t* text = run.text.data();
         const int step = advance ? 1 : 0;
         int p = position;
         for (int i = 0; i < n; ++i) {
-            char16_t c = text[i];
-            positions[i] = p;
+            const char16_t c = text[i];
+            const int at = p;
             p += step;
             // Units that need shaping keep their case: upper-casing one would change what it
             // combines with.
-            if (caps && c < 2048 && IsLower(c) && !unicode::IsComplexUnit(c)) {
-                char16_t upper = ToUpper(c);
+            if (c < 2048 && IsLower(c) && !unicode::IsComplexUnit(c)) {
+                const char16_t upper = ToUpper(c);
                 if (upper != c) {
-                    chars[i] = upper;
-                    widths[i] = caps_wm->Advance(upper);
-                    metrics[i] = caps_cm;
-                    formats[i] = caps;
+                    const int width = caps_wm->Advance(upper);
+                    Append(upper, at, width, caps_cm, caps);
+                    total_ += width;
+                    highest_ = std::max(highest_, upper);
                     continue;
                 }
             }
-            chars[i] = c;
-            formats[i] = &f;
+            int width = 0;
             if (c >= 32) {
-                widths[i] = wm.Advance(c);
-                metrics[i] = cm;
-                // A surrogate pair measures as its character, all on its first unit.
+                width = wm.Advance(c);
                 if ((c & 0xF800) == 0xD800) {
                     if (c < 0xDC00 && i + 1 < n && IsLowSurrogate(text[i + 1]))
-                        widths[i] = wm.SupplementaryAdvance(CombineSurrogates(c, text[i + 1]));
+                        width = wm.SupplementaryAdvance(CombineSurrogates(c, text[i + 1]));
                     else if (c >= 0xDC00 && i > 0 && IsHighSurrogate(text[i - 1]))
-                        widths[i] = 0;
+                        width = 0;
                 }
-            } else {
-                widths[i] = 0;
-                metrics[i] = c == 9 ? tab : cm;
             }
+            Append(c, at, width, c == 9 ? tab : cm, &f);
+            total_ += width;
+            highest_ = std::max(highest_, c);
         }
         position = p;
-        k_ += n;
     }
 
     RichParaLayout& l_;
     const FontMetrics& para_metrics_;
-    int k_ = 0;
+    std::vector<MetricSpan>& spans_;
+    RichCharMetrics run_metrics_;
+    int64_t total_ = 0;
+    char16_t highest_ = 0;
 };
 
 // Breaks the measured characters into lines.
 class Breaker {
 public:
-    Breaker(RichParaLayout& layout, const RichParaFormat& format)
-        : l_(layout), f_(format), avail_(layout.width - format.right_margin - format.left_margin) {}
+    Breaker(RichParaLayout& layout, const RichParaFormat& format,
+            const std::vector<MetricSpan>* spans = nullptr)
+        : l_(layout), f_(format), avail_(layout.width - format.right_margin - format.left_margin),
+          spans_(spans) {}
+
+    // Breaks after spaces, closing lines from the measured spans. The same breaks as Run<false>
+    // with one test for most units: neither a space nor a tab and within the line.
+    void RunPlain() {
+        const int n = l_.char_total;
+        char16_t* chars = l_.chars.data();
+        int* widths = l_.char_widths.data();
+        int x = l_.first_line_start;
+        int line_start = 0;
+        int space = -1, space_x = 0;
+        bool has_tabs = false;
+        int i = 0;
+        while (i < n) {
+            const char16_t c = chars[i];
+            const int w = widths[i];
+            // A space is remembered without a branch: spaces come too irregularly to predict.
+            const int is_space = c == 32;
+            const int keep = is_space - 1; // all ones but at a space
+            space = (space & keep) | (i & ~keep);
+            space_x = (space_x & keep) | (x & ~keep);
+            const bool is_tab = c == 9;
+            if (is_space | (!is_tab & (x + w <= avail_))) [[likely]] {
+                x += w;
+                ++i;
+                continue;
+            }
+            RichTabTarget stop;
+            if (is_tab) {
+                stop = NextTabStop(f_, x + f_.left_margin);
+                stop.position = Extent(stop.position);
+                space = -1;
+            }
+            if (i != line_start &&
+                (x + w > avail_ || (is_tab && stop.position - f_.left_margin >= avail_)) &&
+                !(IsLowSurrogate(c) && IsHighSurrogate(chars[i - 1]))) {
+                int end = i, text_width = x;
+                if (space >= 0) {
+                    end = space + 1;
+                    text_width = space_x;
+                }
+                Close<false>(line_start, end, text_width, has_tabs);
+                line_start = end;
+                x = l_.next_line_start;
+                space = -1;
+                has_tabs = false;
+                i = end; // rescans what followed the break space
+                continue;
+            }
+            if (is_tab) {
+                x += Tab(i, x, stop);
+                has_tabs = true;
+            } else {
+                x += w;
+            }
+            ++i;
+        }
+        Close<false>(line_start, n, x, has_tabs);
+    }
 
     // Breaks after spaces, or, with `breaks`, at its line-break opportunities and between its
     // grapheme clusters.
@@ -290,14 +595,48 @@ private:
         end = b;
     }
 
-    void Close(int a, int b, int text_width, bool has_tabs) {
+    // Sets the tab at i to its fill code and its width for a pen at x; returns the width.
+    int Tab(int i, int x, const RichTabTarget& stop) {
+        char16_t* chars = l_.chars.data();
+        int* widths = l_.char_widths.data();
+        const int n = l_.char_total;
+        chars[i] = char16_t(9 + std::clamp(int(stop.fill), 0, 3));
+        int target = stop.position - f_.left_margin;
+        if (stop.align == RichTabAlign::Right || stop.align == RichTabAlign::Center) {
+            int s = 0;
+            for (int j = i + 1; j < n && chars[j] != 9; ++j) s += widths[j];
+            if (stop.align == RichTabAlign::Center) s /= 2;
+            target -= s;
+        }
+        // A stop behind the pen (right and centre tabs, or a tab size of 0) takes no width;
+        // the pen never moves back.
+        widths[i] = std::max(target - x, 0);
+        return widths[i];
+    }
+
+    template <bool kComplex = true> void Close(int a, int b, int text_width, bool has_tabs) {
         RichLine line;
-        const RichCharMetrics* m = l_.char_metrics.data();
         int ascent = 0, descent = 0, gap = 0;
-        for (int k = a; k < b; ++k) {
-            ascent = std::max(ascent, m[k].ascent);
-            descent = std::max(descent, m[k].descent);
-            gap = std::max(gap, m[k].line_gap);
+        if constexpr (kComplex) {
+            const RichCharMetrics* m = l_.char_metrics.data();
+            for (int k = a; k < b; ++k) {
+                ascent = std::max(ascent, m[k].ascent);
+                descent = std::max(descent, m[k].descent);
+                gap = std::max(gap, m[k].line_gap);
+            }
+        } else if (a < b) {
+            // The spans from the first that reaches past a to the one that reaches b.
+            const MetricSpan* spans = spans_->data();
+            const size_t count = spans_->size();
+            size_t r = span_;
+            while (spans[r].end <= a) ++r;
+            span_ = r;
+            for (; r < count; ++r) {
+                ascent = std::max(ascent, spans[r].ascent);
+                descent = std::max(descent, spans[r].descent);
+                gap = std::max(gap, spans[r].line_gap);
+                if (spans[r].end >= b) break;
+            }
         }
         if (f_.line_spacing == RichLineSpacing::OneAndHalf) {
             ascent = ascent * 3 >> 1;
@@ -330,6 +669,8 @@ private:
     RichParaLayout& l_;
     const RichParaFormat& f_;
     const int avail_;
+    const std::vector<MetricSpan>* spans_; // RunPlain's
+    size_t span_ = 0;                      // the first span the next line may touch
 };
 
 // Whether the units need more than breaking at spaces. Units below U+02B0 (ASCII, Latin-1, the
@@ -690,23 +1031,58 @@ void FitObjectsToWidth(RichParagraph& paragraph, int width) {
     }
 }
 
+namespace {
+
+// Empties the layout for the next paragraph of `n` characters: every member as a new layout's,
+// the arrays keeping their capacity unless it is far beyond what the paragraph needs (a long
+// paragraph does not hold its memory for every short one after it).
+void Reset(RichParaLayout& l, int n) {
+    if (l.chars.capacity() > kKeptChars && l.chars.capacity() / 4 > size_t(n)) {
+        l = RichParaLayout();
+        return;
+    }
+    std::vector<char16_t> chars = std::move(l.chars);
+    std::vector<int> positions = std::move(l.char_positions);
+    std::vector<int> widths = std::move(l.char_widths);
+    std::vector<RichCharMetrics> metrics = std::move(l.char_metrics);
+    std::vector<const RichRunFormat*> formats = std::move(l.char_formats);
+    std::vector<RichLine> lines = std::move(l.lines);
+    std::vector<RichGlyphRun> glyph_runs = std::move(l.glyph_runs);
+    std::vector<ShapedGlyph> glyphs = std::move(l.glyphs);
+    l = RichParaLayout();
+    auto keep = [](auto& into, auto& from) {
+        from.clear();
+        into = std::move(from);
+    };
+    keep(l.chars, chars);
+    keep(l.char_positions, positions);
+    keep(l.char_widths, widths);
+    keep(l.char_metrics, metrics);
+    keep(l.char_formats, formats);
+    keep(l.lines, lines);
+    keep(l.glyph_runs, glyph_runs);
+    keep(l.glyphs, glyphs);
+}
+
+} // namespace
+
 RichParaLayout FormatLines(const RichParagraph& paragraph, int width) {
-    const RichParaFormat& f = paragraph.format;
     RichParaLayout l;
+    FormatLines(paragraph, width, l);
+    return l;
+}
+
+void FormatLines(const RichParagraph& paragraph, int width, RichParaLayout& l) {
+    const RichParaFormat& f = paragraph.format;
     const RunCount count = CountRuns(paragraph.runs, 0);
     const int n = count.chars;
+    Reset(l, n);
     l.length = count.positions;
     l.width = width;
     l.first_line_start = f.bullet == RichBullet::Text ? 0 : f.first_indent;
     l.next_line_start = f.bullet == RichBullet::None && !HasNumbering(f) ? 0 : f.first_indent;
     l.allow_orphans = f.allow_orphans;
-
     l.char_total = n;
-    l.chars.resize(size_t(n));
-    l.char_positions.resize(size_t(n));
-    l.char_widths.resize(size_t(n));
-    l.char_metrics.resize(size_t(n));
-    l.char_formats.resize(size_t(n));
 
     if (n == 0) {
         // One line as tall as the paragraph's font; line spacing does not apply to it.
@@ -723,21 +1099,27 @@ RichParaLayout FormatLines(const RichParagraph& paragraph, int width) {
         else if (f.align == RichAlign::Center)
             line.x_offset += (avail - l.first_line_start) / 2;
         l.lines.push_back(line);
-        return l;
+        return;
     }
 
-    Measurer measurer(l, f);
+    l.chars.reserve(size_t(n));
+    l.char_positions.reserve(size_t(n));
+    l.char_widths.reserve(size_t(n));
+    l.char_metrics.reserve(size_t(n));
+    l.char_formats.reserve(size_t(n));
+    std::vector<MetricSpan>& spans = MetricSpans();
+    spans.clear();
+    Measurer measurer(l, f, spans);
     int position = 0;
     measurer.Runs(paragraph.runs, position, true, 0);
 
-    int64_t total = 0;
-    for (int w : l.char_widths) total += w;
+    const int64_t total = measurer.Total();
     const int avail = std::max(width - f.right_margin - f.left_margin, 1);
     // Wrapping at spaces leaves some room at the end of each line: a quarter more lines than the
     // widths alone need is rarely exceeded.
     l.lines.reserve(
         size_t(std::min<int64_t>(total / avail + total / (4 * int64_t(avail)) + 2, n + 1)));
-    if (NeedsComplexBreaks(l.chars.data(), n)) {
+    if (measurer.Highest() >= 0x2B0 && NeedsComplexBreaks(l.chars.data(), n)) {
         const unicode::TextBreaks& breaks = ComplexBreaks(l, paragraph);
         ComputeLevels(l);
         ShapeParagraph(l, breaks);
@@ -746,9 +1128,15 @@ RichParaLayout FormatLines(const RichParagraph& paragraph, int width) {
         ReshapeAtBreaks(l, f);
         OrderLines(l);
     } else {
-        Breaker(l, f).Run<false>();
+        Breaker(l, f, &spans).RunPlain();
     }
-    return l;
+    if (spans.capacity() > kKeptChars) std::vector<MetricSpan>().swap(spans);
+}
+
+void TrimLayout(RichParaLayout& layout) {
+    if (layout.chars.capacity() > kKeptChars || layout.lines.capacity() > kKeptChars ||
+        layout.glyphs.capacity() > kKeptChars || layout.glyph_runs.capacity() > kKeptChars)
+        layout = RichParaLayout();
 }
 
 void Justify(RichParaLayout& layout, const RichParagraph& paragraph) {

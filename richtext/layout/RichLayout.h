@@ -116,6 +116,12 @@ RichTabTarget NextTabStop(const RichParaFormat& format, int x);
 // Breaks the paragraph into lines at `width`. Never fails; the result always has at least one
 // line. Metrics come from GetFontMetrics. Justification is not applied (see Justify).
 RichParaLayout FormatLines(const RichParagraph& paragraph, int width);
+// The same into `layout`, which is overwritten: its arrays keep their capacity, so that a caller
+// laying out one paragraph after another in one layout allocates only for the longest.
+void FormatLines(const RichParagraph& paragraph, int width, RichParaLayout& layout);
+// Empties a layout kept for reuse when its arrays are those of a long paragraph, so that it
+// holds no more than a few hundred KB between uses.
+void TrimLayout(RichParaLayout& layout);
 
 // The paragraph's width on one line of unlimited width: the sum of the advances FormatLines
 // measures for its characters (fields showing their runs, objects their display width, small

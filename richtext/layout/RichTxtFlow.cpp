@@ -51,7 +51,9 @@ const RichTxt::ParaCache& EnsureLayout(const RichTxt& txt, int i, const RichPage
     RichTxt::ParaCache& p = stored.MakeCache();
     if (p.cached_width == key) return p;
     const RichParagraph para = FlowPara(txt, i, ctx);
-    const RichParaLayout layout = FormatLines(para, width);
+    // One layout for every paragraph this thread measures: its arrays are allocated once.
+    thread_local RichParaLayout layout;
+    FormatLines(para, width, layout);
     const RichParaFormat& f = para.format;
     p.cached_width = key;
     p.cached_before = f.space_before;
@@ -68,6 +70,7 @@ const RichTxt::ParaCache& EnsureLayout(const RichTxt& txt, int i, const RichPage
     p.cached_keep = f.keep_together;
     p.cached_keep_next = f.keep_with_next;
     p.cached_allow_orphans = f.allow_orphans;
+    TrimLayout(layout);
     return p;
 }
 
