@@ -126,8 +126,10 @@ private:
     const char* text_ = nullptr; // the start of the text
     const char* term_ = nullptr; // the cursor
     bool use_system_colors_ = false;
-    std::u16string pending_text_;
-    RichParagraph paragraph_;
+    // The paragraph being read: its runs and pending text, and its format (the format in
+    // force at its last flush of text or block codes).
+    RichParaWriter para_;
+    RichParaFormat para_format_;
     RichTable pending_table_;
     bool table_pending_ = false;
     bool page_break_pending_ = false;
