@@ -105,6 +105,9 @@ TEST(QtfReader, StoresParagraphsAsTheirWorkingFormPacks) {
         {"units kept and dropped", "@$EE41;@$EE05;@$EE1E;", {"\uEE41\uEE1E"}},
         {"tab and no-break space in a block", "[* a-|b_c]", {"a\tb\u00A0c"}},
         {"empty object reference", "[* a@@#5 ]b", {"a|b"}},
+        {"object between formats",
+         "a[* @@raw:1&1\x8A\x83\xC8\x82\x86\x82\x80\x80]b&[/ @@raw:1&1]",
+         {"a|@|b", "@"}},
         {"a block at the paragraph end", "a[* b]&[/ ]&c", {"a|b", "", "c"}},
         {"label and index entry", "[:lbl: a][Ientry; b]", {"a|b"}},
         {"raw text after a block", "[* a]\1b[c\1", {"a|b[c"}},
@@ -113,6 +116,8 @@ TEST(QtfReader, StoresParagraphsAsTheirWorkingFormPacks) {
          {"a|b"}},
         {"error at the end", "a[* b]c]d", {"a|b|c|ERROR: Unmatched ']': d"}},
         {"error after a format change", "[* a]@@", {"a|ERROR: Expected number: "}},
+        // The text read since the last run is dropped with the error.
+        {"error inside text", "[* a]bc\xF5", {"a|ERROR: Invalid UTF-8 sequence: \uFFFD"}},
         {"access key inside a word", "[* Hello] world", {"H|e|llo| world"}, 'E'},
     };
     for (const auto& c : cases) {
