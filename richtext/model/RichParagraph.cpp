@@ -613,14 +613,14 @@ void RichParaWriter::Clear() {
 std::string_view RichParaWriter::Pack(const RichParaFormat& format, const RichParaFormat& style,
                                       std::vector<RichObject>& objects) const {
     objects.clear();
-    thread_local ByteWriter w;
-    constexpr size_t kKeptBuffer = size_t(1) << 20;
-    if (w.out.capacity() > kKeptBuffer) w.out = std::string();
+    ByteWriter w;
+    w.out.swap(packed_);
     w.out.clear();
     WriteHeader(w, format, style);
     if (runs_.empty()) {
         WriteFormatChange(w, style.run_format, format.run_format, style.run_format);
-        return w.out;
+        packed_.swap(w.out);
+        return packed_;
     }
     const RichRunFormat* cur = &style.run_format;
     size_t start = 0;
@@ -636,5 +636,6 @@ std::string_view RichParaWriter::Pack(const RichParaFormat& format, const RichPa
             start = run.end;
         }
     }
-    return w.out;
+    packed_.swap(w.out);
+    return packed_;
 }

@@ -97,7 +97,7 @@ public:
 // the same runs: a run per EndText or AddObject, each in the format given with it.
 class RichParaWriter {
 public:
-    // Text of the pending run. AddAscii takes bytes 32..126 (and tabs), as they stand.
+    // Text of the pending run. AddAscii takes bytes 32..127 and tabs, as they stand.
     void AddAscii(const char* s, size_t n) {
         text_.append(s, n);
         pending_units_ += n;
@@ -117,8 +117,8 @@ public:
     int Length() const { return int(positions_); }
     bool HasIndex() const { return has_index_; }
     // The packed form of a paragraph in `format` with these runs against `style` (see
-    // RichParagraph::Pack), valid until the next call on this thread; `objects` receives the
-    // objects in the order of their marks.
+    // RichParagraph::Pack), valid until the next call; `objects` receives the objects in the
+    // order of their marks.
     std::string_view Pack(const RichParaFormat& format, const RichParaFormat& style,
                           std::vector<RichObject>& objects) const;
 
@@ -139,4 +139,5 @@ private:
     std::vector<RichRunFormat> formats_; // the first format_count_ are in use
     size_t format_count_ = 0;
     std::vector<RichObject> objects_;
+    mutable std::string packed_; // what Pack wrote last, its room kept for the next paragraph
 };
