@@ -332,7 +332,7 @@ RichTxt& RichQtfParser::Container() {
 
 void RichQtfParser::Flush() {
     if (!para_.HasPending()) return;
-    para_format_ = format_;
+    para_format_follows_ = true;
     para_.EndText(format_.run_format);
 }
 
@@ -349,6 +349,7 @@ void RichQtfParser::EndPara() {
         return;
     }
     Flush();
+    CaptureParaFormat();
     if (page_break_pending_) {
         const bool own = para_format_.page_break_before;
         para_format_.page_break_before = true;
@@ -358,7 +359,7 @@ void RichQtfParser::EndPara() {
         container.SetPara(container.GetPartCount(), para_, para_format_, target.styles);
     }
     para_.Clear();
-    para_format_ = format_;
+    para_format_follows_ = true;
     page_break_pending_ = false;
 }
 
@@ -373,9 +374,11 @@ void RichQtfParser::AppendChar(char16_t c) {
     StorePendingTableBeforeContent();
     if (access_key_ && c <= 2047 && ToUpper(QtfBaseLetter(c)) == access_key_) {
         Flush();
+        CaptureParaFormat();
         format_.run_format.font.flags ^= Font::UNDERLINE;
         para_.AddUnit(c);
         Flush();
+        CaptureParaFormat();
         format_.run_format.font.flags ^= Font::UNDERLINE;
         access_key_ = 0;
         return;
@@ -532,18 +535,19 @@ void RichQtfParser::FormatBlockStart() {
     const bool flushed = para_.HasPending();
     para_.EndText(format_.run_format);
     if (int(format_stack_.size()) >= limits::kMaxFormatDepth) {
-        if (flushed) para_format_ = format_;
+        if (flushed) para_format_follows_ = true;
         Error("Too deeply nested");
     }
     format_stack_.emplace_back(format_, charset_);
     if (diagnostics) open_blocks_.push_back(size_t(term_ - 1 - text_));
+    CaptureParaFormat(); // the codes change format_
     try {
         ReadFormatCodes();
     } catch (const Exc&) {
         if (flushed) para_format_ = format_stack_.back().first;
         throw;
     }
-    para_format_ = format_;
+    para_format_follows_ = true;
 }
 
 void RichQtfParser::FormatBlockEnd() {
@@ -554,6 +558,7 @@ void RichQtfParser::FormatBlockEnd() {
                  "this ']' already closed the outermost block, opened at", outer_open_);
         Error("Unmatched ']'");
     }
+    CaptureParaFormat();
     format_ = std::move(format_stack_.back().first);
     charset_ = format_stack_.back().second;
     format_stack_.pop_back();
@@ -984,7 +989,7 @@ void RichQtfParser::ReadCharset() {
 
 void RichQtfParser::EndOfText() {
     if (diagnostics) NoteOpenBlocks();
-    if (!para_.HasRuns()) para_format_ = format_;
+    if (!para_.HasRuns()) para_format_follows_ = true;
     if (old_table_mode_) FinishOldTable();
     while (!open_tables_.empty()) FinishGridTable();
     EndPara();
@@ -1004,6 +1009,7 @@ void RichQtfParser::OnError() {
     error_format.font.flags = Font::BOLD | Font::UNDERLINE;
     error_format.text_color = Color(128, 0, 0);
     para_.EndText(error_format);
+    CaptureParaFormat();
     target.SetPara(target.GetPartCount(), para_, para_format_, target.styles);
     FixStyleChain();
     open_tables_.clear();

@@ -624,6 +624,7 @@ TEST(QtfReader, ParagraphFormatIsTheOneOfTheLastFlushOrBlock) {
     struct Case {
         const char* qtf;
         RichAlign align;
+        int part = 0;
     } cases[] = {
         // the inner block's, as its text was flushed at its end
         {"[> x[< y]&", RichAlign::Left},
@@ -633,12 +634,16 @@ TEST(QtfReader, ParagraphFormatIsTheOneOfTheLastFlushOrBlock) {
         {"[> x[< y]z[=", RichAlign::Right},
         // nothing flushed before the failing codes
         {"[> x[< y][=", RichAlign::Left},
+        // the one of the paragraph's start, when the codes after it fail
+        {"[> x&[=", RichAlign::Right, 1},
+        // the block's codes, which the style definition closing the block leaves in force
+        {"[> x[= $$1,0#CBCEF44A5C5DE06BC2D26276433A222F:c]&", RichAlign::Center},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.qtf);
         RichText text = ReadQtfDocument(c.qtf);
-        ASSERT_GE(text.GetPartCount(), 1);
-        EXPECT_EQ(text.GetPara(0).format.align, c.align);
+        ASSERT_GT(text.GetPartCount(), c.part);
+        EXPECT_EQ(text.GetPara(c.part).format.align, c.align);
     }
 }
 
