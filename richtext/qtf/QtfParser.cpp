@@ -451,12 +451,16 @@ void RichQtfParser::PlainText() {
         StorePendingTableBeforeContent();
         if (!utf8)
             AppendChar(QtfCharsetToUnicode(charset_, uint8_t(*term_++)));
-        else if (uint8_t(*term_) < 128 && access_key_ == 0)
-            para_.AddAscii(term_++, 1); // printable here: no check to make
-        else if (!ReadUtf8Char())
+        else if (uint8_t(*term_) < 128 && access_key_ == 0) {
+            // Printable here, no check to make; the common case, a run of plain ASCII after
+            // it, goes in with it as it stands.
+            const char* s = SkipPlain(term_ + 1);
+            para_.AddAscii(term_, size_t(s - term_));
+            term_ = s;
+        } else if (!ReadUtf8Char()) {
             return; // a lead byte cut by the end
-        if (utf8 && access_key_ == 0) {
-            // The common case: a run of plain ASCII, appended as it stands.
+        } else if (utf8 && access_key_ == 0) {
+            // Plain ASCII after a character in UTF-8.
             const char* s = SkipPlain(term_);
             para_.AddAscii(term_, size_t(s - term_));
             term_ = s;
