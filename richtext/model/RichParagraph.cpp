@@ -581,7 +581,7 @@ uint32_t RichParaWriter::FormatIndex(const RichRunFormat& format) {
 void RichParaWriter::EndText(const RichRunFormat& format) {
     if (!HasPending()) return;
     const uint32_t f = FormatIndex(format);
-    runs_.push_back({f, uint32_t(text_.size()), -1});
+    runs_.push_back({text_.size(), f, -1});
     run_end_ = text_.size();
     positions_ += pending_units_;
     pending_units_ = 0;
@@ -596,7 +596,7 @@ void RichParaWriter::AddObject(const RichObject& object, const RichRunFormat& fo
         objects_.push_back(object);
         positions_++;
     }
-    runs_.push_back({f, uint32_t(run_end_), index});
+    runs_.push_back({run_end_, f, index});
 }
 
 void RichParaWriter::Clear() {

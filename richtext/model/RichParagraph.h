@@ -124,8 +124,8 @@ public:
 
 private:
     struct Run {
+        size_t end;      // end of its text in text_
         uint32_t format; // index into formats_
-        uint32_t end;    // end of its text in text_
         int32_t object;  // index into objects_, -1 for text
     };
     uint32_t FormatIndex(const RichRunFormat& format);
