@@ -543,3 +543,99 @@ void RichParagraph::Unpack(std::string_view content, const std::vector<RichObjec
     UnpackState st{objects, style.run_format};
     UnpackRuns(r, format.run_format, runs, st, 0);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Writing a paragraph as it is read
+
+void RichParaWriter::AddUnit(char16_t c) {
+    // One unit as ByteWriter::Utf8 writes it.
+    if (c < 0x80) {
+        text_ += char(c);
+    } else if (c < 0x800) {
+        const char bytes[2] = {char(0xC0 | c >> 6), char(0x80 | (c & 0x3F))};
+        text_.append(bytes, 2);
+    } else {
+        const char bytes[3] = {char(0xE0 | c >> 12), char(0x80 | (c >> 6 & 0x3F)),
+                               char(0x80 | (c & 0x3F))};
+        text_.append(bytes, 3);
+    }
+    pending_units_++;
+}
+
+void RichParaWriter::DropPending() {
+    text_.resize(run_end_);
+    pending_units_ = 0;
+}
+
+uint32_t RichParaWriter::FormatIndex(const RichRunFormat& format) {
+    // Consecutive runs in one format share it: packing writes no codes between them anyway.
+    if (!runs_.empty() && formats_[runs_.back().format] == format) return runs_.back().format;
+    if (format_count_ < formats_.size())
+        formats_[format_count_] = format; // into the kept strings' room
+    else
+        formats_.push_back(format);
+    has_index_ = has_index_ || !format.index_entry.empty();
+    return uint32_t(format_count_++);
+}
+
+void RichParaWriter::EndText(const RichRunFormat& format) {
+    if (!HasPending()) return;
+    const uint32_t f = FormatIndex(format);
+    runs_.push_back({text_.size(), f, -1});
+    run_end_ = text_.size();
+    positions_ += pending_units_;
+    pending_units_ = 0;
+}
+
+void RichParaWriter::AddObject(const RichObject& object, const RichRunFormat& format) {
+    DropPending(); // callers end the text first; a run holds either
+    const uint32_t f = FormatIndex(format);
+    int32_t index = -1;
+    if (!object.IsEmpty()) {
+        index = int32_t(objects_.size());
+        objects_.push_back(object);
+        positions_++;
+    }
+    runs_.push_back({run_end_, f, index});
+}
+
+void RichParaWriter::Clear() {
+    text_.clear();
+    run_end_ = 0;
+    pending_units_ = 0;
+    positions_ = 0;
+    has_index_ = false;
+    runs_.clear();
+    format_count_ = 0;
+    objects_.clear();
+}
+
+std::string_view RichParaWriter::Pack(const RichParaFormat& format, const RichParaFormat& style,
+                                      std::vector<RichObject>& objects) const {
+    objects.clear();
+    ByteWriter w;
+    w.out.swap(packed_);
+    w.out.clear();
+    WriteHeader(w, format, style);
+    if (runs_.empty()) {
+        WriteFormatChange(w, style.run_format, format.run_format, style.run_format);
+        packed_.swap(w.out);
+        return packed_;
+    }
+    const RichRunFormat* cur = &style.run_format;
+    size_t start = 0;
+    for (const Run& run : runs_) {
+        const RichRunFormat& to = formats_[run.format];
+        if (&to != cur) WriteFormatChange(w, *cur, to, style.run_format);
+        cur = &to;
+        if (run.object >= 0) {
+            objects.push_back(objects_[size_t(run.object)]);
+            w.Byte(kObject);
+        } else {
+            w.out.append(text_, start, run.end - start);
+            start = run.end;
+        }
+    }
+    packed_.swap(w.out);
+    return packed_;
+}

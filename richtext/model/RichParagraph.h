@@ -89,3 +89,55 @@ public:
     void Unpack(std::string_view content, const std::vector<RichObject>& objects,
                 const RichParaFormat& style);
 };
+
+// A paragraph's runs as a reader writes them, for RichTxt::SetPara: the text arrives in the
+// packed stream's own UTF-8 (a byte per ASCII unit, the rest as Pack writes them), so storing
+// it copies bytes instead of widening and narrowing them, and the buffers (text, run formats,
+// objects) are kept from one paragraph to the next. It packs exactly as the RichParagraph of
+// the same runs: a run per EndText or AddObject, each in the format given with it.
+class RichParaWriter {
+public:
+    // Text of the pending run. AddAscii takes bytes 32..127 and tabs, as they stand.
+    void AddAscii(const char* s, size_t n) {
+        text_.append(s, n);
+        pending_units_ += n;
+    }
+    void AddUnit(char16_t c);
+    bool HasPending() const { return text_.size() > run_end_; }
+    // Forgets the pending text.
+    void DropPending();
+    // The pending text becomes a run in `format`; nothing when there is none.
+    void EndText(const RichRunFormat& format);
+    // An object run; an empty object is an empty text run, as in RichParagraph.
+    void AddObject(const RichObject& object, const RichRunFormat& format);
+    bool HasRuns() const { return !runs_.empty(); }
+    // Forgets runs and text; the buffers stay.
+    void Clear();
+    // As RichParagraph::Length and HasLabelOrIndex (with the paragraph's own label).
+    int Length() const { return int(positions_); }
+    bool HasIndex() const { return has_index_; }
+    // The packed form of a paragraph in `format` with these runs against `style` (see
+    // RichParagraph::Pack), valid until the next call; `objects` receives the objects in the
+    // order of their marks.
+    std::string_view Pack(const RichParaFormat& format, const RichParaFormat& style,
+                          std::vector<RichObject>& objects) const;
+
+private:
+    struct Run {
+        size_t end;      // end of its text in text_
+        uint32_t format; // index into formats_
+        int32_t object;  // index into objects_, -1 for text
+    };
+    uint32_t FormatIndex(const RichRunFormat& format);
+
+    std::string text_;   // the text of every run and the pending text
+    size_t run_end_ = 0; // the bytes of text_ in runs
+    size_t pending_units_ = 0;
+    size_t positions_ = 0; // of the runs
+    bool has_index_ = false;
+    std::vector<Run> runs_;
+    std::vector<RichRunFormat> formats_; // the first format_count_ are in use
+    size_t format_count_ = 0;
+    std::vector<RichObject> objects_;
+    mutable std::string packed_; // what Pack wrote last, its room kept for the next paragraph
+};

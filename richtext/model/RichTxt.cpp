@@ -276,6 +276,24 @@ void RichTxt::SetPara(int i, const RichParagraph& para, const RichStyles& styles
     Invalidate();
 }
 
+void RichTxt::SetPara(int i, const RichParaWriter& para, const RichParaFormat& format,
+                      const RichStyles& styles) {
+    if (i < 0) return;
+    Grow(i);
+    Para& p = parts_[size_t(i)];
+    p.cache_.reset();
+    std::vector<RichObject> objects;
+    p.SetContent(para.Pack(format, styles.Get(format.style_id).format, objects));
+    if (!objects.empty()) p.MakeExtras().objects = std::move(objects);
+    p.style_id = format.style_id;
+    p.length = para.Length();
+    p.numbering_level = int8_t(NumberingLevel(format));
+    p.has_label_or_index = !format.label.empty() || para.HasIndex();
+    if (p.numbering_level != -1 || format.numbering.number_restart)
+        p.MakeExtras().numbering = std::make_unique<RichNumbering>(format.numbering);
+    Invalidate();
+}
+
 void RichTxt::SetTable(int i, RichTable&& table) {
     if (i < 0) return;
     table.Canonicalize();

@@ -177,6 +177,10 @@ public:
     int FindPart(int& pos) const;
 
     void SetPara(int i, const RichParagraph& para, const RichStyles& styles);
+    // The paragraph in `format` with the runs `para` holds, stored as the RichParagraph of the
+    // same format and runs would be.
+    void SetPara(int i, const RichParaWriter& para, const RichParaFormat& format,
+                 const RichStyles& styles);
     void SetTable(int i, RichTable&& table);
     RichParagraph GetPara(int i, const RichStyles& styles) const;
     std::u16string GetPlainText() const;

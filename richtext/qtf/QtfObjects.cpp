@@ -29,7 +29,7 @@ void RichQtfParser::Object() {
         term_++;
         ReadNumber();
         if (*term_) term_++;
-        paragraph_.AppendObject(RichObject(), format_.run_format);
+        para_.AddObject(RichObject(), format_.run_format);
         return;
     }
     const char* name_start = term_;
@@ -51,28 +51,41 @@ void RichQtfParser::Object() {
         ydelta = ReadNumber();
     }
 
-    std::string payload;
     const uint8_t* p = reinterpret_cast<const uint8_t*>(term_);
+    // The payload takes fewer bytes than the encoding's high bytes: sized once, written in place.
+    size_t high = 0;
+    for (const uint8_t* q = p; *q >= 0x80 || (*q >= 1 && *q < 32); q++) high += *q >= 0x80;
+    std::string payload(high, '\0');
+    char* out = payload.data();
     for (;;) {
         p = SkipControls(p);
         unsigned lead = *p;
         if (lead < 0x80) break; // the end of the text or of the payload; not consumed
+        // The usual group: the lead and seven bytes with no control byte among them (the
+        // checks stop at the first byte below 128, the terminating zero at the latest).
+        if (p[1] >= 0x80 && p[2] >= 0x80 && p[3] >= 0x80 && p[4] >= 0x80 && p[5] >= 0x80 &&
+            p[6] >= 0x80 && p[7] >= 0x80) {
+            for (int i = 1; i <= 7; i++, lead >>= 1) *out++ = char((lead & 1) << 7 | (p[i] & 0x7F));
+            p += 8;
+            continue;
+        }
         p++;
         for (int i = 0; i < 7; i++) {
             p = SkipControls(p);
             const uint8_t d = *p;
             if (d < 0x80) break;
             p++;
-            payload += char((lead & 1) << 7 | (d & 0x7F));
+            *out++ = char((lead & 1) << 7 | (d & 0x7F));
             lead >>= 1;
         }
     }
     term_ = reinterpret_cast<const char*>(p);
+    payload.resize(size_t(out - payload.data()));
 
     RichObject object;
     const bool registered = object.SetPayload(name, payload, width, height);
     if (diagnostics) NoteObject(at, object, name, registered);
     object.keep_ratio = keep_ratio;
     object.ydelta = ydelta;
-    paragraph_.AppendObject(object, format_.run_format);
+    para_.AddObject(object, format_.run_format);
 }

@@ -16,8 +16,9 @@
 namespace {
 
 // Bytes that continue a run of plain text: letters, digits, blank and . , ; ! ? % ( ) / < > #.
+// Indexed by any byte, so that the scan needs no range check; bytes from 128 up are not plain.
 struct PlainTable {
-    bool is_plain[128] = {};
+    bool is_plain[256] = {};
     PlainTable() {
         for (int c = 'a'; c <= 'z'; c++) is_plain[c] = true;
         for (int c = 'A'; c <= 'Z'; c++) is_plain[c] = true;
@@ -28,7 +29,18 @@ struct PlainTable {
 const PlainTable kPlain;
 
 bool IsPlain(uint8_t b) {
-    return b < 128 && kPlain.is_plain[b];
+    return kPlain.is_plain[b];
+}
+
+// The end of the run of plain bytes from `s`; four at a time, as most runs are words and blanks
+// many bytes long.
+const char* SkipPlain(const char* s) {
+    for (;; s += 4) {
+        if (!IsPlain(uint8_t(s[0]))) return s;
+        if (!IsPlain(uint8_t(s[1]))) return s + 1;
+        if (!IsPlain(uint8_t(s[2]))) return s + 2;
+        if (!IsPlain(uint8_t(s[3]))) return s + 3;
+    }
 }
 
 // The packed paragraph keeps text as UTF-8 in which bytes below 32 (but 9 and 30) are format
@@ -37,11 +49,6 @@ bool IsPlain(uint8_t b) {
 bool Storable(char16_t c) {
     unsigned b = c >= 0xEE00 && c <= 0xEEFF ? c & 0xFFu : c;
     return b >= 32 || b == 9 || b == 30;
-}
-
-void AppendStorable(std::u16string& out, std::u16string_view text) {
-    for (char16_t c : text)
-        if (Storable(c)) out += c;
 }
 
 const int kHeights[10] = {50, 67, 84, 100, 134, 167, 200, 234, 300, 400};
@@ -177,7 +184,7 @@ RichQtfParser::RichQtfParser(bool use_system_colors, uint8_t access_key)
     : use_system_colors_(use_system_colors), access_key_(access_key) {
     format_.run_format.font = Font(Font::SANSSERIF, 100);
     format_.run_format.language = 0;
-    paragraph_.format = format_;
+    para_format_ = format_;
     for (int i = 0; i < target.styles.GetCount(); i++) name_places_.Add(target.styles, i);
 }
 
@@ -258,7 +265,7 @@ void RichQtfParser::MainLoop() {
             if (d == '|') {
                 term_ += 2;
                 StorePendingTableBeforeContent();
-                pending_text_ += u'\t';
+                para_.AddAscii("\t", 1);
                 continue;
             }
             break;
@@ -303,7 +310,7 @@ void RichQtfParser::MainLoop() {
         case '_':
             term_++;
             StorePendingTableBeforeContent();
-            pending_text_ += u'\u00A0';
+            para_.AddUnit(u'\u00A0');
             continue;
         case '\1':
             term_++;
@@ -324,10 +331,9 @@ RichTxt& RichQtfParser::Container() {
 }
 
 void RichQtfParser::Flush() {
-    if (pending_text_.empty()) return;
-    paragraph_.format = format_;
-    paragraph_.AppendText(pending_text_, format_.run_format);
-    pending_text_.clear();
+    if (!para_.HasPending()) return;
+    para_format_follows_ = true;
+    para_.EndText(format_.run_format);
 }
 
 void RichQtfParser::EndPara() {
@@ -335,25 +341,25 @@ void RichQtfParser::EndPara() {
     if (table_pending_) {
         // A finished table takes the place of the paragraph. Content read since it closed
         // cannot occur: every content rule stores the table first.
-        if (pending_text_.empty() && paragraph_.runs.empty())
+        if (!para_.HasPending() && !para_.HasRuns())
             container.SetTable(container.GetPartCount(), std::move(pending_table_));
-        pending_text_.clear();
-        paragraph_.runs.clear();
+        para_.Clear();
         pending_table_ = RichTable();
         table_pending_ = false;
         return;
     }
     Flush();
+    CaptureParaFormat();
     if (page_break_pending_) {
-        const bool own = paragraph_.format.page_break_before;
-        paragraph_.format.page_break_before = true;
-        container.SetPara(container.GetPartCount(), paragraph_, target.styles);
-        paragraph_.format.page_break_before = own;
+        const bool own = para_format_.page_break_before;
+        para_format_.page_break_before = true;
+        container.SetPara(container.GetPartCount(), para_, para_format_, target.styles);
+        para_format_.page_break_before = own;
     } else {
-        container.SetPara(container.GetPartCount(), paragraph_, target.styles);
+        container.SetPara(container.GetPartCount(), para_, para_format_, target.styles);
     }
-    paragraph_.runs.clear();
-    paragraph_.format = format_;
+    para_.Clear();
+    para_format_follows_ = true;
     page_break_pending_ = false;
 }
 
@@ -368,14 +374,16 @@ void RichQtfParser::AppendChar(char16_t c) {
     StorePendingTableBeforeContent();
     if (access_key_ && c <= 2047 && ToUpper(QtfBaseLetter(c)) == access_key_) {
         Flush();
+        CaptureParaFormat();
         format_.run_format.font.flags ^= Font::UNDERLINE;
-        pending_text_ += c;
+        para_.AddUnit(c);
         Flush();
+        CaptureParaFormat();
         format_.run_format.font.flags ^= Font::UNDERLINE;
         access_key_ = 0;
         return;
     }
-    pending_text_ += c;
+    para_.AddUnit(c);
 }
 
 // A character above U+FFFF goes in as its surrogate pair, both halves by the character path
@@ -443,18 +451,18 @@ void RichQtfParser::PlainText() {
         StorePendingTableBeforeContent();
         if (!utf8)
             AppendChar(QtfCharsetToUnicode(charset_, uint8_t(*term_++)));
-        else if (uint8_t(*term_) < 128 && access_key_ == 0)
-            pending_text_ += char16_t(uint8_t(*term_++)); // printable here: no check to make
-        else if (!ReadUtf8Char())
+        else if (uint8_t(*term_) < 128 && access_key_ == 0) {
+            // Printable here, no check to make; the common case, a run of plain ASCII after
+            // it, goes in with it as it stands.
+            const char* s = SkipPlain(term_ + 1);
+            para_.AddAscii(term_, size_t(s - term_));
+            term_ = s;
+        } else if (!ReadUtf8Char()) {
             return; // a lead byte cut by the end
-        if (utf8 && access_key_ == 0) {
-            // The common case: a run of plain ASCII, appended as it stands.
-            const char* s = term_;
-            while (IsPlain(uint8_t(*s))) s++;
-            const size_t at = pending_text_.size();
-            pending_text_.resize(at + size_t(s - term_));
-            char16_t* d = pending_text_.data() + at;
-            for (const char* p = term_; p < s; p++) *d++ = char16_t(uint8_t(*p));
+        } else if (utf8 && access_key_ == 0) {
+            // Plain ASCII after a character in UTF-8.
+            const char* s = SkipPlain(term_);
+            para_.AddAscii(term_, size_t(s - term_));
             term_ = s;
         }
         b = uint8_t(*term_);
@@ -470,11 +478,12 @@ void RichQtfParser::RawText() {
         while (*term_ && *term_ != '\1' && *term_ != '\n') term_++;
         std::string_view bytes(start, size_t(term_ - start));
         if (utf8) {
-            AppendStorable(pending_text_, Utf8ToWide(bytes));
+            for (char16_t c : Utf8ToWide(bytes))
+                if (Storable(c)) para_.AddUnit(c);
         } else {
             for (char ch : bytes) {
                 char16_t c = QtfCharsetToUnicode(charset_, uint8_t(ch));
-                if (Storable(c)) pending_text_ += c;
+                if (Storable(c)) para_.AddUnit(c);
             }
         }
         if (*term_ != '\n') break;
@@ -527,24 +536,22 @@ void RichQtfParser::Field() {
 // block's codes. A flush here is followed by the codes' own capture, so the text goes out
 // alone; only when the codes fail is the format of the flush (the one pushed) captured.
 void RichQtfParser::FormatBlockStart() {
-    const bool flushed = !pending_text_.empty();
-    if (flushed) {
-        paragraph_.AppendText(pending_text_, format_.run_format);
-        pending_text_.clear();
-    }
+    const bool flushed = para_.HasPending();
+    para_.EndText(format_.run_format);
     if (int(format_stack_.size()) >= limits::kMaxFormatDepth) {
-        if (flushed) paragraph_.format = format_;
+        if (flushed) para_format_follows_ = true;
         Error("Too deeply nested");
     }
     format_stack_.emplace_back(format_, charset_);
     if (diagnostics) open_blocks_.push_back(size_t(term_ - 1 - text_));
+    CaptureParaFormat(); // the codes change format_
     try {
         ReadFormatCodes();
     } catch (const Exc&) {
-        if (flushed) paragraph_.format = format_stack_.back().first;
+        if (flushed) para_format_ = format_stack_.back().first;
         throw;
     }
-    paragraph_.format = format_;
+    para_format_follows_ = true;
 }
 
 void RichQtfParser::FormatBlockEnd() {
@@ -555,6 +562,7 @@ void RichQtfParser::FormatBlockEnd() {
                  "this ']' already closed the outermost block, opened at", outer_open_);
         Error("Unmatched ']'");
     }
+    CaptureParaFormat();
     format_ = std::move(format_stack_.back().first);
     charset_ = format_stack_.back().second;
     format_stack_.pop_back();
@@ -900,9 +908,10 @@ int RichQtfParser::ReadStrictNumber() {
 std::string RichQtfParser::ReadTextUpTo(char terminator, bool* terminated) {
     std::string text;
     if (terminated) *terminated = false;
+    // The bytes that stop the copy (the zero byte always does).
+    const char stops[3] = {'`', terminator, 0};
     for (;;) {
-        const char* s = term_;
-        while (*s && *s != terminator && *s != '`') s++;
+        const char* s = term_ + std::strcspn(term_, stops);
         text.append(term_, s);
         term_ = s;
         const char c = *term_;
@@ -984,7 +993,7 @@ void RichQtfParser::ReadCharset() {
 
 void RichQtfParser::EndOfText() {
     if (diagnostics) NoteOpenBlocks();
-    if (paragraph_.runs.empty()) paragraph_.format = format_;
+    if (!para_.HasRuns()) para_format_follows_ = true;
     if (old_table_mode_) FinishOldTable();
     while (!open_tables_.empty()) FinishGridTable();
     EndPara();
@@ -996,15 +1005,16 @@ void RichQtfParser::OnError() {
     std::string excerpt;
     for (int i = 0; i < 20 && term_[i]; i++)
         if (uint8_t(term_[i]) >= 32) excerpt += term_[i];
-    std::u16string text;
-    AppendStorable(text, Utf8ToWide(std::string("ERROR: ") + error_message_ + ": " + excerpt));
-    pending_text_.clear();
+    para_.DropPending();
+    for (char16_t c : Utf8ToWide(std::string("ERROR: ") + error_message_ + ": " + excerpt))
+        if (Storable(c)) para_.AddUnit(c);
     RichRunFormat error_format;
     error_format.font = Font(Font::SANSSERIF, 84);
     error_format.font.flags = Font::BOLD | Font::UNDERLINE;
     error_format.text_color = Color(128, 0, 0);
-    paragraph_.AppendText(text, error_format);
-    target.SetPara(target.GetPartCount(), paragraph_);
+    para_.EndText(error_format);
+    CaptureParaFormat();
+    target.SetPara(target.GetPartCount(), para_, para_format_, target.styles);
     FixStyleChain();
     open_tables_.clear();
     old_table_mode_ = false;

@@ -126,8 +126,18 @@ private:
     const char* text_ = nullptr; // the start of the text
     const char* term_ = nullptr; // the cursor
     bool use_system_colors_ = false;
-    std::u16string pending_text_;
-    RichParagraph paragraph_;
+    // The paragraph being read: its runs and pending text, and its format (the format in
+    // force at its last flush of text or block codes). That format is taken when it is due to
+    // change, not at every flush: while para_format_follows_ is set, the paragraph's format is
+    // format_ as it stands, and CaptureParaFormat copies it before format_ changes or the
+    // paragraph is stored.
+    RichParaWriter para_;
+    RichParaFormat para_format_;
+    bool para_format_follows_ = false;
+    void CaptureParaFormat() {
+        if (para_format_follows_) para_format_ = format_;
+        para_format_follows_ = false;
+    }
     RichTable pending_table_;
     bool table_pending_ = false;
     bool page_break_pending_ = false;

@@ -146,6 +146,7 @@ void RichQtfParser::StyleDefinition() {
         term_++;
         style.name = ReadTextUpTo(']');
     }
+    CaptureParaFormat();          // the definition changes format_
     if (!format_stack_.empty()) { // a definition always closes the block it stands in
         format_ = std::move(format_stack_.back().first);
         charset_ = format_stack_.back().second;

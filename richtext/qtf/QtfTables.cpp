@@ -27,7 +27,7 @@ int ClampSpan(int span) {
 void RichQtfParser::TableStart() {
     if (old_table_mode_) Error("{{ in ++ table");
     StorePendingTableBeforeContent(); // a table that just closed comes before this one
-    if (!pending_text_.empty() || !paragraph_.runs.empty()) EndPara();
+    if (para_.HasPending() || para_.HasRuns()) EndPara();
     if (int(open_tables_.size()) >= limits::kMaxTableDepth) Error("Too deeply nested");
     open_tables_.emplace_back();
     open_tables_.back().start = size_t(term_ - 2 - text_);
@@ -60,7 +60,7 @@ void RichQtfParser::OldTable() {
     }
     StorePendingTableBeforeContent();
     Flush();
-    if (!paragraph_.runs.empty()) EndPara();
+    if (para_.HasRuns()) EndPara();
     if (int(open_tables_.size()) >= limits::kMaxTableDepth) Error("Too deeply nested");
     open_tables_.emplace_back();
     QtfTableBuilder& b = open_tables_.back();

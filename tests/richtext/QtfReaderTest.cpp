@@ -84,6 +84,61 @@ TEST(QtfReader, MainLoopBuildsParagraphsAndRuns) {
     }
 }
 
+// The reader writes the stored form of a paragraph as its text arrives; what it stores must be
+// what storing the paragraph's working form (runs and format, as read back) gives, byte for
+// byte, with the same length and flags, while the text reads as it is written.
+TEST(QtfReader, StoresParagraphsAsTheirWorkingFormPacks) {
+    struct StoredCase {
+        const char* name;
+        std::string qtf;
+        Strings parts;
+        uint8_t access_key = kNoAccessKey;
+    };
+    const std::string style = "CBCEF44A5C5DE06BC2D26276433A222F";
+    const StoredCase cases[] = {
+        {"formats change mid-word", "ab[* cd]ef[/ g]h&", {"ab|cd|ef|g|h", ""}},
+        {"the same format twice", "[* a][* b]c", {"ab|c"}},
+        {"codes by number", "[* @$E9;]@$20AC;x", {"\u00E9|\u20ACx"}},
+        {"two, three and four bytes",
+         "\xC3\xA9[_ \xE2\x82\xAC]\xF0\x9F\x98\x80",
+         {"\u00E9|\u20AC|\U0001F600"}},
+        {"units kept and dropped", "@$EE41;@$EE05;@$EE1E;", {"\uEE41\uEE1E"}},
+        {"tab and no-break space in a block", "[* a-|b_c]", {"a\tb\u00A0c"}},
+        {"empty object reference", "[* a@@#5 ]b", {"a|b"}},
+        {"object between formats",
+         "a[* @@raw:1&1\x8A\x83\xC8\x82\x86\x82\x80\x80]b&[/ @@raw:1&1]",
+         {"a|@|b", "@"}},
+        {"a block at the paragraph end", "a[* b]&[/ ]&c", {"a|b", "", "c"}},
+        {"label and index entry", "[:lbl: a][Ientry; b]", {"a|b"}},
+        {"raw text after a block", "[* a]\1b[c\1", {"a|b[c"}},
+        {"style redefined",
+         "[*+150 $$1,0#" + style + ":h][+100 $$1,0#" + style + ":h][s1; a[* b]]",
+         {"a|b"}},
+        {"error at the end", "a[* b]c]d", {"a|b|c|ERROR: Unmatched ']': d"}},
+        {"error after a format change", "[* a]@@", {"a|ERROR: Expected number: "}},
+        // The text read since the last run is dropped with the error.
+        {"error inside text", "[* a]bc\xF5", {"a|ERROR: Invalid UTF-8 sequence: \uFFFD"}},
+        {"access key inside a word", "[* Hello] world", {"H|e|llo| world"}, 'E'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RichText text = ReadQtfDocument(c.qtf, QtfColors::Fixed, c.access_key);
+        EXPECT_EQ(Parts(text), c.parts);
+        for (int i = 0; i < text.GetPartCount(); i++) {
+            SCOPED_TRACE(i);
+            const RichTxt::Para& read = text.GetStoredPara(i);
+            RichTxt again;
+            again.SetPara(0, text.GetPara(i), text.styles);
+            const RichTxt::Para& stored = again.GetStoredPara(0);
+            EXPECT_EQ(read.content(), stored.content());
+            EXPECT_EQ(read.length, stored.length);
+            EXPECT_EQ(read.has_label_or_index, stored.has_label_or_index);
+            EXPECT_EQ(read.numbering_level, stored.numbering_level);
+            EXPECT_EQ(read.style_id, stored.style_id);
+        }
+    }
+}
+
 TEST(QtfReader, RunsKeepTheFormatTheyWereReadIn) {
     RichText text = ReadQtfDocument("[* bold] plain&");
     RichParagraph p = text.GetPara(0);
@@ -569,6 +624,7 @@ TEST(QtfReader, ParagraphFormatIsTheOneOfTheLastFlushOrBlock) {
     struct Case {
         const char* qtf;
         RichAlign align;
+        int part = 0;
     } cases[] = {
         // the inner block's, as its text was flushed at its end
         {"[> x[< y]&", RichAlign::Left},
@@ -578,12 +634,16 @@ TEST(QtfReader, ParagraphFormatIsTheOneOfTheLastFlushOrBlock) {
         {"[> x[< y]z[=", RichAlign::Right},
         // nothing flushed before the failing codes
         {"[> x[< y][=", RichAlign::Left},
+        // the one of the paragraph's start, when the codes after it fail
+        {"[> x&[=", RichAlign::Right, 1},
+        // the block's codes, which the style definition closing the block leaves in force
+        {"[> x[= $$1,0#CBCEF44A5C5DE06BC2D26276433A222F:c]&", RichAlign::Center},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.qtf);
         RichText text = ReadQtfDocument(c.qtf);
-        ASSERT_GE(text.GetPartCount(), 1);
-        EXPECT_EQ(text.GetPara(0).format.align, c.align);
+        ASSERT_GT(text.GetPartCount(), c.part);
+        EXPECT_EQ(text.GetPara(c.part).format.align, c.align);
     }
 }
 
