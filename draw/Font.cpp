@@ -547,6 +547,16 @@ FcPattern* FaceMatch(Font font) {
     return MatchStyle(GetFaceName(font.face), font.IsBold(), font.IsItalic()).pattern;
 }
 
+bool MatchedFile(const std::string& family, bool bold, bool italic, FontFileId& out) {
+    FcPattern* match = MatchStyle(family, bold, italic).pattern;
+    if (!match) return false;
+    out.path = PatternString(match, FC_FILE);
+    out.index = 0;
+    FcPatternGetInteger(match, FC_INDEX, 0, &out.index);
+    out.family = PatternString(match, FC_FAMILY);
+    return !out.path.empty();
+}
+
 const std::string& PrimaryFamily(Font font) {
     font = ResolveFont(font);
     FontFile* file = FaceFile(font);

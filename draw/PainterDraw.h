@@ -17,6 +17,10 @@
 
 #include <vector>
 
+namespace draw_internal {
+struct GlyphTarget;
+}
+
 class PainterDraw : public Draw {
 public:
     // Draws on `painter`, which must stay active while the surface lives. The initial clip is
@@ -70,8 +74,16 @@ private:
     // The rectangle (relative to the current origin) intersected with the clip.
     Rect ClipLocal(int x, int y, int cx, int cy) const;
 
+    // The raster image the painter paints into, when text can be composited into it straight
+    // (see draw/GlyphCache.h): the target now, with the clip's rectangles in its pixels; false
+    // when Qt must draw it.
+    bool DirectTarget(draw_internal::GlyphTarget& target);
+
     QPainter& painter_;
     int units_per_inch_;
+    QImage* direct_image_ = nullptr; // the device, when it is a 32-bit image painted through
+    Point device_origin_;            // a whole-pixel translation: where the surface's 0, 0 is
+    std::vector<Rect> direct_clips_;
     std::vector<State> states_;
     QRegion paint_region_;
     bool has_paint_region_ = false;

@@ -1,0 +1,324 @@
+// The glyph cache of the raster surfaces: faces opened by FreeType on their own library, each
+// at the em heights drawn, every glyph rasterised on first use and kept as 8-bit coverage.
+
+#include "draw/GlyphCache.h"
+
+#include "draw/FontInternal.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <memory>
+#include <tuple>
+#include <vector>
+
+namespace draw_internal {
+
+namespace {
+
+// One rasterised glyph: its bitmap's place from the pen (left rightwards, top upwards) and
+// where its rows start in the strike's pixels.
+struct CachedGlyph {
+    int16_t left = 0, top = 0;
+    uint16_t width = 0, rows = 0;
+    uint32_t offset = 0;
+};
+
+struct CacheFace;
+
+} // namespace
+
+struct GlyphStrike {
+    CacheFace* face = nullptr;
+    int height = 0;
+    std::vector<int32_t> index; // per glyph id: its record, or -1 before it is rasterised
+    std::vector<CachedGlyph> glyphs;
+    std::vector<uint8_t> pixels;
+};
+
+namespace {
+
+constexpr uint32_t kNoGlyph = UINT32_MAX;
+
+struct CacheFace {
+    FT_Face face = nullptr;
+    int size = 0; // the em height FreeType is set to
+    uint32_t glyph_count = 0;
+    // The glyphs of the characters below U+10000, a page of 256 at a time, looked up once.
+    std::array<std::unique_ptr<std::array<uint32_t, 256>>, 256> pages;
+    std::vector<std::unique_ptr<GlyphStrike>> strikes;
+
+    CacheFace() = default;
+    CacheFace(const CacheFace&) = delete;
+    CacheFace& operator=(const CacheFace&) = delete;
+    ~CacheFace() {
+        if (face) FT_Done_Face(face);
+    }
+};
+
+struct Cache {
+    FT_Library library = nullptr;
+    std::map<std::pair<std::string, int>, std::unique_ptr<CacheFace>> faces;
+    // A family and style (bold 2, italic 1) the painter asked for: its face, or nullptr when
+    // Qt's face for it is not provably that file.
+    std::map<std::pair<const std::string*, int>, CacheFace*> families;
+    size_t strikes = 0;
+    size_t bytes = 0;
+};
+
+Cache& TheCache() {
+    // Kept past the end of the program: painting may happen in static destructors' time.
+    static Cache& cache = *[] {
+        auto* c = new Cache;
+        if (FT_Init_FreeType(&c->library) != 0) c->library = nullptr;
+        return c;
+    }();
+    return cache;
+}
+
+void CloseAll(Cache& c) {
+    c.families.clear();
+    c.faces.clear();
+    c.strikes = 0;
+    c.bytes = 0;
+}
+
+// Empties every strike in place (callers may hold a strike while its glyphs are drawn).
+void EmptyStrikes(Cache& c) {
+    for (auto& [key, face] : c.faces) {
+        for (auto& strike : face->strikes) {
+            std::vector<CachedGlyph>().swap(strike->glyphs);
+            std::vector<uint8_t>().swap(strike->pixels);
+            std::fill(strike->index.begin(), strike->index.end(), -1);
+        }
+    }
+    c.bytes = 0;
+    for (auto& [key, face] : c.faces) {
+        for (auto& strike : face->strikes) c.bytes += strike->index.size() * sizeof(int32_t);
+        for (auto& page : face->pages)
+            if (page) c.bytes += sizeof(*page);
+    }
+}
+
+CacheFace* OpenFace(Cache& c, const std::string& path, int index) {
+    if (!c.library || path.empty() || index < 0) return nullptr;
+    auto key = std::make_pair(path, index);
+    auto it = c.faces.find(key);
+    if (it != c.faces.end()) return it->second->face ? it->second.get() : nullptr;
+    if (c.faces.size() >= kMaxCachedFaces) CloseAll(c);
+    auto face = std::make_unique<CacheFace>();
+    FT_Face ft = nullptr;
+    if (FT_New_Face(c.library, path.c_str(), index, &ft) == 0) {
+        face->face = ft;
+        // Outlines only: a face with bitmaps of its own draws them at some sizes, as Qt
+        // decides; those stay with Qt.
+        // TrueType outlines only: Qt's coverage of CFF outlines is not FreeType's plain
+        // rendering of them.
+        FT_ULong glyf = 0;
+        const bool truetype =
+            FT_Load_Sfnt_Table(ft, FT_MAKE_TAG('g', 'l', 'y', 'f'), 0, nullptr, &glyf) == 0 &&
+            glyf > 0;
+        if (!truetype || !FT_IS_SCALABLE(ft) || FT_HAS_FIXED_SIZES(ft) || FT_HAS_COLOR(ft) ||
+            ft->num_glyphs <= 0) {
+            FT_Done_Face(ft);
+            face->face = nullptr;
+        } else {
+            face->glyph_count = uint32_t(ft->num_glyphs);
+        }
+    }
+    CacheFace* out = face->face ? face.get() : nullptr;
+    c.faces.emplace(std::move(key), std::move(face)); // a failed face is remembered too
+    return out;
+}
+
+GlyphStrike* StrikeOf(Cache& c, CacheFace* face, int height) {
+    if (!face || height <= 0 || height > kMaxCachedEm) return nullptr;
+    for (auto& s : face->strikes)
+        if (s->height == height) return s.get();
+    if (c.strikes >= kMaxCachedStrikes) {
+        // Close every strike of every face; the faces stay.
+        for (auto& [key, f] : c.faces) f->strikes.clear();
+        c.strikes = 0;
+        EmptyStrikes(c);
+    }
+    auto strike = std::make_unique<GlyphStrike>();
+    strike->face = face;
+    strike->height = height;
+    strike->index.assign(face->glyph_count, -1);
+    c.bytes += strike->index.size() * sizeof(int32_t);
+    ++c.strikes;
+    face->strikes.push_back(std::move(strike));
+    return face->strikes.back().get();
+}
+
+std::string FaceTable(FT_Face face, const char tag[4]) {
+    const FT_ULong t = FT_MAKE_TAG(tag[0], tag[1], tag[2], tag[3]);
+    FT_ULong length = 0;
+    if (FT_Load_Sfnt_Table(face, t, 0, nullptr, &length) != 0 || length == 0) return {};
+    std::string bytes(length, '\0');
+    if (FT_Load_Sfnt_Table(face, t, 0, reinterpret_cast<FT_Byte*>(bytes.data()), &length) != 0)
+        return {};
+    return bytes;
+}
+
+// The record of a glyph, rasterised now if it is new; nullptr for an id beyond the face.
+const CachedGlyph* Rasterise(Cache& c, GlyphStrike& s, uint32_t glyph) {
+    if (glyph >= s.index.size()) return nullptr;
+    if (s.index[glyph] >= 0) return &s.glyphs[size_t(s.index[glyph])];
+    CacheFace& f = *s.face;
+    CachedGlyph g;
+    bool drawn = false;
+    if (f.size != s.height) {
+        f.size = FT_Set_Pixel_Sizes(f.face, 0, FT_UInt(s.height)) == 0 ? s.height : 0;
+    }
+    if (f.size == s.height && FT_Load_Glyph(f.face, glyph, FT_LOAD_NO_HINTING) == 0 &&
+        FT_Render_Glyph(f.face->glyph, FT_RENDER_MODE_NORMAL) == 0) {
+        const FT_Bitmap& b = f.face->glyph->bitmap;
+        if (b.pixel_mode == FT_PIXEL_MODE_GRAY && b.width > 0 && b.rows > 0 && b.width <= 0xFFFF &&
+            b.rows <= 0xFFFF && std::abs(f.face->glyph->bitmap_left) < 0x7FFF &&
+            std::abs(f.face->glyph->bitmap_top) < 0x7FFF) {
+            const size_t bytes = size_t(b.width) * b.rows;
+            if (c.bytes + bytes + sizeof(CachedGlyph) > kMaxGlyphCacheBytes) {
+                EmptyStrikes(c);
+            }
+            if (s.pixels.size() + bytes <= UINT32_MAX) {
+                g.left = int16_t(f.face->glyph->bitmap_left);
+                g.top = int16_t(f.face->glyph->bitmap_top);
+                g.width = uint16_t(b.width);
+                g.rows = uint16_t(b.rows);
+                g.offset = uint32_t(s.pixels.size());
+                const size_t before = s.pixels.capacity();
+                for (unsigned row = 0; row < b.rows; ++row) {
+                    const uint8_t* line = b.pitch >= 0
+                                              ? b.buffer + ptrdiff_t(row) * b.pitch
+                                              : b.buffer + ptrdiff_t(b.rows - 1 - row) * -b.pitch;
+                    s.pixels.insert(s.pixels.end(), line, line + b.width);
+                }
+                c.bytes += s.pixels.capacity() - before;
+                drawn = true;
+            }
+        }
+    }
+    if (!drawn) g = CachedGlyph{}; // nothing to draw (a space, or FreeType failed)
+    const size_t before = s.glyphs.capacity();
+    s.glyphs.push_back(g);
+    c.bytes += (s.glyphs.capacity() - before) * sizeof(CachedGlyph);
+    s.index[glyph] = int32_t(s.glyphs.size() - 1);
+    return &s.glyphs.back();
+}
+
+// Qt's blend of an opaque colour x over y at coverage a (b = 255 - a), channel pairs at once,
+// each product divided by 255 rounding to nearest.
+inline uint32_t Interpolate255(uint32_t x, uint32_t a, uint32_t y, uint32_t b) {
+    uint32_t t = (x & 0xff00ff) * a + (y & 0xff00ff) * b;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    t &= 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a + ((y >> 8) & 0xff00ff) * b;
+    x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
+    x &= 0xff00ff00;
+    return x | t;
+}
+
+} // namespace
+
+GlyphStrike* GlyphStrikeForFile(const std::string& path, int index, int height) {
+    Cache& c = TheCache();
+    if (height <= 0 || height > kMaxCachedEm) return nullptr;
+    return StrikeOf(c, OpenFace(c, path, index), height);
+}
+
+GlyphStrike* GlyphStrikeForFamily(const std::string* family, Font font, const QtFaceTables& qt) {
+    if (!family || font.height <= 0 || font.height > kMaxCachedEm || font.width > 0 ||
+        (font.flags & Font::NONANTIALIASED))
+        return nullptr;
+    Cache& c = TheCache();
+    const int style = (font.IsBold() ? 2 : 0) | (font.IsItalic() ? 1 : 0);
+    const auto key = std::make_pair(family, style);
+    auto it = c.families.find(key);
+    if (it == c.families.end()) {
+        CacheFace* face = nullptr;
+        FontFileId file;
+        if (MatchedFile(*family, font.IsBold(), font.IsItalic(), file)) {
+            face = OpenFace(c, file.path, file.index);
+            // Qt emboldens or slants a face that lacks the style asked for; such text is
+            // Qt's to draw.
+            if (face && ((font.IsBold() && !(face->face->style_flags & FT_STYLE_FLAG_BOLD)) ||
+                         (font.IsItalic() && !(face->face->style_flags & FT_STYLE_FLAG_ITALIC))))
+                face = nullptr;
+            for (const char* tag : {"head", "name", "OS/2", "maxp", "cmap", "hhea"}) {
+                if (!face) break;
+                if (FaceTable(face->face, tag) != qt.Table(tag)) face = nullptr;
+            }
+        }
+        // OpenFace may have closed every face (and the family table with them).
+        it = c.families.emplace(key, face).first;
+    }
+    return StrikeOf(c, it->second, font.height);
+}
+
+uint32_t GlyphForCharacter(GlyphStrike& strike, char32_t ch) {
+    CacheFace& f = *strike.face;
+    if (ch >= 0x10000) return ch <= 0x10FFFF ? FT_Get_Char_Index(f.face, ch) : 0;
+    auto& page = f.pages[ch >> 8];
+    if (!page) {
+        page = std::make_unique<std::array<uint32_t, 256>>();
+        page->fill(kNoGlyph);
+        TheCache().bytes += sizeof(*page);
+    }
+    uint32_t& g = (*page)[ch & 0xFF];
+    if (g == kNoGlyph) g = FT_Get_Char_Index(f.face, ch);
+    return g;
+}
+
+bool StrikeHasStyle(const GlyphStrike& strike, bool bold, bool italic) {
+    const FT_Long flags = strike.face->face->style_flags;
+    return (!bold || (flags & FT_STYLE_FLAG_BOLD)) && (!italic || (flags & FT_STYLE_FLAG_ITALIC));
+}
+
+uint32_t GlyphCount(const GlyphStrike& strike) {
+    return strike.face->glyph_count;
+}
+
+void DrawCachedGlyph(GlyphStrike& strike, uint32_t glyph, int64_t x, int64_t y, uint32_t argb,
+                     const GlyphTarget& target) {
+    const CachedGlyph* g = Rasterise(TheCache(), strike, glyph);
+    if (!g || g->width == 0) return;
+    const int64_t left = x + g->left, top = y - g->top;
+    const int64_t right = left + g->width, bottom = top + g->rows;
+    const uint8_t* coverage = strike.pixels.data() + g->offset;
+    for (int k = 0; k < target.clip_count; ++k) {
+        const Rect& clip = target.clips[k];
+        const int x0 = int(std::max<int64_t>(left, clip.left));
+        const int x1 = int(std::min<int64_t>(right, clip.right));
+        const int y0 = int(std::max<int64_t>(top, clip.top));
+        const int y1 = int(std::min<int64_t>(bottom, clip.bottom));
+        if (x0 >= x1 || y0 >= y1) continue;
+        for (int row = y0; row < y1; ++row) {
+            const uint8_t* src = coverage + size_t(row - top) * g->width + (x0 - left);
+            uint32_t* dst = target.bits + ptrdiff_t(row) * target.stride + x0;
+            for (int n = x1 - x0; n > 0; --n, ++src, ++dst) {
+                const uint32_t a = *src;
+                if (a == 0) continue;
+                *dst = a == 255 ? argb : Interpolate255(argb, a, *dst, 255 - a);
+            }
+        }
+    }
+}
+
+size_t GlyphCacheBytes() {
+    return TheCache().bytes;
+}
+
+size_t GlyphCacheStrikes() {
+    return TheCache().strikes;
+}
+
+void ClearGlyphCache() {
+    CloseAll(TheCache());
+}
+
+} // namespace draw_internal
