@@ -9,8 +9,13 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -25,6 +30,7 @@ namespace {
 struct CachedGlyph {
     int16_t left = 0, top = 0;
     uint16_t width = 0, rows = 0;
+    uint16_t stride = 0; // bytes a row, the width rounded up to 4 with empty coverage
     uint32_t offset = 0;
 };
 
@@ -178,10 +184,11 @@ const CachedGlyph* Rasterise(Cache& c, GlyphStrike& s, uint32_t glyph) {
     if (f.size == s.height && FT_Load_Glyph(f.face, glyph, FT_LOAD_NO_HINTING) == 0 &&
         FT_Render_Glyph(f.face->glyph, FT_RENDER_MODE_NORMAL) == 0) {
         const FT_Bitmap& b = f.face->glyph->bitmap;
-        if (b.pixel_mode == FT_PIXEL_MODE_GRAY && b.width > 0 && b.rows > 0 && b.width <= 0xFFFF &&
+        if (b.pixel_mode == FT_PIXEL_MODE_GRAY && b.width > 0 && b.rows > 0 && b.width <= 0xFFF0 &&
             b.rows <= 0xFFFF && std::abs(f.face->glyph->bitmap_left) < 0x7FFF &&
             std::abs(f.face->glyph->bitmap_top) < 0x7FFF) {
-            const size_t bytes = size_t(b.width) * b.rows;
+            const size_t stride = (size_t(b.width) + 3) & ~size_t(3);
+            const size_t bytes = stride * b.rows;
             if (c.bytes + bytes + sizeof(CachedGlyph) > kMaxGlyphCacheBytes) {
                 EmptyStrikes(c);
             }
@@ -189,6 +196,7 @@ const CachedGlyph* Rasterise(Cache& c, GlyphStrike& s, uint32_t glyph) {
                 g.left = int16_t(f.face->glyph->bitmap_left);
                 g.top = int16_t(f.face->glyph->bitmap_top);
                 g.width = uint16_t(b.width);
+                g.stride = uint16_t(stride);
                 g.rows = uint16_t(b.rows);
                 g.offset = uint32_t(s.pixels.size());
                 const size_t before = s.pixels.capacity();
@@ -197,6 +205,7 @@ const CachedGlyph* Rasterise(Cache& c, GlyphStrike& s, uint32_t glyph) {
                                               ? b.buffer + ptrdiff_t(row) * b.pitch
                                               : b.buffer + ptrdiff_t(b.rows - 1 - row) * -b.pitch;
                     s.pixels.insert(s.pixels.end(), line, line + b.width);
+                    s.pixels.insert(s.pixels.end(), stride - b.width, 0);
                 }
                 c.bytes += s.pixels.capacity() - before;
                 drawn = true;
@@ -221,6 +230,116 @@ inline uint32_t Interpolate255(uint32_t x, uint32_t a, uint32_t y, uint32_t b) {
     x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
     x &= 0xff00ff00;
     return x | t;
+}
+
+// Rows of coverage composited over the pixels below. Qt's rule gives the colour itself at full
+// coverage and the pixel unchanged at none, so every pixel goes through it, several at a time in
+// 16-bit lanes (each product and sum stays below 2^16, so the lanes give exactly the scalar
+// result).
+struct BlendJob {
+    uint32_t* dst;
+    ptrdiff_t dst_stride; // pixels
+    const uint8_t* coverage;
+    ptrdiff_t coverage_stride;
+    int width, rows;
+    uint32_t argb;
+};
+
+inline void BlendTail(uint32_t* dst, const uint8_t* coverage, int n, uint32_t argb) {
+    for (; n > 0; --n, ++dst, ++coverage) {
+        const uint32_t a = *coverage;
+        if (a != 0) *dst = Interpolate255(argb, a, *dst, 255 - a);
+    }
+}
+
+#if defined(__SSE2__)
+inline __m128i Mix4(__m128i colour, __m128i cov, __m128i below) {
+    const __m128i t =
+        _mm_add_epi16(_mm_mullo_epi16(colour, cov),
+                      _mm_mullo_epi16(below, _mm_sub_epi16(_mm_set1_epi16(255), cov)));
+    return _mm_srli_epi16(
+        _mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), _mm_set1_epi16(0x80)), 8);
+}
+
+// Four pixels; nothing is written where their coverage is all empty.
+inline void Blend4(uint32_t* dst, const uint8_t* coverage, __m128i colour) {
+    uint32_t four;
+    std::memcpy(&four, coverage, 4);
+    if (four == 0) return;
+    const __m128i zero = _mm_setzero_si128();
+    __m128i a = _mm_cvtsi32_si128(int(four));
+    a = _mm_unpacklo_epi8(a, a);
+    a = _mm_unpacklo_epi16(a, a); // each pixel's coverage in its four channels
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i*>(dst),
+        _mm_packus_epi16(Mix4(colour, _mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(d, zero)),
+                         Mix4(colour, _mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(d, zero))));
+}
+
+void BlendSse2(const BlendJob& job) {
+    const __m128i colour = _mm_unpacklo_epi8(_mm_set1_epi32(int(job.argb)), _mm_setzero_si128());
+    for (int row = 0; row < job.rows; ++row) {
+        uint32_t* dst = job.dst + row * job.dst_stride;
+        const uint8_t* coverage = job.coverage + row * job.coverage_stride;
+        int n = job.width;
+        for (; n >= 4; n -= 4, dst += 4, coverage += 4) Blend4(dst, coverage, colour);
+        BlendTail(dst, coverage, n, job.argb);
+    }
+}
+
+__attribute__((target("avx2"))) inline __m256i Mix8(__m256i colour, __m256i cov, __m256i below) {
+    const __m256i t =
+        _mm256_add_epi16(_mm256_mullo_epi16(colour, cov),
+                         _mm256_mullo_epi16(below, _mm256_sub_epi16(_mm256_set1_epi16(255), cov)));
+    return _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), _mm256_set1_epi16(0x80)), 8);
+}
+
+__attribute__((target("avx2"))) void BlendAvx2(const BlendJob& job) {
+    const __m256i colour = _mm256_cvtepu8_epi16(_mm_set1_epi32(int(job.argb)));
+    const __m128i colour4 = _mm_unpacklo_epi8(_mm_set1_epi32(int(job.argb)), _mm_setzero_si128());
+    for (int row = 0; row < job.rows; ++row) {
+        uint32_t* dst = job.dst + row * job.dst_stride;
+        const uint8_t* coverage = job.coverage + row * job.coverage_stride;
+        int n = job.width;
+        for (; n >= 8; n -= 8, dst += 8, coverage += 8) {
+            uint64_t eight;
+            std::memcpy(&eight, coverage, 8);
+            if (eight == 0) continue;
+            __m128i a = _mm_cvtsi64_si128(int64_t(eight));
+            a = _mm_unpacklo_epi8(a, a);
+            const __m256i a_lo = _mm256_cvtepu8_epi16(_mm_unpacklo_epi16(a, a));
+            const __m256i a_hi = _mm256_cvtepu8_epi16(_mm_unpackhi_epi16(a, a));
+            const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
+            const __m256i d_lo = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(d));
+            const __m256i d_hi = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(d, 1));
+            const __m256i packed =
+                _mm256_packus_epi16(Mix8(colour, a_lo, d_lo), Mix8(colour, a_hi, d_hi));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst),
+                                _mm256_permute4x64_epi64(packed, 0xD8));
+        }
+        if (n >= 4) {
+            Blend4(dst, coverage, colour4);
+            n -= 4, dst += 4, coverage += 4;
+        }
+        BlendTail(dst, coverage, n, job.argb);
+    }
+}
+#endif
+
+void BlendGlyph(const BlendJob& job) {
+#if defined(__SSE2__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        BlendAvx2(job);
+    else
+        BlendSse2(job);
+#else
+    for (int row = 0; row < job.rows; ++row)
+        BlendTail(job.dst + row * job.dst_stride, job.coverage + row * job.coverage_stride,
+                  job.width, job.argb);
+#endif
 }
 
 } // namespace
@@ -297,15 +416,12 @@ void DrawCachedGlyph(GlyphStrike& strike, uint32_t glyph, int64_t x, int64_t y, 
         const int y0 = int(std::max<int64_t>(top, clip.top));
         const int y1 = int(std::min<int64_t>(bottom, clip.bottom));
         if (x0 >= x1 || y0 >= y1) continue;
-        for (int row = y0; row < y1; ++row) {
-            const uint8_t* src = coverage + size_t(row - top) * g->width + (x0 - left);
-            uint32_t* dst = target.bits + ptrdiff_t(row) * target.stride + x0;
-            for (int n = x1 - x0; n > 0; --n, ++src, ++dst) {
-                const uint32_t a = *src;
-                if (a == 0) continue;
-                *dst = a == 255 ? argb : Interpolate255(argb, a, *dst, 255 - a);
-            }
-        }
+        // The empty coverage that pads each row is drawn too where it stays inside the clip:
+        // it leaves the pixels as they are, in whole steps of four.
+        const int width = x0 == left && left + g->stride <= clip.right ? g->stride : x1 - x0;
+        BlendGlyph({target.bits + ptrdiff_t(y0) * target.stride + x0, target.stride,
+                    coverage + size_t(y0 - top) * g->stride + size_t(x0 - left), g->stride, width,
+                    y1 - y0, argb});
     }
 }
 
