@@ -220,22 +220,24 @@ const CachedGlyph* Rasterise(Cache& c, GlyphStrike& s, uint32_t glyph) {
     return &s.glyphs.back();
 }
 
-// Qt's blend of an opaque colour x over y at coverage a (b = 255 - a), channel pairs at once,
-// each product divided by 255 rounding to nearest.
-inline uint32_t Interpolate255(uint32_t x, uint32_t a, uint32_t y, uint32_t b) {
-    uint32_t t = (x & 0xff00ff) * a + (y & 0xff00ff) * b;
-    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
-    t &= 0xff00ff;
-    x = ((x >> 8) & 0xff00ff) * a + ((y >> 8) & 0xff00ff) * b;
-    x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
-    x &= 0xff00ff00;
+// Each channel of x times a / 255, rounded to nearest (as Qt rounds), two channels at once.
+inline uint32_t ByteMul(uint32_t x, uint32_t a) {
+    uint32_t t = (x & 0xff00ff) * a;
+    t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = (x + ((x >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
     return x | t;
+}
+
+// Qt's blend of an opaque colour over a pixel at coverage a: the colour's share and the
+// pixel's, each rounded on its own, added (they add up to at most 255 a channel).
+inline uint32_t Blend(uint32_t colour, uint32_t a, uint32_t below) {
+    return ByteMul(colour, a) + ByteMul(below, 255 - a);
 }
 
 // Rows of coverage composited over the pixels below. Qt's rule gives the colour itself at full
 // coverage and the pixel unchanged at none, so every pixel goes through it, several at a time in
-// 16-bit lanes (each product and sum stays below 2^16, so the lanes give exactly the scalar
-// result).
+// 16-bit lanes (each product stays below 2^16, so the lanes give exactly the scalar result).
 struct BlendJob {
     uint32_t* dst;
     ptrdiff_t dst_stride; // pixels
@@ -248,17 +250,19 @@ struct BlendJob {
 inline void BlendTail(uint32_t* dst, const uint8_t* coverage, int n, uint32_t argb) {
     for (; n > 0; --n, ++dst, ++coverage) {
         const uint32_t a = *coverage;
-        if (a != 0) *dst = Interpolate255(argb, a, *dst, 255 - a);
+        if (a != 0) *dst = Blend(argb, a, *dst);
     }
 }
 
 #if defined(__SSE2__)
-inline __m128i Mix4(__m128i colour, __m128i cov, __m128i below) {
-    const __m128i t =
-        _mm_add_epi16(_mm_mullo_epi16(colour, cov),
-                      _mm_mullo_epi16(below, _mm_sub_epi16(_mm_set1_epi16(255), cov)));
+inline __m128i Div255(__m128i t) {
     return _mm_srli_epi16(
         _mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), _mm_set1_epi16(0x80)), 8);
+}
+
+inline __m128i Mix4(__m128i colour, __m128i cov, __m128i below) {
+    return _mm_add_epi16(Div255(_mm_mullo_epi16(colour, cov)),
+                         Div255(_mm_mullo_epi16(below, _mm_sub_epi16(_mm_set1_epi16(255), cov))));
 }
 
 // Four pixels; nothing is written where their coverage is all empty.
@@ -288,12 +292,15 @@ void BlendSse2(const BlendJob& job) {
     }
 }
 
-__attribute__((target("avx2"))) inline __m256i Mix8(__m256i colour, __m256i cov, __m256i below) {
-    const __m256i t =
-        _mm256_add_epi16(_mm256_mullo_epi16(colour, cov),
-                         _mm256_mullo_epi16(below, _mm256_sub_epi16(_mm256_set1_epi16(255), cov)));
+__attribute__((target("avx2"))) inline __m256i Div255x16(__m256i t) {
     return _mm256_srli_epi16(
         _mm256_add_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), _mm256_set1_epi16(0x80)), 8);
+}
+
+__attribute__((target("avx2"))) inline __m256i Mix8(__m256i colour, __m256i cov, __m256i below) {
+    return _mm256_add_epi16(
+        Div255x16(_mm256_mullo_epi16(colour, cov)),
+        Div255x16(_mm256_mullo_epi16(below, _mm256_sub_epi16(_mm256_set1_epi16(255), cov))));
 }
 
 __attribute__((target("avx2"))) void BlendAvx2(const BlendJob& job) {
@@ -435,6 +442,18 @@ size_t GlyphCacheStrikes() {
 
 void ClearGlyphCache() {
     CloseAll(TheCache());
+}
+
+namespace {
+bool glyph_cache_enabled = true;
+}
+
+void SetGlyphCacheEnabled(bool enabled) {
+    glyph_cache_enabled = enabled;
+}
+
+bool IsGlyphCacheEnabled() {
+    return glyph_cache_enabled;
 }
 
 } // namespace draw_internal

@@ -59,8 +59,9 @@ uint32_t GlyphCount(const GlyphStrike& strike);
 void DrawCachedGlyph(GlyphStrike& strike, uint32_t glyph, int64_t x, int64_t y, uint32_t argb,
                      const GlyphTarget& target);
 
-// Em heights above this are left to Qt: their bitmaps would crowd the cache out.
-constexpr int kMaxCachedEm = 160;
+// Em heights above this are left to Qt, whose raster engine fills glyphs of 64 pixels and more
+// as outlines instead of drawing their bitmaps.
+constexpr int kMaxCachedEm = 63;
 // The bytes the cache holds at most (bitmaps, their records and the glyph indexes of every
 // strike); past it every strike is emptied and filled again as glyphs are drawn.
 constexpr size_t kMaxGlyphCacheBytes = size_t(8) << 20;
@@ -73,5 +74,9 @@ size_t GlyphCacheBytes();
 size_t GlyphCacheStrikes();
 // Empties the cache (tests, and a process that wants its memory back).
 void ClearGlyphCache();
+// Whether the raster surfaces use the cache at all (on by default); off, Qt draws every glyph,
+// which the tests compare the cache's pixels with.
+void SetGlyphCacheEnabled(bool enabled);
+bool IsGlyphCacheEnabled();
 
 } // namespace draw_internal

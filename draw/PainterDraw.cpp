@@ -431,7 +431,8 @@ PainterDraw::PainterDraw(QPainter& painter, int units_per_inch)
 }
 
 bool PainterDraw::DirectTarget(draw_internal::GlyphTarget& target) {
-    if (!direct_image_ || painter_.compositionMode() != QPainter::CompositionMode_SourceOver ||
+    if (!direct_image_ || !draw_internal::IsGlyphCacheEnabled() ||
+        painter_.compositionMode() != QPainter::CompositionMode_SourceOver ||
         painter_.opacity() != 1.0)
         return false;
     const State& s = states_.back();
