@@ -41,7 +41,10 @@ struct CacheFace;
 struct GlyphStrike {
     CacheFace* face = nullptr;
     int height = 0;
-    std::vector<int32_t> index; // per glyph id: its record, or -1 before it is rasterised
+    // Per glyph id, 256 to a page made on first use: its record, or -1 before it is rasterised.
+    using Page = std::array<int32_t, 256>;
+    std::vector<std::unique_ptr<Page>> index;
+    uint32_t glyph_count = 0;
     std::vector<CachedGlyph> glyphs;
     std::vector<uint8_t> pixels;
 };
@@ -99,12 +102,12 @@ void EmptyStrikes(Cache& c) {
         for (auto& strike : face->strikes) {
             std::vector<CachedGlyph>().swap(strike->glyphs);
             std::vector<uint8_t>().swap(strike->pixels);
-            std::fill(strike->index.begin(), strike->index.end(), -1);
+            for (auto& page : strike->index) page.reset();
         }
     }
     c.bytes = 0;
     for (auto& [key, face] : c.faces) {
-        for (auto& strike : face->strikes) c.bytes += strike->index.size() * sizeof(int32_t);
+        for (auto& strike : face->strikes) c.bytes += strike->index.size() * sizeof(void*);
         for (auto& page : face->pages)
             if (page) c.bytes += sizeof(*page);
     }
@@ -154,8 +157,9 @@ GlyphStrike* StrikeOf(Cache& c, CacheFace* face, int height) {
     auto strike = std::make_unique<GlyphStrike>();
     strike->face = face;
     strike->height = height;
-    strike->index.assign(face->glyph_count, -1);
-    c.bytes += strike->index.size() * sizeof(int32_t);
+    strike->glyph_count = face->glyph_count;
+    strike->index.resize((size_t(face->glyph_count) + 255) / 256);
+    c.bytes += strike->index.size() * sizeof(void*);
     ++c.strikes;
     face->strikes.push_back(std::move(strike));
     return face->strikes.back().get();
@@ -173,8 +177,11 @@ std::string FaceTable(FT_Face face, const char tag[4]) {
 
 // The record of a glyph, rasterised now if it is new; nullptr for an id beyond the face.
 const CachedGlyph* Rasterise(Cache& c, GlyphStrike& s, uint32_t glyph) {
-    if (glyph >= s.index.size()) return nullptr;
-    if (s.index[glyph] >= 0) return &s.glyphs[size_t(s.index[glyph])];
+    if (glyph >= s.glyph_count) return nullptr;
+    {
+        const auto& page = s.index[glyph >> 8];
+        if (page && (*page)[glyph & 0xFF] >= 0) return &s.glyphs[size_t((*page)[glyph & 0xFF])];
+    }
     CacheFace& f = *s.face;
     CachedGlyph g;
     bool drawn = false;
@@ -216,7 +223,13 @@ const CachedGlyph* Rasterise(Cache& c, GlyphStrike& s, uint32_t glyph) {
     const size_t before = s.glyphs.capacity();
     s.glyphs.push_back(g);
     c.bytes += (s.glyphs.capacity() - before) * sizeof(CachedGlyph);
-    s.index[glyph] = int32_t(s.glyphs.size() - 1);
+    auto& page = s.index[glyph >> 8]; // after any emptying above
+    if (!page) {
+        page = std::make_unique<GlyphStrike::Page>();
+        page->fill(-1);
+        c.bytes += sizeof(GlyphStrike::Page);
+    }
+    (*page)[glyph & 0xFF] = int32_t(s.glyphs.size() - 1);
     return &s.glyphs.back();
 }
 
