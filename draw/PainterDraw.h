@@ -7,7 +7,10 @@
 // Text is placed glyph by glyph at the advances given (or the font's own metrics), with
 // QRawFont::fromFont of the family, so PDF output keeps searchable text. Glyph runs are drawn
 // from their own face, through a QFont's raw font when it is proven to be that face (PDF keeps
-// their text) and from the face's bytes otherwise; em heights above 4096 draw nothing.
+// their text) and from the face's bytes otherwise; em heights above 4096 draw nothing. When the
+// painter paints into a 32-bit raster QImage (an ImageDraw, a window's backing store) through a
+// translation by whole pixels, antialiased text of TrueType faces up to 63 pixels is composited
+// from the glyph cache (draw/GlyphCache.h) with Qt's own pixels; everything else is Qt's.
 #pragma once
 
 #include "draw/Surfaces.h"
