@@ -388,6 +388,40 @@ QRawFont GlyphRawFont(GlyphFace& face, int height, bool antialiased) {
     return raw;
 }
 
+// Whether Qt draws antialiased text in grey levels on this system, as the glyph cache does: a
+// desktop set up for subpixel (LCD) antialiasing gets coloured fringes from Qt, which the cache
+// does not make, so there Qt keeps drawing all text. Asked once, by drawing a few glyphs.
+bool QtTextIsGrey() {
+    static const bool grey = [] {
+        QImage probe(64, 32, QImage::Format_ARGB32_Premultiplied);
+        probe.fill(Qt::white);
+        const std::string& family = draw_internal::PrimaryFamily(Font(Font::SANSSERIF, 16));
+        QRawFont raw = RawFontFor(family, Font(Font::SANSSERIF, 16));
+        if (!raw.isValid()) return false;
+        const QChar chars[] = {u'W', u'g', u'e', u'/'};
+        QList<quint32> ids(4);
+        int count = 4;
+        if (!raw.glyphIndexesForChars(chars, 4, ids.data(), &count) || count != 4) return false;
+        QGlyphRun run;
+        run.setRawFont(raw);
+        run.setGlyphIndexes(ids);
+        run.setPositions({QPointF(2, 20), QPointF(18, 20), QPointF(30, 20), QPointF(42, 20)});
+        QPainter painter(&probe);
+        painter.setPen(Qt::black);
+        painter.drawGlyphRun(QPointF(0, 0), run);
+        painter.end();
+        bool inked = false;
+        for (int y = 0; y < probe.height(); ++y)
+            for (int x = 0; x < probe.width(); ++x) {
+                const QRgb p = probe.pixel(x, y);
+                if (qRed(p) != qGreen(p) || qGreen(p) != qBlue(p)) return false;
+                inked |= qRed(p) != 255;
+            }
+        return inked;
+    }();
+    return grey;
+}
+
 } // namespace
 
 PainterDraw::PainterDraw(QPainter& painter, int units_per_inch)
@@ -431,7 +465,7 @@ PainterDraw::PainterDraw(QPainter& painter, int units_per_inch)
 }
 
 bool PainterDraw::DirectTarget(draw_internal::GlyphTarget& target) {
-    if (!direct_image_ || !draw_internal::IsGlyphCacheEnabled() ||
+    if (!direct_image_ || !draw_internal::IsGlyphCacheEnabled() || !QtTextIsGrey() ||
         painter_.compositionMode() != QPainter::CompositionMode_SourceOver ||
         painter_.opacity() != 1.0)
         return false;
