@@ -387,7 +387,8 @@ GlyphStrike* GlyphStrikeForFamily(const std::string* family, Font font, const Qt
             if (face && ((font.IsBold() && !(face->face->style_flags & FT_STYLE_FLAG_BOLD)) ||
                          (font.IsItalic() && !(face->face->style_flags & FT_STYLE_FLAG_ITALIC))))
                 face = nullptr;
-            for (const char* tag : {"head", "name", "OS/2", "maxp", "cmap", "hhea"}) {
+            // The head table holds the checksum of the whole file.
+            for (const char* tag : {"head", "OS/2", "maxp", "hhea"}) {
                 if (!face) break;
                 if (FaceTable(face->face, tag) != qt.Table(tag)) face = nullptr;
             }

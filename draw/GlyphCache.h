@@ -38,8 +38,8 @@ GlyphStrike* GlyphStrikeForFile(const std::string& path, int index, int height);
 // The strike that draws `family` in the style of `font` as Qt would: nullptr when Qt's own
 // face for it is not provably the file fontconfig names, or when Qt would make the style up
 // (bold or italic the file does not have), or when the font is not antialiased or stretched.
-// `qt_tables` gives the identifying tables of Qt's face for the family (head, name, OS/2,
-// maxp, cmap), asked only on the first use of each family and style.
+// `qt_tables` gives the identifying tables of Qt's face for the family (head, with the whole
+// file's checksum, OS/2, maxp, hhea), asked only on the first use of each family and style.
 struct QtFaceTables {
     virtual ~QtFaceTables() = default;
     virtual std::string Table(const char tag[4]) const = 0;
