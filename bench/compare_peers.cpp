@@ -26,12 +26,14 @@
 //   way; paint.cairo, ms to draw the same paragraphs from PangoLayouts laid out beforehand with
 //   pango_cairo_show_layout into a cairo image surface of that size; paint.cairo.glyphs, ms to
 //   draw the glyphs of those layouts, taken out beforehand, with one cairo_show_glyphs a font;
-//   paint.cairo.ratio and paint.cairo.glyphs.ratio, engine time over each.
+//   paint.cairo.ratio and paint.cairo.glyphs.ratio, engine time over each. paint.frame's note
+//   gives what the glyph cache holds after that frame.
 // The mixed corpus is VELLUMORA_BENCH_MIXED_SIZE bytes of text (256K). With
 // VELLUMORA_BENCH_FRAMES set to a folder, the frames each side painted are written there as PNG
 // files after the figures, to see that they show the same text.
 #include "bench/corpus/Corpus.h"
 #include "bench/harness/Figures.h"
+#include "draw/GlyphCache.h"
 #include "draw/Image.h"
 #include "draw/Shaper.h"
 #include "richtext/layout/PageFlow.h"
@@ -547,9 +549,20 @@ int main(int argc, char** argv) {
                              "engine time / Pango-cairo time",
                              {}});
 
+    // What the glyph cache holds once the Latin frame is painted (ids, bitmaps and records).
+    const size_t cache_kib = [] {
+        draw_internal::ClearGlyphCache();
+        ImageDraw draw(kFrameWidth, kFrameHeight);
+        PaintFrame(Latin().doc, draw);
+        return (draw_internal::GlyphCacheBytes() + 1023) / 1024;
+    }();
     figures.Add(bench::TimeFigure("paint.frame", "BM_PaintEngine/1",
                                   lines(EngineFrameLines(Latin())) +
-                                      " of the plain corpus; the view's paint path"));
+                                      " of the plain corpus; the view's paint path; its glyph "
+                                      "cache holds " +
+                                      std::to_string(cache_kib) + " KiB (at most " +
+                                      std::to_string(draw_internal::kMaxGlyphCacheBytes >> 10) +
+                                      ")"));
     figures.Add(bench::TimeFigure("paint.cairo", "BM_PaintPango/1",
                                   lines(GetPangoFrame(1).lines) +
                                       "; pango_cairo_show_layout, laid out beforehand"));

@@ -25,9 +25,11 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <deque>
 #include <map>
+#include <memory>
 #include <unordered_map>
 
 namespace {
@@ -72,7 +74,21 @@ struct FontFile {
     // design advances for it: they come from its hmtx table, one per glyph.
     std::vector<uint16_t> bitmap_advances;
 
-    bool Has(char32_t ch) const { return face && FT_Get_Char_Index(face, ch) != 0; }
+    // Which units below U+10000 the face has, two bits each (known, has), a page of 256 at a
+    // time filled on first use: painting asks for every unit it draws.
+    mutable std::array<std::unique_ptr<std::array<uint8_t, 64>>, 256> has_pages;
+
+    bool Has(char32_t ch) const {
+        if (!face) return false;
+        if (ch >= 0x10000) return FT_Get_Char_Index(face, ch) != 0;
+        auto& page = has_pages[ch >> 8];
+        if (!page) page = std::make_unique<std::array<uint8_t, 64>>();
+        uint8_t& bits = (*page)[(ch & 0xFF) >> 2];
+        const int shift = 2 * (ch & 3);
+        if (!(bits >> shift & 1))
+            bits |= uint8_t((FT_Get_Char_Index(face, ch) != 0 ? 3 : 1) << shift);
+        return bits >> shift & 2;
+    }
     int DesignAdvance(char32_t ch) const {
         FT_UInt glyph = FT_Get_Char_Index(face, ch);
         if (!bitmap_advances.empty())
@@ -545,6 +561,16 @@ Font ResolveFont(Font font) {
 FcPattern* FaceMatch(Font font) {
     font = ResolveFont(font);
     return MatchStyle(GetFaceName(font.face), font.IsBold(), font.IsItalic()).pattern;
+}
+
+bool MatchedFile(const std::string& family, bool bold, bool italic, FontFileId& out) {
+    FcPattern* match = MatchStyle(family, bold, italic).pattern;
+    if (!match) return false;
+    out.path = PatternString(match, FC_FILE);
+    out.index = 0;
+    FcPatternGetInteger(match, FC_INDEX, 0, &out.index);
+    out.family = PatternString(match, FC_FAMILY);
+    return !out.path.empty();
 }
 
 const std::string& PrimaryFamily(Font font) {

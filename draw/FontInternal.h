@@ -36,6 +36,10 @@ const std::string* FamilyForCharacter(Font font, char32_t c);
 // process; nullptr when fontconfig matches nothing.
 FcPattern* FaceMatch(Font font);
 
+// The file fontconfig matches for the family and style (as FaceMatch does for a font's face);
+// false when it matches none.
+bool MatchedFile(const std::string& family, bool bold, bool italic, FontFileId& out);
+
 // The family name of the font's own file (as fontconfig names it).
 const std::string& PrimaryFamily(Font font);
 

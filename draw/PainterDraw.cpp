@@ -5,6 +5,7 @@
 #include "draw/PainterDraw.h"
 
 #include "draw/FontInternal.h"
+#include "draw/GlyphCache.h"
 #include "draw/ImageInternal.h"
 #include "draw/QtImage.h"
 
@@ -387,6 +388,40 @@ QRawFont GlyphRawFont(GlyphFace& face, int height, bool antialiased) {
     return raw;
 }
 
+// Whether Qt draws antialiased text in grey levels on this system, as the glyph cache does: a
+// desktop set up for subpixel (LCD) antialiasing gets coloured fringes from Qt, which the cache
+// does not make, so there Qt keeps drawing all text. Asked once, by drawing a few glyphs.
+bool QtTextIsGrey() {
+    static const bool grey = [] {
+        QImage probe(64, 32, QImage::Format_ARGB32_Premultiplied);
+        probe.fill(Qt::white);
+        const std::string& family = draw_internal::PrimaryFamily(Font(Font::SANSSERIF, 16));
+        QRawFont raw = RawFontFor(family, Font(Font::SANSSERIF, 16));
+        if (!raw.isValid()) return false;
+        const QChar chars[] = {u'W', u'g', u'e', u'/'};
+        QList<quint32> ids(4);
+        int count = 4;
+        if (!raw.glyphIndexesForChars(chars, 4, ids.data(), &count) || count != 4) return false;
+        QGlyphRun run;
+        run.setRawFont(raw);
+        run.setGlyphIndexes(ids);
+        run.setPositions({QPointF(2, 20), QPointF(18, 20), QPointF(30, 20), QPointF(42, 20)});
+        QPainter painter(&probe);
+        painter.setPen(Qt::black);
+        painter.drawGlyphRun(QPointF(0, 0), run);
+        painter.end();
+        bool inked = false;
+        for (int y = 0; y < probe.height(); ++y)
+            for (int x = 0; x < probe.width(); ++x) {
+                const QRgb p = probe.pixel(x, y);
+                if (qRed(p) != qGreen(p) || qGreen(p) != qBlue(p)) return false;
+                inked |= qRed(p) != 255;
+            }
+        return inked;
+    }();
+    return grey;
+}
+
 } // namespace
 
 PainterDraw::PainterDraw(QPainter& painter, int units_per_inch)
@@ -407,6 +442,63 @@ PainterDraw::PainterDraw(QPainter& painter, int units_per_inch)
         }
     }
     states_.push_back({{0, 0}, clip});
+
+    // Text goes straight into the pixels of a 32-bit raster image painted through a
+    // translation by whole pixels, clipped by rectangles only.
+    QPaintEngine* engine = painter_.isActive() ? painter_.paintEngine() : nullptr;
+    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (engine && device && engine->type() == QPaintEngine::Raster &&
+        device->devType() == QInternal::Image) {
+        auto* image = static_cast<QImage*>(device);
+        const QTransform t = painter_.deviceTransform();
+        const bool format = image->format() == QImage::Format_ARGB32_Premultiplied ||
+                            image->format() == QImage::Format_RGB32;
+        const bool whole = t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx()) &&
+                           t.dy() == std::floor(t.dy()) && std::abs(t.dx()) < kMaxCoordinate &&
+                           std::abs(t.dy()) < kMaxCoordinate;
+        const bool rectangular = !painter_.hasClipping() || painter_.clipRegion().rectCount() <= 1;
+        if (format && whole && rectangular && !image->isNull() && image->depth() == 32) {
+            direct_image_ = image;
+            device_origin_ = {int(t.dx()), int(t.dy())};
+        }
+    }
+}
+
+bool PainterDraw::DirectTarget(draw_internal::GlyphTarget& target) {
+    if (!direct_image_ || !draw_internal::IsGlyphCacheEnabled() || !QtTextIsGrey() ||
+        painter_.compositionMode() != QPainter::CompositionMode_SourceOver ||
+        painter_.opacity() != 1.0)
+        return false;
+    const State& s = states_.back();
+    const QTransform t = painter_.deviceTransform();
+    // Someone moved the painter behind the surface's back: Qt knows where it is.
+    if (t.type() > QTransform::TxTranslate || t.dx() != double(device_origin_.x) + s.offset.x ||
+        t.dy() != double(device_origin_.y) + s.offset.y)
+        return false;
+    const Rect image{0, 0, direct_image_->width(), direct_image_->height()};
+    const Rect clip = Rect{ClampCoord(int64_t(s.clip.left) + device_origin_.x),
+                           ClampCoord(int64_t(s.clip.top) + device_origin_.y),
+                           ClampCoord(int64_t(s.clip.right) + device_origin_.x),
+                           ClampCoord(int64_t(s.clip.bottom) + device_origin_.y)}
+                          .Intersect(image);
+    direct_clips_.clear();
+    if (!clip.IsEmpty()) {
+        const QRegion system = painter_.paintEngine()->systemClip();
+        if (system.isEmpty()) {
+            direct_clips_.push_back(clip);
+        } else {
+            for (const QRect& r : system) {
+                const Rect part =
+                    clip.Intersect({r.left(), r.top(), r.left() + r.width(), r.top() + r.height()});
+                if (!part.IsEmpty()) direct_clips_.push_back(part);
+            }
+        }
+    }
+    target.bits = reinterpret_cast<uint32_t*>(const_cast<uchar*>(direct_image_->constBits()));
+    target.stride = direct_image_->bytesPerLine() / 4;
+    target.clips = direct_clips_.data();
+    target.clip_count = int(direct_clips_.size());
+    return true;
 }
 
 PainterDraw::~PainterDraw() {
@@ -533,7 +625,40 @@ void PainterDraw::DrawText(int x, int y, const char16_t* text, int n, Font font,
             run->pairs = true;
         }
     }
+    draw_internal::GlyphTarget target;
+    const bool direct = stretch == 1.0 && DirectTarget(target);
+    const uint32_t argb = FillColor(ink).rgba();
+    const int64_t device_x = int64_t(device_origin_.x) + states_.back().offset.x;
+    const int64_t device_y = int64_t(device_origin_.y) + states_.back().offset.y;
     for (const Run& run : runs) {
+        if (direct) {
+            struct Tables : draw_internal::QtFaceTables {
+                const std::string& family;
+                Font font;
+                Tables(const std::string& f, Font ft) : family(f), font(ft) {}
+                std::string Table(const char tag[4]) const override {
+                    const QByteArray bytes = RawFontFor(family, font).fontTable(tag);
+                    return std::string(bytes.constData(), size_t(bytes.size()));
+                }
+            };
+            draw_internal::GlyphStrike* strike =
+                draw_internal::GlyphStrikeForFamily(run.family, font, Tables(*run.family, font));
+            if (strike) {
+                for (size_t k = 0, p = 0; k < run.chars.size(); ++k, ++p) {
+                    char32_t c = run.chars[k].unicode();
+                    if (run.chars[k].isHighSurrogate() && k + 1 < run.chars.size() &&
+                        run.chars[k + 1].isLowSurrogate()) {
+                        c = QChar::surrogateToUcs4(run.chars[k], run.chars[k + 1]);
+                        ++k;
+                    }
+                    const QPointF& at = run.positions[p];
+                    draw_internal::DrawCachedGlyph(
+                        *strike, draw_internal::GlyphForCharacter(*strike, c),
+                        device_x + int64_t(at.x()), device_y + int64_t(at.y()), argb, target);
+                }
+                continue;
+            }
+        }
         QRawFont raw = RawFontFor(*run.family, font);
         if (!raw.isValid()) continue;
         int count = int(run.chars.size());
@@ -616,10 +741,27 @@ void PainterDraw::DrawGlyphs(int x, int y, const GlyphRun& run, Color ink) {
         ids.push_back(run.glyphs[k]);
         positions.push_back(QPointF(double(gx - s.offset.x) / stretch, double(gy - s.offset.y)));
     }
-    if (!ids.isEmpty() && face->bitmaps) {
+    const bool antialiased = !(font.flags & Font::NONANTIALIASED);
+    draw_internal::GlyphTarget target;
+    draw_internal::GlyphStrike* strike = nullptr;
+    if (!ids.isEmpty() && !face->bitmaps && antialiased && stretch == 1.0 && DirectTarget(target)) {
+        strike = draw_internal::GlyphStrikeForFile(run.file->path, run.file->index, h);
+        // A QFont of a weight or slant its face lacks is one Qt makes bold or slanted itself.
+        if (strike && face->from_font &&
+            !draw_internal::StrikeHasStyle(*strike, face->font.weight() > QFont::Medium,
+                                           face->font.italic()))
+            strike = nullptr;
+    }
+    if (strike) {
+        const uint32_t argb = FillColor(ink).rgba();
+        const int64_t device_x = int64_t(device_origin_.x) + s.offset.x;
+        const int64_t device_y = int64_t(device_origin_.y) + s.offset.y;
+        for (qsizetype k = 0; k < ids.size(); ++k)
+            draw_internal::DrawCachedGlyph(*strike, ids[k], device_x + int64_t(positions[k].x()),
+                                           device_y + int64_t(positions[k].y()), argb, target);
+    } else if (!ids.isEmpty() && face->bitmaps) {
         DrawBitmapGlyphs(painter_, *face, h, stretch, ids, positions);
     } else if (!ids.isEmpty()) {
-        const bool antialiased = !(font.flags & Font::NONANTIALIASED);
         QRawFont raw = GlyphRawFont(*face, h, antialiased);
         if (raw.isValid()) {
             painter_.save();

@@ -7,7 +7,10 @@
 // Text is placed glyph by glyph at the advances given (or the font's own metrics), with
 // QRawFont::fromFont of the family, so PDF output keeps searchable text. Glyph runs are drawn
 // from their own face, through a QFont's raw font when it is proven to be that face (PDF keeps
-// their text) and from the face's bytes otherwise; em heights above 4096 draw nothing.
+// their text) and from the face's bytes otherwise; em heights above 4096 draw nothing. When the
+// painter paints into a 32-bit raster QImage (an ImageDraw, a window's backing store) through a
+// translation by whole pixels, antialiased text of TrueType faces up to 63 pixels is composited
+// from the glyph cache (draw/GlyphCache.h) with Qt's own pixels; everything else is Qt's.
 #pragma once
 
 #include "draw/Surfaces.h"
@@ -16,6 +19,10 @@
 #include <QRegion>
 
 #include <vector>
+
+namespace draw_internal {
+struct GlyphTarget;
+}
 
 class PainterDraw : public Draw {
 public:
@@ -70,8 +77,16 @@ private:
     // The rectangle (relative to the current origin) intersected with the clip.
     Rect ClipLocal(int x, int y, int cx, int cy) const;
 
+    // The raster image the painter paints into, when text can be composited into it straight
+    // (see draw/GlyphCache.h): the target now, with the clip's rectangles in its pixels; false
+    // when Qt must draw it.
+    bool DirectTarget(draw_internal::GlyphTarget& target);
+
     QPainter& painter_;
     int units_per_inch_;
+    QImage* direct_image_ = nullptr; // the device, when it is a 32-bit image painted through
+    Point device_origin_;            // a whole-pixel translation: where the surface's 0, 0 is
+    std::vector<Rect> direct_clips_;
     std::vector<State> states_;
     QRegion paint_region_;
     bool has_paint_region_ = false;
