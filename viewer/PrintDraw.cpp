@@ -3,15 +3,19 @@
 
 #include "toolkit/Translate.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPageLayout>
 #include <QPaintEngine>
 #include <QPrinter>
 #include <QString>
 
+#include <cups/cups.h>
+
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,6 +54,31 @@ bool WritesPdfFile(QPrinter& printer) {
         return false;
     QPaintEngine* engine = printer.paintEngine();
     return engine && engine->type() == QPaintEngine::Pdf;
+}
+
+// Whether the printer is a print queue of the system's (CUPS): the job goes to it as a PDF of
+// our own, which keeps every script's text and draws exactly what a PDF file shows.
+bool SendsToQueue(QPrinter& printer) {
+    return printer.outputFormat() == QPrinter::NativeFormat && !printer.printerName().isEmpty();
+}
+
+// Hands the finished PDF to the printer's queue with the job's name and sides; the copies are
+// in the pages already. Says why when the queue refuses it.
+std::optional<std::string> SubmitToQueue(QPrinter& printer, const std::string& path) {
+    const QByteArray queue = printer.printerName().toUtf8();
+    const QByteArray title = printer.docName().toUtf8();
+    cups_option_t* options = nullptr;
+    int count = 0;
+    const char* sides = printer.duplex() == QPrinter::DuplexLongSide    ? "two-sided-long-edge"
+                        : printer.duplex() == QPrinter::DuplexShortSide ? "two-sided-short-edge"
+                                                                        : "one-sided";
+    count = cupsAddOption("sides", sides, count, &options);
+    const int job =
+        cupsPrintFile(queue.constData(), path.c_str(), title.constData(), count, options);
+    cupsFreeOptions(count, options);
+    if (job > 0) return std::nullopt;
+    return Text(QString(t_("the printer %1 did not take the document: %2"))
+                    .arg(printer.printerName(), QString::fromUtf8(cupsLastErrorString())));
 }
 
 // The printer's PDF engine keeps the reasons of failed writes to itself, and a write that fails
@@ -97,8 +126,13 @@ namespace print_internal {
 
 PrinterPainter::PrinterPainter(QPrinter& printer, const std::string& name) : printer(printer) {
     printer.setDocName(QString::fromStdString(name));
-    if (WritesPdfFile(printer)) {
-        destination = printer.outputFileName();
+    const bool file = WritesPdfFile(printer);
+    queue = !file && SendsToQueue(printer);
+    if (file || queue) {
+        // A print queue takes the same PDF, written into a file of our own that is handed to
+        // the queue once complete and removed then.
+        destination =
+            file ? printer.outputFileName() : QDir::temp().filePath("vellumora-print.pdf");
         if (auto error = output.Open(destination.toStdString())) {
             Fail(*error);
             return;
@@ -168,6 +202,13 @@ void PrinterPainter::Finish() {
             Fail(t_("the printer could not finish the document"));
     }
     if (!output.IsOpen()) return;
+    if (queue) {
+        if (!error && !IsCompletePdf(output.TempPath())) FailWriting(output.Message(0));
+        if (!error)
+            if (auto failure = SubmitToQueue(printer, output.TempPath())) Fail(*failure);
+        output.Discard();
+        return;
+    }
     if (!error && pdf_finisher)
         if (int reason = pdf_finisher(output.TempPath(), printer); reason > 0)
             Fail(output.Message(reason));

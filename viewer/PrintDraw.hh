@@ -16,7 +16,9 @@ class QPrinter;
 namespace print_internal {
 // The printer's document and the painter on it: begun when built, ended (or aborted, after an
 // error) by Finish or when destroyed. A PDF file is written by `pdf` (the painter is then never
-// begun) into a temporary file beside it, put in place only once the document is complete.
+// begun) into a temporary file beside it, put in place only once the document is complete; a
+// print queue gets the same PDF, handed to it once complete. Other printers (none on Linux but
+// the preview) are painted through Qt.
 struct PrinterPainter {
     PrinterPainter(QPrinter& printer, const std::string& name);
     ~PrinterPainter();
@@ -34,6 +36,7 @@ struct PrinterPainter {
     QString destination; // the printer's file name, given back at the end
     QPainter painter;
     std::unique_ptr<PdfDraw> pdf; // while a PDF file is written
+    bool queue = false;           // the PDF goes to a print queue once complete
     bool started = false;
     bool finished = false;
     bool error = false;

@@ -12,6 +12,7 @@
 // cupsd runs its backends as root, so the test needs root; without it, or without a cupsd that
 // starts in its own mount namespace, the test is skipped with the reason.
 #include "viewer/HelpWindow.h"
+#include "viewer/PrintJob.h"
 
 #include "richtext/layout/PageFlow.h"
 #include "richtext/qtf/Qtf.h"
@@ -25,6 +26,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPrintDialog>
+#include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -491,6 +493,22 @@ TEST(CupsPrint, HelpTopicComesOutOfTheQueueAsAPdf) {
         EXPECT_GT(InkedFraction(sent[i]), 0.0) << "page " << i + 1 << " is blank";
         EXPECT_LT(DifferingFraction(sent[i], out[i]), kMaxDifferingBlocks) << "page " << i + 1;
     }
+
+    // A queue that takes no jobs: the print fails with the queue's name and CUPS's reason, and
+    // our PDF does not stay behind.
+    QString out_text;
+    ASSERT_EQ(cups.Run("cupsreject", {kQueue}, &out_text), 0) << out_text.toStdString();
+    const QStringList before = QDir::temp().entryList({"vellumora-print*"});
+    QPrinter refusing(QPrinter::HighResolution);
+    refusing.setPrinterName(kQueue);
+    ASSERT_EQ(refusing.printerName(), kQueue);
+    const PrintResult refused = PrintDocument(document, kPrintPage, refusing, PrintChoices{});
+    EXPECT_EQ(refused.status, PrintResult::FAILED);
+    EXPECT_EQ(refused.error.rfind(
+                  "the printer " + kQueue.toStdString() + " did not take the document: ", 0),
+              0u)
+        << refused.error;
+    EXPECT_EQ(QDir::temp().entryList({"vellumora-print*"}), before);
 
     cups.Stop();
     if (!HasFailure()) QDir(root).removeRecursively();
