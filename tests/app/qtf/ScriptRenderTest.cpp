@@ -56,6 +56,12 @@ std::vector<Row> ScriptRows() {
         const std::string place = (n < 10 ? "0" : "") + std::to_string(n) + "-";
         rows.push_back({place + lang, head + it->str() + "\n]"});
     }
+    // Lines of both directions: Latin, Arabic and digits in a left-to-right paragraph, and
+    // Hebrew with Latin, digits and brackets in a right-to-left one.
+    rows.push_back({"mixed-1-ar", head + "[s2;%AR-EG abc \u0645\u0631\u062d\u0628\u0627 123 "
+                                         "\u0628\u0627\u0644\u0639\u0627\u0644\u0645 def&]\n]"});
+    rows.push_back({"mixed-2-he", head + "[s2;%HE-IL \u05e9\u05dc\u05d5\u05dd (abc) 123 "
+                                         "\u05e2\u05d5\u05dc\u05dd.&]\n]"});
     return rows;
 }
 
