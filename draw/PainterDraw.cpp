@@ -116,6 +116,26 @@ constexpr uint64_t kMaxLoadedFaceBytes = uint64_t(128) << 20;
 // Em heights above this draw nothing: far beyond any page, and a colour font's bitmaps are
 // scaled whole, which at such sizes would take gigabytes.
 constexpr int kMaxGlyphHeight = 4096;
+// Above this em height glyphs are filled from their outlines: Qt would otherwise keep each one
+// as a picture in its glyph cache (for faces without usable outlines at any size), gigabytes at
+// the heights a scaled drawing can ask for. A glyph without an outline draws nothing there.
+constexpr int kMaxCachedGlyphPixels = 1024;
+
+// Draws the glyph run, from Qt's glyph cache up to kMaxCachedGlyphPixels and from the outlines
+// above it.
+void DrawGlyphRun(QPainter& painter, const QRawFont& raw, const QList<quint32>& ids,
+                  const QList<QPointF>& positions, const QColor& color) {
+    if (raw.pixelSize() > kMaxCachedGlyphPixels) {
+        for (qsizetype k = 0; k < ids.size() && k < positions.size(); ++k)
+            painter.fillPath(raw.pathForGlyph(ids[k]).translated(positions[k]), color);
+        return;
+    }
+    QGlyphRun run;
+    run.setRawFont(raw);
+    run.setGlyphIndexes(ids);
+    run.setPositions(positions);
+    painter.drawGlyphRun(QPointF(0, 0), run);
+}
 
 uint32_t Be32(const char* p) {
     return uint32_t(uint8_t(p[0])) << 24 | uint32_t(uint8_t(p[1])) << 16 |
@@ -691,11 +711,7 @@ void PainterDraw::DrawText(int x, int y, const char16_t* text, int n, Font font,
             positions.push_back(run.positions[i]);
         }
         if (used.isEmpty()) continue;
-        QGlyphRun glyph_run;
-        glyph_run.setRawFont(raw);
-        glyph_run.setGlyphIndexes(used);
-        glyph_run.setPositions(positions);
-        painter_.drawGlyphRun(QPointF(0, 0), glyph_run);
+        DrawGlyphRun(painter_, raw, used, positions, FillColor(ink));
     }
     painter_.restore();
 
@@ -775,11 +791,7 @@ void PainterDraw::DrawGlyphs(int x, int y, const GlyphRun& run, Color ink) {
                     painter_.fillPath(raw.pathForGlyph(ids[k]).translated(positions[k]),
                                       FillColor(ink));
             } else {
-                QGlyphRun glyph_run;
-                glyph_run.setRawFont(raw);
-                glyph_run.setGlyphIndexes(ids);
-                glyph_run.setPositions(positions);
-                painter_.drawGlyphRun(QPointF(0, 0), glyph_run);
+                DrawGlyphRun(painter_, raw, ids, positions, FillColor(ink));
             }
             painter_.restore();
         }

@@ -463,3 +463,19 @@ TEST(ImageValue, CopiesShareThePixelsAndBadPixelCountsGiveEmpty) {
 }
 
 } // namespace
+
+namespace {
+
+// Text taller than Qt's glyph cache should hold is filled from the outlines: an "I" 1500 pixels
+// high still inks a stem through the middle of the picture.
+TEST(ImageDraw, HugeTextIsFilledFromOutlines) {
+    ImageDraw d(1600, 1700);
+    d.DrawRect(0, 0, 1600, 1700, Color(255, 255, 255));
+    d.DrawText(100, 0, u"I", Font(Font::SANSSERIF, 1500), Color(0, 0, 0));
+    const std::vector<bool> ink = InkColumns(d.GetImage(), 800, 801);
+    const int first = FirstInk(ink, 0);
+    EXPECT_GT(first, 100);
+    EXPECT_LT(first, 700);
+}
+
+} // namespace
