@@ -42,8 +42,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstdlib>
+#include <iterator>
 #include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -102,132 +107,55 @@ std::vector<MetricSpan>& MetricSpans() {
     return spans;
 }
 
-// Yields start, start + step, start + 2 step, ...: appends paragraph positions to an array
-// without filling it first.
-class CountIterator {
+// Yields f(0), f(1), ... as a random-access range: vector::insert of it sizes the array once and
+// writes each entry straight from f, so an array is appended without being filled first. A
+// reference that f returns is passed on (a record is then copied straight from where it is,
+// not through a temporary as insert(n, x) does).
+template <typename F> class GeneratedIterator {
 public:
     using iterator_category = std::random_access_iterator_tag;
-    using value_type = int;
     using difference_type = std::ptrdiff_t;
-    using pointer = const int*;
-    using reference = int;
+    using reference = decltype(std::declval<const F&>()(difference_type(0)));
+    using value_type = std::remove_cvref_t<reference>;
+    using pointer = const value_type*;
 
-    CountIterator(int start, int step, difference_type index)
-        : start_(start), step_(step), index_(index) {}
-    int operator*() const { return start_ + int(index_) * step_; }
-    int operator[](difference_type d) const { return start_ + int(index_ + d) * step_; }
-    CountIterator& operator++() {
+    GeneratedIterator(const F& f, difference_type index) : f_(&f), index_(index) {}
+    reference operator*() const { return (*f_)(index_); }
+    reference operator[](difference_type d) const { return (*f_)(index_ + d); }
+    GeneratedIterator& operator++() {
         ++index_;
         return *this;
     }
-    CountIterator operator++(int) {
-        CountIterator old = *this;
+    GeneratedIterator operator++(int) {
+        GeneratedIterator old = *this;
         ++index_;
         return old;
     }
-    CountIterator& operator--() {
+    GeneratedIterator& operator--() {
         --index_;
         return *this;
     }
-    CountIterator& operator+=(difference_type d) {
+    GeneratedIterator& operator+=(difference_type d) {
         index_ += d;
         return *this;
     }
-    CountIterator operator+(difference_type d) const {
-        return CountIterator(start_, step_, index_ + d);
+    GeneratedIterator operator+(difference_type d) const {
+        return GeneratedIterator(*f_, index_ + d);
     }
-    difference_type operator-(const CountIterator& o) const { return index_ - o.index_; }
-    bool operator==(const CountIterator& o) const { return index_ == o.index_; }
-    bool operator!=(const CountIterator& o) const { return index_ != o.index_; }
-    bool operator<(const CountIterator& o) const { return index_ < o.index_; }
+    difference_type operator-(const GeneratedIterator& o) const { return index_ - o.index_; }
+    bool operator==(const GeneratedIterator& o) const { return index_ == o.index_; }
+    bool operator!=(const GeneratedIterator& o) const { return index_ != o.index_; }
+    bool operator<(const GeneratedIterator& o) const { return index_ < o.index_; }
 
 private:
-    int start_, step_;
+    const F* f_;
     difference_type index_;
 };
 
-// Yields the advances of units: appends widths to an array without filling it first.
-class AdvanceIterator {
-public:
-    using iterator_category = std::random_access_iterator_tag;
-    using value_type = int;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const int*;
-    using reference = int;
-
-    AdvanceIterator(const char16_t* p, const FontMetrics& m) : p_(p), m_(&m) {}
-    int operator*() const { return m_->Advance(*p_); }
-    int operator[](difference_type d) const { return m_->Advance(p_[d]); }
-    AdvanceIterator& operator++() {
-        ++p_;
-        return *this;
-    }
-    AdvanceIterator operator++(int) {
-        AdvanceIterator old = *this;
-        ++p_;
-        return old;
-    }
-    AdvanceIterator& operator--() {
-        --p_;
-        return *this;
-    }
-    AdvanceIterator& operator+=(difference_type d) {
-        p_ += d;
-        return *this;
-    }
-    AdvanceIterator operator+(difference_type d) const { return AdvanceIterator(p_ + d, *m_); }
-    difference_type operator-(const AdvanceIterator& o) const { return p_ - o.p_; }
-    bool operator==(const AdvanceIterator& o) const { return p_ == o.p_; }
-    bool operator!=(const AdvanceIterator& o) const { return p_ != o.p_; }
-    bool operator<(const AdvanceIterator& o) const { return p_ < o.p_; }
-
-private:
-    const char16_t* p_;
-    const FontMetrics* m_;
-};
-
-// Yields one value n times, by reference: appends a row of equal entries (the compiler copies a
-// record straight from `value` rather than through a temporary, as it does for insert(n, x)).
-template <typename T> class RepeatIterator {
-public:
-    using iterator_category = std::random_access_iterator_tag;
-    using value_type = T;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const T*;
-    using reference = const T&;
-
-    RepeatIterator(const T& value, difference_type index) : value_(&value), index_(index) {}
-    const T& operator*() const { return *value_; }
-    const T& operator[](difference_type) const { return *value_; }
-    RepeatIterator& operator++() {
-        ++index_;
-        return *this;
-    }
-    RepeatIterator operator++(int) {
-        RepeatIterator old = *this;
-        ++index_;
-        return old;
-    }
-    RepeatIterator& operator--() {
-        --index_;
-        return *this;
-    }
-    RepeatIterator& operator+=(difference_type d) {
-        index_ += d;
-        return *this;
-    }
-    RepeatIterator operator+(difference_type d) const {
-        return RepeatIterator(*value_, index_ + d);
-    }
-    difference_type operator-(const RepeatIterator& o) const { return index_ - o.index_; }
-    bool operator==(const RepeatIterator& o) const { return index_ == o.index_; }
-    bool operator!=(const RepeatIterator& o) const { return index_ != o.index_; }
-    bool operator<(const RepeatIterator& o) const { return index_ < o.index_; }
-
-private:
-    const T* value_;
-    difference_type index_;
-};
+// Appends f(0) ... f(n - 1) to the array, each entry written once.
+template <typename T, typename F> void AppendGenerated(std::vector<T>& v, int n, const F& f) {
+    v.insert(v.end(), GeneratedIterator<F>(f, 0), GeneratedIterator<F>(f, n));
+}
 
 // Appends to the per-character arrays run by run, each entry written once (the arrays start
 // empty, their capacity kept from an earlier paragraph or reserved for this one).
@@ -311,14 +239,13 @@ private:
         const int step = advance ? 1 : 0;
         const size_t k = l_.chars.size();
         l_.chars.insert(l_.chars.end(), text, text + n);
-        l_.char_positions.insert(l_.char_positions.end(), CountIterator(position, step, 0),
-                                 CountIterator(position, step, n));
-        l_.char_widths.insert(l_.char_widths.end(), AdvanceIterator(text, wm),
-                              AdvanceIterator(text + n, wm));
+        AppendGenerated(l_.char_positions, n,
+                        [&](std::ptrdiff_t i) { return position + int(i) * step; });
+        AppendGenerated(l_.char_widths, n, [&](std::ptrdiff_t i) { return wm.Advance(text[i]); });
         // Copied from a member: from a local, the compiler builds each copy on the stack.
         run_metrics_ = cm;
-        l_.char_metrics.insert(l_.char_metrics.end(), RepeatIterator(run_metrics_, 0),
-                               RepeatIterator(run_metrics_, n));
+        AppendGenerated(l_.char_metrics, n,
+                        [this](std::ptrdiff_t) -> const RichCharMetrics& { return run_metrics_; });
         l_.char_formats.insert(l_.char_formats.end(), size_t(n), &f);
         position += n * step;
 
